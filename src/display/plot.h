@@ -1,0 +1,15 @@
+#pragma once
+
+#include "search/search_context.h"
+
+namespace ifs {
+
+// Iteration 1000: sets up the screen. From iteration 1001: plots the current
+// point in its run colour when it lies strictly inside the plot window.
+void PlotStep(SearchContext& ctx);
+
+// 800 x 600 mode (clears the screen), palette, title, and the plot window:
+// the bounding box widened by 10 % of its width and height on each side.
+void SetupScreen(SearchContext& ctx);
+
+}  // namespace ifs

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "search/search_context.h"
+
+namespace ifs {
+
+// Maps (x, y) to (xnew, ynew) by one of the two maps. A map is chosen (one
+// random number, map 1 when r <= p1) only when x differs from xe, so the
+// shadow call of the Lyapunov step reuses the map of the driver's call. The
+// run counters turn into the colour: runs of map 1 restart at 170, runs of
+// map 2 at 85, folded into 1..254.
+void ChaosStep(SearchContext& ctx);
+
+}  // namespace ifs

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "search/search_context.h"
+
+namespace ifs {
+
+// Widens the orbit's bounding box by the current point during iterations
+// 100 to 1000 (both included); does nothing outside them.
+void CollectBounds(SearchContext& ctx);
+
+}  // namespace ifs

@@ -1,0 +1,70 @@
+#include "search/search_driver.h"
+
+#include <cmath>
+
+#include "display/palette.h"
+#include "display/plot.h"
+#include "platform/clock.h"
+#include "search/chaos_step.h"
+#include "search/check_step.h"
+#include "search/collect_bounds.h"
+#include "search/new_candidate.h"
+
+namespace ifs {
+namespace {
+
+// Iterations the finished (or abandoned) candidate ran: n counts one past.
+void CountIterations(SearchContext& ctx) {
+  if (ctx.s.n >= 1) ctx.stats.iterations += std::uint64_t(ctx.s.n) - 1;
+}
+
+void StartNewCandidate(SearchContext& ctx) {
+  NewCandidate(ctx);
+  ++ctx.stats.candidates;
+}
+
+}  // namespace
+
+void Iterate(SearchContext& ctx) {
+  ChaosStep(ctx);
+  CollectBounds(ctx);
+  PlotStep(ctx);
+  CheckStep(ctx);
+}
+
+int RunSearch(SearchContext& ctx) {
+  SearchState& s = ctx.s;
+  Screen& screen = *ctx.platform.screen;
+  Console& console = *ctx.platform.console;
+
+  s.oldmode = screen.GetVideoMode();
+  const bool found = screen.DetectSvga() != 0;
+  console.Clear();  // the detection set the text mode again
+  if (!found) {
+    console.Print(kNoAdapterMessage);
+    return kExitNoAdapter;
+  }
+  BuildPalette(ctx);
+  ctx.seed = ctx.options.seed ? *ctx.options.seed : std::uint64_t(SecondsSinceMidnight());
+  ctx.rng = Random::ForStream(ctx.seed, ctx.options.stream);
+  if (ctx.listener != nullptr) ctx.listener->OnStart(ctx);
+
+  StartNewCandidate(ctx);
+  for (;;) {
+    Iterate(ctx);
+    if (s.state == STATE_ITERATE) continue;
+    if (s.state == STATE_NEW) {
+      CountIterations(ctx);
+      StartNewCandidate(ctx);
+      continue;
+    }
+    break;
+  }
+  CountIterations(ctx);
+
+  screen.SetVideoMode(s.oldmode);
+  console.Clear();
+  return 0;
+}
+
+}  // namespace ifs

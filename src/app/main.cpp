@@ -1,23 +1,42 @@
 // ifs-search: hunts strange attractors of two affine maps.
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/signal_watch.h"
-#include "platform/speaker.h"
-#include "platform/terminal_input.h"
-#include "search/search_context.h"
-#include "search/search_driver.h"
+#include <CLI/CLI.hpp>
 
-int main() {
-  ifs::SignalWatch signals;
-  ifs::TerminalInput terminal;
-  ifs::Keyboard keyboard;
-  keyboard.AddSource(&terminal);
-  keyboard.AddSource(&signals);
-  ifs::Screen screen;
-  ifs::SilentSpeaker speaker;
-  ifs::Console console;
-  ifs::SearchContext ctx({&screen, &keyboard, &speaker, &console});
-  return ifs::RunSearch(ctx);
+#include <cstdio>
+
+#include "app/command.h"
+
+namespace ifs::app {
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "ifs-search: %s\n", message.c_str());
+  return kExitUsage;
+}
+
+}  // namespace ifs::app
+
+int main(int argc, char** argv) {
+  using namespace ifs::app;
+  CLI::App cli{
+      "ifs-search: hunts strange attractors among random iterated function systems of two affine maps.\n"
+      "Without a subcommand it searches until a key, Ctrl-C or --count ends it, saving every accepted\n"
+      "attractor as an 800 x 600 PCX image named after its code.",
+      "ifs-search"};
+  cli.require_subcommand(0, 1);
+  Action action;
+  AddSearchOptions(cli, action);
+  AddInspectCommand(cli, action);
+  AddRenderCommand(cli, action);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return cli.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return UsageError(e.what());
+  }
+  return action ? action() : kExitOk;
 }

@@ -8,56 +8,90 @@
 #include <random>
 
 namespace ifs {
-namespace {
 
-std::string Reason(int err) { return std::strerror(err); }
+AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
 
-// A fresh name beside the target, created exclusively with the usual mode
-// (0666 less the umask).
-int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& temp, int& err) {
-  std::random_device entropy;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const auto tag = (std::uint64_t(entropy()) << 32) ^ entropy();
-    temp = path;
-    temp.replace_filename("." + path.filename().string() + "." + std::to_string(tag % 1000000007) + ".tmp");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    err = errno;
-    if (err != EEXIST) return -1;
-  }
-  return -1;
+AtomicFile::~AtomicFile() { Discard(); }
+
+void AtomicFile::Fail(int err) {
+  if (!failed_) error_ = std::strerror(err);
+  failed_ = true;
 }
 
-}  // namespace
+void AtomicFile::Discard() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                         std::string& error) {
-  std::filesystem::path temp;
-  int err = 0;
-  const int fd = CreateTemporary(path, temp, err);
-  if (fd < 0) {
-    error = Reason(err);
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      err = wrote < 0 ? errno : ENOSPC;
-      break;
+bool AtomicFile::Open() {
+  // A fresh name beside the target, created exclusively with the usual
+  // mode (0666 less the umask).
+  std::random_device entropy;
+  const std::string base = "." + target_.filename().string() + ".";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::filesystem::path temp = target_;
+    temp.replace_filename(base + std::to_string(entropy() % 100000000u) + ".tmp");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      Fail(errno);
+      return false;
     }
-    done += std::size_t(wrote);
+    temp_ = temp;
+    file_ = ::fdopen(fd, "wb");
+    if (file_ == nullptr) {
+      Fail(errno);
+      ::close(fd);
+      Discard();
+      return false;
+    }
+    return true;
   }
-  if (done == bytes.size() && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    error = Reason(err);
+  Fail(EEXIST);
+  return false;
+}
+
+bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
+  if (file_ == nullptr || failed_) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    Fail(errno != 0 ? errno : EIO);
     return false;
   }
   return true;
+}
+
+bool AtomicFile::Commit() {
+  if (file_ == nullptr) {
+    if (!failed_) Fail(EBADF);
+    return false;
+  }
+  if (!failed_ && std::ferror(file_)) Fail(EIO);
+  if (!failed_ && std::fflush(file_) != 0) Fail(errno);
+  if (!failed_ && ::fsync(fileno(file_)) != 0) Fail(errno);
+  const int closed = std::fclose(file_);
+  file_ = nullptr;
+  if (!failed_ && closed != 0) Fail(errno);
+  if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
+  if (failed_) {
+    Discard();
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         std::string& error) {
+  AtomicFile file(path);
+  const bool ok = file.Open() && file.Write(bytes) && file.Commit();
+  if (!ok) error = file.error();
+  return ok;
 }
 
 }  // namespace ifs

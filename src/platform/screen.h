@@ -27,6 +27,8 @@ class Screen {
 
   // Without a display the screen lives in memory only.
   explicit Screen(Display* display = nullptr);
+  // Shows this screen on `display` from now on (null: memory only).
+  void AttachDisplay(Display* display) { display_ = display; }
 
   // Adapter code, 0 when no usable adapter is found. It sets the current
   // mode again, as the detection did on the old hardware.

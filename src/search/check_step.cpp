@@ -1,40 +1,42 @@
 #include "search/check_step.h"
 
-#include <cmath>
-
 #include "output/accept.h"
-#include "search/constants.h"
 #include "search/dimension_step.h"
+#include "search/judgement.h"
 #include "search/lyapunov_step.h"
 
 namespace ifs {
+namespace {
+
+void CountEnd(SearchStats& stats, const Judgement& j) {
+  if (j.accept) return;
+  if (j.escaped) {
+    ++stats.escaped;
+  } else if (j.thin && j.stable) {
+    ++stats.rejected_both;
+  } else if (j.thin) {
+    ++stats.rejected_dimension;
+  } else if (j.stable) {
+    ++stats.rejected_lyapunov;
+  }
+}
+
+}  // namespace
 
 void CheckStep(SearchContext& ctx) {
   SearchState& s = ctx.s;
   LyapunovStep(ctx);
   DimensionStep(ctx);
 
-  bool accepted = false;
-  if (s.n > ACCEPT_AFTER) {
+  // The stores below are made in this order; the last one made wins.
+  const Judgement j = JudgeIteration(s);
+  if (j.accept) {
     AcceptAttractor(ctx);
     s.state = STATE_NEW;
-    accepted = true;
   }
-  const bool escaped = std::fabs(static_cast<long double>(s.xnew)) + std::fabs(s.ynew) > ESCAPE_LIMIT;
-  if (escaped) s.state = STATE_NEW;
-  if (s.n > TEST_FROM) {
-    // Both truth values are always worked out, then combined.
-    const bool thin = s.dim < DIM_MIN;
-    const bool stable = s.lyap > LYAP_MAX;
-    if (thin | stable) {
-      s.state = STATE_NEW;
-      if (!accepted && !escaped) {
-        SearchStats& st = ctx.stats;
-        (thin && stable ? st.rejected_both : thin ? st.rejected_dimension : st.rejected_lyapunov)++;
-      }
-    }
-  }
-  if (escaped && !accepted) ++ctx.stats.escaped;
+  if (j.escaped) s.state = STATE_NEW;
+  if (j.rejected()) s.state = STATE_NEW;
+  if (j.ends()) CountEnd(ctx.stats, j);
 
   if (!ctx.platform.keyboard->PollKey().empty() || ctx.stop) s.state = STATE_QUIT;
 

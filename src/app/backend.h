@@ -1,0 +1,45 @@
+#pragma once
+// The devices of one interactive search: the in-memory screen always, and a
+// window with its keyboard and a speaker where there is a display (and the
+// window backend was built), otherwise silence.
+
+#include <memory>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+
+namespace ifs::app {
+
+enum class BackendChoice {
+  kDefault,   // the window when a display is there, otherwise headless
+  kWindow,    // the window, or the adapter message when there is none
+  kHeadless,  // the in-memory screen only
+};
+
+struct BackendOptions {
+  BackendChoice choice = BackendChoice::kDefault;
+  bool quiet = false;  // no sound at all
+};
+
+struct Backend {
+  std::unique_ptr<Display> display;     // null when headless
+  std::unique_ptr<Speaker> speaker;     // never null
+  std::unique_ptr<EventSource> events;  // window events and presenting; may be null
+  bool windowed = false;
+  // Detection failed for a forced window: the screen is given a display that
+  // reports no adapter, so the search prints its message and ends.
+  bool no_adapter = false;
+};
+
+// Whether this build has the window backend at all.
+bool WindowBackendBuilt();
+
+// Makes the devices and attaches the display to the screen. With the
+// default choice and no display, a one-line note goes to stderr saying so
+// and where the images go (`output_dir`).
+Backend MakeBackend(const BackendOptions& options, Screen& screen, const std::string& output_dir);
+
+}  // namespace ifs::app

@@ -1,0 +1,30 @@
+#pragma once
+// What every subcommand shares: its action once the command line has been
+// parsed, and the exit statuses.
+
+#include <functional>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace ifs::app {
+
+using Action = std::function<int()>;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;  // bad input: nothing was searched or written
+
+// Prints "ifs-search: <message>" on stderr and returns kExitUsage.
+int UsageError(const std::string& message);
+
+// Registration of the subcommands: each adds itself to `app` and, when it
+// is the one given, sets `action`.
+void AddInspectCommand(CLI::App& app, Action& action);
+void AddRenderCommand(CLI::App& app, Action& action);
+// The search itself: the options of the program without a subcommand.
+void AddSearchOptions(CLI::App& app, Action& action);
+
+}  // namespace ifs::app

@@ -1,0 +1,48 @@
+#pragma once
+// What a run does with each accepted attractor beyond saving its PCX: a
+// record line (text or JSON), the optional PNG, the count of finds, and the
+// optional pause to look at it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run_board.h"
+#include "app/terminal_lines.h"
+#include "platform/console.h"
+#include "search/search_context.h"
+
+namespace ifs::app {
+
+struct ReportOptions {
+  bool json = false;
+  bool png = false;
+  bool show_job = false;                // several searches: say which one found it
+  std::optional<std::uint64_t> quota;   // end this search after so many finds
+  double pause_seconds = 0;             // look at each find for a while
+};
+
+class FindReporter final : public SearchListener {
+ public:
+  FindReporter(ReportOptions options, unsigned job, TerminalLines& lines, RunBoard& board, Console& console);
+
+  // Sources pumped during a pause (window, terminal, signals).
+  void SetPauseSources(std::vector<EventSource*> sources) { pause_sources_ = std::move(sources); }
+
+  bool OnAccepted(SearchContext& ctx) override;
+
+ private:
+  ReportOptions options_;
+  unsigned job_;
+  TerminalLines& lines_;
+  RunBoard& board_;
+  Console& console_;
+  std::vector<EventSource*> pause_sources_;
+};
+
+// "aXXXXXXXXXXXX.png": the full code, so that no find is lost when two codes
+// share their first 8 letters.
+std::string PngFileName(const std::string& code);
+
+}  // namespace ifs::app

@@ -1,0 +1,136 @@
+// `ifs-search inspect CODE`: one system, run as the search runs a candidate.
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "app/command.h"
+#include "app/number_check.h"
+#include "app/json.h"
+#include "display/captions.h"
+#include "display/palette.h"
+#include "display/plot.h"
+#include "output/pcx_file.h"
+#include "output/png_file.h"
+#include "platform/clock.h"
+#include "search/code.h"
+#include "search/inspection.h"
+#include "search/new_candidate.h"
+
+namespace ifs::app {
+namespace {
+
+struct InspectOptions {
+  std::string code;
+  bool no_reject = false;
+  std::uint64_t iterations = 0;
+  std::optional<std::uint64_t> seed;
+  std::string image;
+  bool json = false;
+};
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  if (text.size() < tail.size()) return false;
+  return std::equal(tail.rbegin(), tail.rend(), text.rbegin(),
+                    [](char a, char b) { return std::tolower((unsigned char)a) == b; });
+}
+
+int RunInspect(const InspectOptions& o) {
+  const auto coef = CoefficientsOf(o.code);
+  if (!coef) return UsageError("'" + o.code + "' is not a code: it must be \"a\" followed by 12 letters from A to Y");
+  const bool as_png = EndsWith(o.image, ".png");
+  if (!o.image.empty() && !as_png && !EndsWith(o.image, ".pcx")) {
+    return UsageError("--image '" + o.image + "' must end in .pcx or .png");
+  }
+  if (!o.image.empty()) {
+    std::error_code ec;
+    const auto parent = std::filesystem::absolute(o.image, ec).parent_path();
+    if (ec || !std::filesystem::is_directory(parent, ec)) {
+      return UsageError("--image '" + o.image + "': its folder does not exist");
+    }
+  }
+
+  Screen screen;
+  Keyboard keyboard;
+  SilentSpeaker speaker;
+  Console console;
+  console.KeepScreen();
+  SearchContext ctx({&screen, &keyboard, &speaker, &console});
+  ctx.seed = o.seed ? *o.seed : std::uint64_t(SecondsSinceMidnight());
+  ctx.rng = Random(ctx.seed);
+  BuildPalette(ctx);
+  StartCandidate(ctx, *coef);
+  InspectionOptions io;
+  io.reject = !o.no_reject;
+  io.max_iterations = o.iterations;
+  const Inspection r = RunInspection(ctx, io);
+
+  if (!o.image.empty()) {
+    // A system that fell before its screen was set up still gets a picture:
+    // the screen is set up from the box it had, and captioned.
+    if (!screen.InGraphics()) SetupScreen(ctx);
+    if (r.verdict != Inspection::Verdict::kAccepted) DrawResultCaption(ctx);
+    bool saved = false;
+    std::string error;
+    if (as_png) {
+      saved = WriteScreenPng(screen, o.image,
+                             {{"Software", "ifs-search"}, {"Code", o.code}, {"Seed", std::to_string(ctx.seed)},
+                              {"Lyapunov exponent", JsonNumber(r.lyapunov)},
+                              {"Correlation dimension", JsonNumber(r.dimension)}},
+                             error);
+      if (!saved) std::fprintf(stderr, "ifs-search: could not save %s: %s\n", o.image.c_str(), error.c_str());
+    } else {
+      saved = SavePcx(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY(), o.image) == 1;
+    }
+    if (!saved) return kExitFailure;
+  }
+
+  const std::string verdict = VerdictName(r.verdict);
+  if (o.json) {
+    JsonObject box;
+    box.Add("xmin", r.xmin).Add("xmax", r.xmax).Add("ymin", r.ymin).Add("ymax", r.ymax);
+    JsonObject obj;
+    obj.Add("code", o.code).Add("verdict", verdict);
+    if (!r.reason.empty()) obj.Add("reason", r.reason);
+    obj.Add("iterations", r.iterations)
+        .Add("lyapunov", r.lyapunov)
+        .Add("dimension", r.dimension)
+        .Add("box", box)
+        .Add("seed", ctx.seed);
+    std::printf("%s\n", obj.str().c_str());
+    return kExitOk;
+  }
+  std::printf("code        %s\n", o.code.c_str());
+  std::printf("verdict     %s%s\n", verdict.c_str(), r.reason.empty() ? "" : (" (" + r.reason + ")").c_str());
+  std::printf("iteration   %llu\n", (unsigned long long)r.iterations);
+  std::printf("lyapunov    %.6f bits per iteration\n", r.lyapunov);
+  std::printf("dimension   %.6f\n", r.dimension);
+  if (r.iterations >= 100) {
+    std::printf("box         x %.6g .. %.6g, y %.6g .. %.6g\n", r.xmin, r.xmax, r.ymin, r.ymax);
+  } else {
+    std::printf("box         (none: the box is collected from iteration 100)\n");
+  }
+  std::printf("seed        %llu\n", (unsigned long long)ctx.seed);
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddInspectCommand(CLI::App& app, Action& action) {
+  auto o = std::make_shared<InspectOptions>();
+  auto* sub = app.add_subcommand("inspect", "Run one system given by its code, as the search runs a candidate, "
+                                            "and report what became of it");
+  sub->add_option("CODE", o->code, "The 13-letter code: \"a\" followed by 12 letters from A to Y")->required();
+  sub->add_flag("--no-reject", o->no_reject, "Leave out the dimension and Lyapunov test (escape still ends it)");
+  sub->add_option("--iterations", o->iterations, "Run at most N iterations (default: until accepted)")
+      ->check(WholeNumber(1));
+  sub->add_option("--seed", o->seed, "Seed of the random generator (default: the seconds since midnight)")
+      ->check(WholeNumber(0));
+  sub->add_option("--image", o->image, "Write the 800 x 600 picture with its caption to FILE (.pcx or .png)");
+  sub->add_flag("--json", o->json, "One JSON object: code, verdict, iterations, lyapunov, dimension, ...");
+  sub->callback([&action, o] { action = [o] { return RunInspect(*o); }; });
+}
+
+}  // namespace ifs::app

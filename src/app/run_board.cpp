@@ -1,0 +1,37 @@
+#include "app/run_board.h"
+
+namespace ifs::app {
+
+RunBoard::Totals RunBoard::Sum() const {
+  Totals t;
+  for (const auto& c : counters_) {
+    t.candidates += c->candidates.load(std::memory_order_relaxed);
+    t.accepted += c->accepted.load(std::memory_order_relaxed);
+    t.iterations += c->iterations.load(std::memory_order_relaxed);
+  }
+  return t;
+}
+
+void RunBoard::SetLastFind(const std::string& code) {
+  std::lock_guard lock(mutex_);
+  last_find_ = code;
+}
+
+std::string RunBoard::LastFind() const {
+  std::lock_guard lock(mutex_);
+  return last_find_;
+}
+
+std::uint64_t IterationsSoFar(const SearchContext& ctx) {
+  const double n = ctx.s.n;
+  return ctx.stats.iterations + (n >= 1 ? std::uint64_t(n) - 1 : 0);
+}
+
+KeyPress CounterPublisher::Pump() {
+  out_.candidates.store(ctx_.stats.candidates, std::memory_order_relaxed);
+  out_.accepted.store(ctx_.stats.accepted, std::memory_order_relaxed);
+  out_.iterations.store(IterationsSoFar(ctx_), std::memory_order_relaxed);
+  return {};
+}
+
+}  // namespace ifs::app

@@ -1,0 +1,292 @@
+// The search: the program without a subcommand.
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/backend.h"
+#include "app/command.h"
+#include "app/number_check.h"
+#include "app/find_reporter.h"
+#include "app/json.h"
+#include "app/output_folder.h"
+#include "app/progress.h"
+#include "app/run_board.h"
+#include "app/terminal_lines.h"
+#include "app/watching.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/signal_watch.h"
+#include "platform/speaker.h"
+#include "platform/terminal_input.h"
+#include "search/search_context.h"
+#include "search/search_driver.h"
+
+namespace ifs::app {
+namespace {
+
+constexpr unsigned kMaxJobs = 1024;
+
+struct SearchCommandOptions {
+  std::optional<std::uint64_t> seed;
+  std::optional<std::uint64_t> count;
+  std::string output = ".";
+  bool png = false;
+  bool quiet = false;
+  bool json = false;
+  unsigned jobs = 1;
+  bool window = false;
+  bool headless = false;
+  double rate = 0;
+  double pause = 0;
+};
+
+struct RunTotals {
+  SearchStats stats;
+  double seconds = 0;
+};
+
+void AddStats(SearchStats& into, const SearchStats& s) {
+  into.candidates += s.candidates;
+  into.accepted += s.accepted;
+  into.iterations += s.iterations;
+  into.escaped += s.escaped;
+  into.rejected_dimension += s.rejected_dimension;
+  into.rejected_lyapunov += s.rejected_lyapunov;
+  into.rejected_both += s.rejected_both;
+}
+
+void PrintSummary(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, const RunTotals& t,
+                  TerminalLines& lines) {
+  const SearchStats& s = t.stats;
+  if (o.json) {
+    JsonObject rejected;
+    rejected.Add("escaped", s.escaped)
+        .Add("dimension", s.rejected_dimension)
+        .Add("lyapunov", s.rejected_lyapunov)
+        .Add("both", s.rejected_both);
+    JsonObject summary;
+    summary.Add("candidates", s.candidates)
+        .Add("accepted", s.accepted)
+        .Add("iterations", s.iterations)
+        .Add("seconds", t.seconds)
+        .Add("seed", seed)
+        .Add("jobs", jobs)
+        .Add("rejected", rejected);
+    lines.Record(JsonObject().Add("summary", summary).str());
+    return;
+  }
+  char buf[256];
+  std::snprintf(buf, sizeof buf,
+                "ifs-search: %llu candidates, %llu accepted, %llu iterations in %.1f s "
+                "(rejected: %llu escaped, %llu dimension, %llu lyapunov, %llu both); seed %llu",
+                (unsigned long long)s.candidates, (unsigned long long)s.accepted,
+                (unsigned long long)s.iterations, t.seconds, (unsigned long long)s.escaped,
+                (unsigned long long)s.rejected_dimension, (unsigned long long)s.rejected_lyapunov,
+                (unsigned long long)s.rejected_both, (unsigned long long)seed);
+  lines.Message(buf);
+}
+
+std::string SeedNote(std::uint64_t seed, unsigned jobs) {
+  std::string note = "ifs-search: seed " + std::to_string(seed) + " (repeat with --seed " + std::to_string(seed);
+  if (jobs > 1) note += " --jobs " + std::to_string(jobs);
+  return note + ")";
+}
+
+// The share of `count` finds that search `job` of `jobs` makes: fixed in
+// advance, so that a run ended by its count finds the same attractors
+// however the threads are scheduled.
+std::optional<std::uint64_t> Quota(const std::optional<std::uint64_t>& count, unsigned job, unsigned jobs) {
+  if (!count) return std::nullopt;
+  return *count / jobs + (job < *count % jobs ? 1 : 0);
+}
+
+// One search on this thread, with the window where there is one.
+int RunOne(const SearchCommandOptions& o, std::uint64_t seed, SignalWatch& signals, TerminalLines& lines,
+           RunTotals& totals) {
+  Screen screen;
+  BackendOptions bo;
+  bo.choice = o.window ? BackendChoice::kWindow : o.headless ? BackendChoice::kHeadless : BackendChoice::kDefault;
+  bo.quiet = o.quiet;
+  Backend backend = MakeBackend(bo, screen, o.output);
+  SilentSpeaker silent;
+  Speaker* speaker = o.quiet ? static_cast<Speaker*>(&silent) : backend.speaker.get();
+
+  TerminalInput terminal;
+  Keyboard::Pacing pacing;
+  if (o.rate > 0) pacing.calls_per_check = 64;
+  Keyboard keyboard(pacing);
+  Console console;
+  RunBoard board(1);
+  SearchOptions so;
+  so.seed = seed;
+  so.output_dir = o.output;
+  SearchContext ctx({&screen, &keyboard, speaker, &console}, so);
+
+  CounterPublisher publisher(ctx, board.job(0));
+  ProgressLine progress(board, lines);
+  std::vector<EventSource*> live;  // what must keep running during a wait
+  if (backend.events) live.push_back(backend.events.get());
+  live.push_back(&terminal);
+  live.push_back(&signals);
+  for (EventSource* s : live) keyboard.AddSource(s);
+  keyboard.AddSource(&publisher);
+  keyboard.AddSource(&progress);
+  std::optional<RateCap> cap;
+  if (o.rate > 0) {
+    cap.emplace(ctx, o.rate, live);
+    keyboard.AddSource(&*cap);
+  }
+
+  ReportOptions ro;
+  ro.json = o.json;
+  ro.png = o.png;
+  ro.quota = o.count;
+  ro.pause_seconds = o.pause;
+  FindReporter reporter(ro, 0, lines, board, console);
+  reporter.SetPauseSources(live);
+  ctx.listener = &reporter;
+
+  const int rc = RunSearch(ctx);
+  lines.EndStatus();
+  AddStats(totals.stats, ctx.stats);
+  return rc;
+}
+
+// `jobs` searches on their own threads, each on its own in-memory screen and
+// random stream; this thread watches the keyboard, the signals and the
+// progress.
+int RunMany(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, SignalWatch& signals,
+            TerminalLines& lines, RunTotals& totals) {
+  struct Job {
+    Screen screen;
+    SilentSpeaker speaker;
+    Keyboard keyboard;
+    Console console;
+    std::unique_ptr<SearchContext> ctx;
+    std::unique_ptr<StopFlagSource> stop;
+    std::unique_ptr<CounterPublisher> publisher;
+    std::unique_ptr<FindReporter> reporter;
+    int rc = 0;
+  };
+  std::atomic<bool> stop{false};
+  std::atomic<unsigned> running{0};
+  RunBoard board(jobs);
+  std::vector<std::unique_ptr<Job>> list;
+  for (unsigned j = 0; j < jobs; ++j) {
+    const auto quota = Quota(o.count, j, jobs);
+    if (quota && *quota == 0) continue;
+    auto job = std::make_unique<Job>();
+    job->console.KeepScreen();
+    SearchOptions so;
+    so.seed = seed;
+    so.stream = j;
+    so.output_dir = o.output;
+    job->ctx = std::make_unique<SearchContext>(Platform{&job->screen, &job->keyboard, &job->speaker, &job->console}, so);
+    job->stop = std::make_unique<StopFlagSource>(stop);
+    job->publisher = std::make_unique<CounterPublisher>(*job->ctx, board.job(j));
+    job->keyboard.AddSource(job->stop.get());
+    job->keyboard.AddSource(job->publisher.get());
+    ReportOptions ro;
+    ro.json = o.json;
+    ro.png = o.png;
+    ro.show_job = true;
+    ro.quota = quota;
+    job->reporter = std::make_unique<FindReporter>(ro, j, lines, board, job->console);
+    job->ctx->listener = job->reporter.get();
+    list.push_back(std::move(job));
+  }
+
+  TerminalInput terminal;
+  ProgressLine progress(board, lines);
+  std::vector<std::thread> threads;
+  running = unsigned(list.size());
+  for (auto& job : list) {
+    threads.emplace_back([&running, j = job.get()] {
+      j->rc = RunSearch(*j->ctx);
+      running.fetch_sub(1);
+    });
+  }
+  while (running.load() > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool key = !terminal.Pump().empty();
+    const bool signal = !signals.Pump().empty();
+    if (key || signal) stop = true;
+    progress.Pump();
+  }
+  for (auto& t : threads) t.join();
+  lines.EndStatus();
+  int rc = 0;
+  for (auto& job : list) {
+    AddStats(totals.stats, job->ctx->stats);
+    if (job->rc != 0) rc = job->rc;
+  }
+  return rc;
+}
+
+int RunSearchCommand(const SearchCommandOptions& options) {
+  SearchCommandOptions o = options;
+  if (o.window && o.headless) return UsageError("--window and --headless exclude each other");
+  if (o.jobs > kMaxJobs) return UsageError("--jobs: " + std::to_string(o.jobs) + " is more than " + std::to_string(kMaxJobs));
+  unsigned jobs = o.jobs == 0 ? std::max(1u, std::thread::hardware_concurrency()) : o.jobs;
+  if (jobs > 1 && o.window) return UsageError("--window shows one search only: it cannot be used with --jobs above 1");
+  if (jobs > 1 && (o.rate > 0 || o.pause > 0)) {
+    return UsageError("--rate and --pause are for watching one search: they cannot be used with --jobs above 1");
+  }
+  std::string why;
+  if (!UsableOutputFolder(o.output, why)) return UsageError(why);
+
+  // Before any thread exists, so that every thread keeps the signals blocked.
+  SignalWatch signals;
+  TerminalLines lines;
+  const std::uint64_t seed = o.seed ? *o.seed : std::uint64_t(SecondsSinceMidnight());
+  lines.Message(SeedNote(seed, jobs));
+
+  RunTotals totals;
+  const auto start = std::chrono::steady_clock::now();
+  const int rc = jobs == 1 ? RunOne(o, seed, signals, lines, totals) : RunMany(o, seed, jobs, signals, lines, totals);
+  totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (rc == kExitNoAdapter) return rc;
+  PrintSummary(o, seed, jobs, totals, lines);
+  return rc;
+}
+
+}  // namespace
+
+void AddSearchOptions(CLI::App& app, Action& action) {
+  auto o = std::make_shared<SearchCommandOptions>();
+  app.add_option("--seed", o->seed, "Seed of the random generator (default: the seconds since midnight); "
+                                    "the seed in use is always reported, so any run can be repeated")
+      ->check(WholeNumber(0));
+  app.add_option("--count", o->count, "End after N accepted attractors")->check(WholeNumber(1));
+  app.add_option("--output", o->output, "Folder for the images (default: the current folder); it must exist");
+  app.add_flag("--png", o->png,
+               "Also save each accepted screen as a PNG named with the full 13-letter code, carrying the code, "
+               "the seed, the Lyapunov exponent and the dimension as text");
+  app.add_flag("--quiet", o->quiet, "No sound");
+  app.add_option("--jobs", o->jobs,
+                 "Run N independent searches in parallel on in-memory screens (0 = one per core), each on its own "
+                 "random stream of the seed; with --count the finds are shared out among them in advance")
+      ->check(WholeNumber(0));
+  app.add_flag("--json", o->json,
+               "Print the record as JSON Lines: one object per find (code, file, lyapunov, dimension, candidate, "
+               "iterations = the search's iterations up to that find) and a closing {\"summary\": ...}");
+  app.add_flag("--window", o->window, "Draw in a window (fails with the adapter message when there is no display)");
+  app.add_flag("--headless", o->headless, "Draw on the in-memory screen only");
+  app.add_option("--rate", o->rate, "Watch attractors grow: at most N iterations per second (default: no limit)")
+      ->check(PositiveReal());
+  app.add_option("--pause", o->pause, "Look at each find: hold the search SECONDS after every accepted attractor")
+      ->check(PositiveReal());
+  app.callback([&app, &action, o] {
+    if (app.get_subcommands().empty()) action = [o] { return RunSearchCommand(*o); };
+  });
+}
+
+}  // namespace ifs::app

@@ -1,0 +1,113 @@
+#include "output/png_file.h"
+
+#include <png.h>
+
+#include <cstring>
+
+#include "output/atomic_file.h"
+
+namespace ifs {
+namespace {
+
+struct ErrorSink {
+  std::string message;
+};
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+  auto* sink = static_cast<ErrorSink*>(png_get_error_ptr(png));
+  if (sink != nullptr) sink->message = message;
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+std::size_t PngRowBytes(const PngLayout& layout) {
+  switch (layout.kind) {
+    case PngLayout::Kind::kIndexed8: return layout.width;
+    case PngLayout::Kind::kRgb8: return std::size_t(layout.width) * 3;
+    case PngLayout::Kind::kRgb16: return std::size_t(layout.width) * 6;
+  }
+  return 0;
+}
+
+bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const PngTexts& texts,
+              const std::function<void(std::uint32_t, std::uint8_t*)>& fill_row, std::string& error) {
+  AtomicFile file(path);
+  if (!file.Open()) {
+    error = file.error();
+    return false;
+  }
+  ErrorSink sink;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_write_struct(&png, &info);
+    error = "out of memory";
+    return false;
+  }
+  std::vector<std::uint8_t> row(PngRowBytes(layout));
+  std::vector<png_text> chunks(texts.size());
+  // libpng reports errors by longjmp: nothing with a destructor may be
+  // created between here and the end of the protected block.
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    error = sink.message.empty() ? "could not encode the image" : sink.message;
+    return false;
+  }
+  png_init_io(png, file.stream());
+  const bool indexed = layout.kind == PngLayout::Kind::kIndexed8;
+  const int depth = layout.kind == PngLayout::Kind::kRgb16 ? 16 : 8;
+  png_set_IHDR(png, info, layout.width, layout.height, depth, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[256];
+  if (indexed) {
+    for (int k = 0; k < 256; ++k) {
+      colours[k].red = layout.palette[std::size_t(3 * k)];
+      colours[k].green = layout.palette[std::size_t(3 * k + 1)];
+      colours[k].blue = layout.palette[std::size_t(3 * k + 2)];
+    }
+    png_set_PLTE(png, info, colours, 256);
+  }
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    std::memset(&chunks[k], 0, sizeof(png_text));
+    chunks[k].compression = PNG_TEXT_COMPRESSION_NONE;
+    chunks[k].key = const_cast<char*>(texts[k].first.c_str());
+    chunks[k].text = const_cast<char*>(texts[k].second.c_str());
+    chunks[k].text_length = texts[k].second.size();
+  }
+  if (!chunks.empty()) png_set_text(png, info, chunks.data(), int(chunks.size()));
+  png_write_info(png, info);
+  for (std::uint32_t y = 0; y < layout.height; ++y) {
+    fill_row(y, row.data());
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  if (!file.Commit()) {
+    error = file.error();
+    return false;
+  }
+  return true;
+}
+
+bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path, const PngTexts& texts,
+                    std::string& error) {
+  PngLayout layout;
+  layout.width = Screen::kWidth;
+  layout.height = Screen::kHeight;
+  layout.kind = PngLayout::Kind::kIndexed8;
+  for (const PaletteEntry& entry : screen.Registers()) {
+    layout.palette.push_back(std::uint8_t(entry.red * 4));
+    layout.palette.push_back(std::uint8_t(entry.green * 4));
+    layout.palette.push_back(std::uint8_t(entry.blue * 4));
+  }
+  return WritePng(path, layout, texts,
+                  [&screen](std::uint32_t y, std::uint8_t* row) {
+                    std::memcpy(row, screen.Row(int(y)), Screen::kWidth);
+                  },
+                  error);
+}
+
+}  // namespace ifs

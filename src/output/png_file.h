@@ -1,0 +1,42 @@
+#pragma once
+// PNG files through libpng: an indexed copy of the screen, or RGB images of
+// 8 or 16 bits per channel, each with text chunks. Rows are asked for one by
+// one, so a large image never has to be held twice. Written atomically.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace ifs {
+
+using PngTexts = std::vector<std::pair<std::string, std::string>>;
+
+struct PngLayout {
+  enum class Kind { kIndexed8, kRgb8, kRgb16 };
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Kind kind = Kind::kRgb8;
+  // kIndexed8 only: 256 entries of 8-bit red, green, blue.
+  std::vector<std::uint8_t> palette;
+};
+
+// Bytes in one row of `layout`: width, 3 x width or 6 x width (16-bit
+// samples most significant byte first).
+std::size_t PngRowBytes(const PngLayout& layout);
+
+// Writes `path`; fill_row(y, row) fills each row, top to bottom. False with
+// the reason in `error` when the file could not be written completely.
+bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const PngTexts& texts,
+              const std::function<void(std::uint32_t, std::uint8_t*)>& fill_row, std::string& error);
+
+// The screen as an 8-bit indexed PNG whose palette is the adapter's
+// registers times 4, as in the PCX file.
+bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path, const PngTexts& texts,
+                    std::string& error);
+
+}  // namespace ifs

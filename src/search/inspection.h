@@ -1,0 +1,36 @@
+#pragma once
+// One system, given by its code, run from the standard start exactly as the
+// search runs a candidate (the first of a run: dim starts at 0), with or
+// without the rejection tests, and what became of it.
+
+#include <cstdint>
+#include <string>
+
+#include "search/judgement.h"
+#include "search/search_context.h"
+
+namespace ifs {
+
+struct InspectionOptions {
+  bool reject = true;           // apply the dimension and Lyapunov test
+  std::uint64_t max_iterations = 0;  // 0: until accepted (or ended)
+};
+
+struct Inspection {
+  enum class Verdict { kAccepted, kEscaped, kRejected, kUnfinished };
+  Verdict verdict = Verdict::kUnfinished;
+  std::string reason;           // for kRejected: "dimension", "lyapunov" or "both"
+  std::uint64_t iterations = 0; // the iteration in which it was decided (or the last run)
+  double lyapunov = 0;
+  double dimension = 0;
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
+
+std::string VerdictName(Inspection::Verdict verdict);
+
+// Runs the candidate of `ctx` (set up by StartCandidate, generator seeded)
+// on its screen; the image is left on the screen, with the result caption
+// when it was accepted. Nothing is saved.
+Inspection RunInspection(SearchContext& ctx, const InspectionOptions& options);
+
+}  // namespace ifs

@@ -1,6 +1,7 @@
 #pragma once
 // Keystrokes from the terminal. When standard input is a terminal it is put
-// in non-canonical mode without echo for the life of this object (and put
+// in non-canonical mode without echo or signal keys for the life of this
+// object (and put
 // back as it was on every way out: destructor, exception, signal handled by
 // the search); otherwise no keys are ever seen.
 

@@ -1,0 +1,259 @@
+#!/usr/bin/python3
+"""The command line, run as a user runs it: reproducible records and files,
+inspect against systems whose exponents are known, and bad input refused."""
+
+import hashlib
+import json
+import os
+import pty
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import unittest
+
+BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
+
+
+def run(args, cwd=None, timeout=120):
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return subprocess.run([BINARY] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=timeout)
+
+
+def folder_digest(folder):
+    """Name and SHA-256 of every file in the folder."""
+    out = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            out[name] = hashlib.sha256(f.read()).hexdigest()
+    return out
+
+
+class Reproducible(unittest.TestCase):
+    def search_twice(self, jobs):
+        results = []
+        for _ in range(2):
+            with tempfile.TemporaryDirectory() as d:
+                p = run(["--headless", "--seed", "42", "--count", "4", "--jobs", str(jobs),
+                         "--json", "--png", "--output", d])
+                self.assertEqual(p.returncode, 0, p.stderr)
+                lines = [json.loads(line) for line in p.stdout.splitlines()]
+                finds = [l for l in lines if "summary" not in l]
+                summary = lines[-1]["summary"]
+                # Threads report in the order they find; the finds themselves
+                # are fixed by the seed.
+                finds.sort(key=lambda f: (f.get("job", 0), f["candidate"]))
+                del summary["seconds"]
+                results.append((finds, summary, folder_digest(d)))
+        return results
+
+    def test_same_seed_same_records_and_files(self):
+        for jobs in (1, 4):
+            with self.subTest(jobs=jobs):
+                first, second = self.search_twice(jobs)
+                self.assertEqual(first, second)
+                finds, summary, files = first
+                self.assertEqual(len(finds), 4)
+                self.assertEqual(summary["accepted"], 4)
+                self.assertEqual(summary["seed"], 42)
+                for f in finds:
+                    self.assertIn(f["file"], files)
+                    self.assertIn(f["code"] + ".png", files)
+                    self.assertEqual(f["file"], f["code"][:8] + ".PCX")
+
+    def test_record_keys_and_summary(self):
+        with tempfile.TemporaryDirectory() as d:
+            p = run(["--headless", "--seed", "7", "--count", "2", "--json", "--output", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            lines = [json.loads(line) for line in p.stdout.splitlines()]
+            for find in lines[:-1]:
+                for key in ("code", "file", "lyapunov", "dimension", "candidate", "iterations"):
+                    self.assertIn(key, find)
+                self.assertLessEqual(find["lyapunov"], -0.2)
+                self.assertGreaterEqual(find["dimension"], 1.0)
+            s = lines[-1]["summary"]
+            for key in ("candidates", "accepted", "iterations", "seconds", "seed"):
+                self.assertIn(key, s)
+            r = s["rejected"]
+            self.assertEqual(s["candidates"],
+                             s["accepted"] + r["escaped"] + r["dimension"] + r["lyapunov"] + r["both"])
+            self.assertIn("seed 7", p.stderr)
+
+    def test_default_seed_is_reported(self):
+        with tempfile.TemporaryDirectory() as d:
+            p = run(["--headless", "--count", "1", "--output", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertRegex(p.stderr, r"seed \d+")
+
+    def test_text_record(self):
+        with tempfile.TemporaryDirectory() as d:
+            p = run(["--headless", "--seed", "42", "--count", "1", "--output", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            fields = p.stdout.split()
+            self.assertEqual(fields[1], fields[0][:8] + ".PCX")
+            self.assertTrue(os.path.exists(os.path.join(d, fields[1])))
+
+    def test_runs_in_current_folder_by_default(self):
+        with tempfile.TemporaryDirectory() as d:
+            p = run(["--headless", "--seed", "42", "--count", "1"], cwd=d)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertEqual([n for n in os.listdir(d) if n.endswith(".PCX")], [p.stdout.split()[1]])
+            self.assertEqual([n for n in os.listdir(d) if n.endswith(".tmp")], [])
+
+
+class Ending(unittest.TestCase):
+    """A key in the terminal, SIGINT and SIGTERM end the search through the
+    exit sequence: status 0, the summary written, no half-written file."""
+
+    def start(self, d, stdin):
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        p = subprocess.Popen([BINARY, "--headless", "--seed", "5", "--json", "--output", d],
+                             stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, text=True)
+        first = json.loads(p.stdout.readline())  # wait for the first find
+        self.assertIn("code", first)
+        return p
+
+    def finish(self, p, d):
+        out, err = p.communicate(timeout=30)
+        self.assertEqual(p.returncode, 0, err)
+        summary = json.loads(out.splitlines()[-1])["summary"]
+        self.assertGreaterEqual(summary["accepted"], 1)
+        self.assertEqual([n for n in os.listdir(d) if not n.endswith(".PCX")], [])
+
+    def test_signals(self):
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as d:
+                p = self.start(d, subprocess.DEVNULL)
+                p.send_signal(sig)
+                self.finish(p, d)
+
+    def test_key_in_terminal(self):
+        master, slave = pty.openpty()
+        try:
+            before = termios.tcgetattr(slave)
+            with tempfile.TemporaryDirectory() as d:
+                p = self.start(d, slave)
+                os.write(master, b"\x1b[A")  # a cursor key counts as any other
+                self.finish(p, d)
+            self.assertEqual(termios.tcgetattr(slave), before)
+        finally:
+            os.close(master)
+            os.close(slave)
+
+
+class Inspect(unittest.TestCase):
+    def inspect(self, *args):
+        p = run(["inspect", *args, "--json", "--seed", "3"])
+        self.assertEqual(p.returncode, 0, p.stderr)
+        return json.loads(p.stdout)
+
+    def test_known_exponents(self):
+        # (code, expected Lyapunov exponent in bits per iteration). Maps whose
+        # linear part is r times a rotation stretch every direction by r:
+        # the exponent is log2(r) whatever the orbit does.
+        cases = [
+            ("aRMMRMMRMMRRM", -1.0),   # x/2 and x/2 + 1/2: a segment, ratio 1/2
+            ("aRMMRMRRMMRMR", -1.0),   # the same maps shifted
+            ("aMRHMMMMRHMRM", -1.0),   # a half turn scaled by 1/2 (rows (0,1/2),(-1/2,0))
+            ("aMWCMMMMWCMMM", 0.0),    # a quarter turn: lengths kept
+        ]
+        for code, expected in cases:
+            with self.subTest(code=code):
+                r = self.inspect(code, "--no-reject", "--iterations", "5000")
+                self.assertEqual(r["code"], code)
+                # 0.721347 is 1/(2 ln 2) cut after six digits.
+                self.assertAlmostEqual(r["lyapunov"], expected, delta=2e-6)
+
+    def test_segment_dimension_is_about_one(self):
+        r = self.inspect("aRMMRMMRMMRRM", "--no-reject")
+        self.assertEqual(r["verdict"], "accepted")
+        self.assertEqual(r["iterations"], 201001)
+        self.assertAlmostEqual(r["dimension"], 1.0, delta=0.15)
+
+    def test_verdicts(self):
+        cases = [
+            # a map with every coefficient 1.2 sends the orbit off at once
+            ("aYYYYYYYYYYYY", "escaped", None, None),
+            # a quarter turn keeps lengths: lyap 0 fails from iteration 999
+            ("aMWCMMMMWCMMM", "rejected", 999, None),
+        ]
+        for code, verdict, iteration, reason in cases:
+            with self.subTest(code=code):
+                r = self.inspect(code)
+                self.assertEqual(r["verdict"], verdict)
+                if iteration is not None:
+                    self.assertEqual(r["iterations"], iteration)
+        r = self.inspect("aMWCMMMMWCMMM")
+        self.assertIn(r["reason"], ("lyapunov", "both"))
+
+    def test_image(self):
+        with tempfile.TemporaryDirectory() as d:
+            for name in ("a.pcx", "a.png"):
+                path = os.path.join(d, name)
+                p = run(["inspect", "aRMMRMMRMMRRM", "--no-reject", "--iterations", "3000", "--image", path])
+                self.assertEqual(p.returncode, 0, p.stderr)
+                check = subprocess.run(
+                    ["/usr/bin/python3", "-c",
+                     "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                     "print(im.size[0], im.size[1], im.mode)", path],
+                    capture_output=True, text=True)
+                if check.returncode != 0 and "No module named" in check.stderr:
+                    self.skipTest("Pillow is not installed")
+                self.assertEqual(check.stdout.split(), ["800", "600", "P"])
+
+
+class BadInput(unittest.TestCase):
+    CASES = [
+        ["inspect", "bad"],
+        ["inspect", "aRMMRMMRMMRRMM"],
+        ["inspect", "ARMMRMMRMMRRM"],
+        ["inspect", "aZMMRMMRMMRRM"],
+        ["inspect", "aRMMRMMRMMRR"],
+        ["inspect", "aRMMRMMRMMRRM", "--iterations", "-5"],
+        ["inspect", "aRMMRMMRMMRRM", "--image", "/no/such/folder/x.png"],
+        ["inspect", "aRMMRMMRMMRRM", "--image", "picture.gif"],
+        ["--count", "-1"],
+        ["--count", "0"],
+        ["--count", "many"],
+        ["--seed", "-3"],
+        ["--seed", "1.5"],
+        ["--seed", "x"],
+        ["--jobs", "-1"],
+        ["--jobs", "two"],
+        ["--jobs", "2", "--window"],
+        ["--window", "--headless"],
+        ["--bogus"],
+        ["--output", "/no/such/folder"],
+        ["--output", "/etc/hostname"],
+    ]
+
+    def test_refused_with_status_2_and_nothing_written(self):
+        for args in self.CASES:
+            with self.subTest(args=args), tempfile.TemporaryDirectory() as d:
+                p = run(args + ["--headless"] if args and args[0] != "inspect" and "--window" not in args else args,
+                        cwd=d, timeout=30)
+                self.assertEqual(p.returncode, 2, (args, p.stdout, p.stderr))
+                self.assertTrue(p.stderr.startswith("ifs-search: "), p.stderr)
+                self.assertEqual(p.stdout, "")
+                self.assertEqual(os.listdir(d), [])
+
+    def test_help_documents_everything(self):
+        p = run(["--help"])
+        self.assertEqual(p.returncode, 0)
+        for option in ("--seed", "--count", "--output", "--png", "--quiet", "--jobs", "--json",
+                       "--window", "--headless", "inspect", "render"):
+            self.assertIn(option, p.stdout)
+        p = run(["inspect", "--help"])
+        for option in ("--no-reject", "--iterations", "--seed", "--image", "--json"):
+            self.assertIn(option, p.stdout)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        BINARY = sys.argv.pop(1)
+    unittest.main(verbosity=2)

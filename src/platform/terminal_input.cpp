@@ -8,8 +8,8 @@ namespace ifs {
 TerminalInput::TerminalInput(int fd) : fd_(fd) {
   if (!isatty(fd_) || tcgetattr(fd_, &saved_) != 0) return;
   termios raw = saved_;
-  // Keys arrive one by one and are not echoed. Ctrl-C, Ctrl-Z and Ctrl-\
-  // arrive as keystrokes too, like any key on the old keyboard: they end
+  // Keys arrive one by one and are not echoed. Ctrl-C, Ctrl-Z and the quit
+  // key arrive as keystrokes too, like any key on the old keyboard: they end
   // the search through its exit sequence, and a parent such as make sees a
   // clean exit rather than an interrupt.
   raw.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG));

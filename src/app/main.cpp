@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <exception>
 
 #include "app/command.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
       "attractor as an 800 x 600 PCX image named after its code.",
       "ifs-search"};
   cli.require_subcommand(0, 1);
+  cli.set_version_flag("--version", "ifs-search 1.0");
   Action action;
   AddSearchOptions(cli, action);
   AddInspectCommand(cli, action);
@@ -38,5 +40,12 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return UsageError(e.what());
   }
-  return action ? action() : kExitOk;
+  if (!action) return kExitOk;
+  try {
+    // Unwinding restores the terminal and removes unfinished files.
+    return action();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ifs-search: %s\n", e.what());
+    return kExitFailure;
+  }
 }

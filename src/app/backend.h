@@ -3,9 +3,11 @@
 // window with its keyboard and a speaker where there is a display (and the
 // window backend was built), otherwise silence.
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/run_board.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -32,6 +34,10 @@ struct Backend {
   // Detection failed for a forced window: the screen is given a display that
   // reports no adapter, so the search prints its message and ends.
   bool no_adapter = false;
+  // The window's title follows the search it shows (candidates, finds, the
+  // last code): call it once the search's context exists. Empty when
+  // there is no window.
+  std::function<void(const SearchContext& ctx, const RunBoard& board)> follow;
 };
 
 // Whether this build has the window backend at all.

@@ -66,9 +66,9 @@ bool FindReporter::OnAccepted(SearchContext& ctx) {
   board_.SetLastFind(s.code);
   board_.job(job_).accepted.store(ctx.stats.accepted, std::memory_order_relaxed);
 
-  if (options_.quota && ctx.stats.accepted >= *options_.quota) return false;
+  // The last find of a counted run is looked at too, before the run ends.
   if (options_.pause_seconds > 0 && PauseWatching(options_.pause_seconds, pause_sources_)) return false;
-  return true;
+  return !(options_.quota && ctx.stats.accepted >= *options_.quota);
 }
 
 }  // namespace ifs::app

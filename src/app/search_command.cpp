@@ -131,6 +131,7 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, SignalWatch& signa
   SearchContext ctx({&screen, &keyboard, speaker, &console}, so);
 
   CounterPublisher publisher(ctx, board.job(0));
+  if (backend.follow) backend.follow(ctx, board);
   ProgressLine progress(board, lines);
   std::vector<EventSource*> live;  // what must keep running during a wait
   if (backend.events) live.push_back(backend.events.get());

@@ -1,0 +1,59 @@
+// The backend of a build with the window library: a window on the display
+// with its keys and the sound card as the speaker, or the in-memory screen
+// where there is no display.
+
+#include <cstdio>
+
+#include "app/backend.h"
+#include "platform/sdl_speaker.h"
+#include "platform/sdl_window.h"
+
+namespace ifs::app {
+
+bool WindowBackendBuilt() { return true; }
+
+Backend MakeBackend(const BackendOptions& options, Screen& screen, const std::string& output_dir) {
+  Backend backend;
+  if (options.choice == BackendChoice::kHeadless) {
+    backend.speaker = std::make_unique<SilentSpeaker>();
+    return backend;
+  }
+  auto window = std::make_unique<SdlWindow>(screen);
+  if (!window->Available()) {
+    backend.speaker = std::make_unique<SilentSpeaker>();
+    if (options.choice == BackendChoice::kWindow) {
+      // The adapter detection meets the window's "no": the search prints
+      // its message and ends.
+      screen.AttachDisplay(window.get());
+      backend.display = std::move(window);
+      backend.no_adapter = true;
+    } else {
+      std::fprintf(stderr, "ifs-search: no display for a window (%s); drawing in memory, images go to %s\n",
+                   window->why_not().c_str(), output_dir.c_str());
+    }
+    return backend;
+  }
+
+  SdlWindow* shown = window.get();
+  std::string why;
+  std::unique_ptr<SdlSpeaker> speaker = options.quiet ? nullptr : SdlSpeaker::Open(why);
+  if (speaker) {
+    // The caption of a find appears while its beep holds the search.
+    speaker->SetWhileHolding([shown] { shown->PresentIfDue(); });
+    backend.speaker = std::move(speaker);
+  } else {
+    backend.speaker = std::make_unique<SilentSpeaker>();
+  }
+  backend.events = std::make_unique<SdlWindowEvents>(*shown);
+  backend.follow = [shown](const SearchContext& ctx, const RunBoard& board) {
+    shown->SetStatusReader([&ctx, &board] {
+      return WindowStatus{ctx.stats.candidates, ctx.stats.accepted, board.LastFind()};
+    });
+  };
+  screen.AttachDisplay(shown);
+  backend.display = std::move(window);
+  backend.windowed = true;
+  return backend;
+}
+
+}  // namespace ifs::app

@@ -3,7 +3,9 @@
 // logarithm, dimension step, bounds, plot arithmetic into a byte array, the
 // same generator) without the search's structure. Both run the same seed to
 // the same number of finds, so they do exactly the same iterations; the
-// yardstick checks that it met the same candidates.
+// search is checked to have met the same candidates and finds. Beyond the
+// arithmetic the search also draws its title and captions and saves every
+// find (here into a temporary directory); the yardstick does neither.
 
 #include <sched.h>
 #include <stdlib.h>
@@ -115,8 +117,25 @@ inline std::int16_t Fold(int colour) {
   return std::int16_t(1 + rem);
 }
 
+// How the plot rounds a coordinate to its column or row: with one lrint, as
+// the search does (nearest, ties to even under the default rounding mode,
+// straight into an integer), or with nearbyint and a conversion, which gives
+// the same pixels but saves and restores the floating-point environment on
+// every call and switches the control word for the conversion.
+enum class Rounding { kNearbyint, kLrint };
+
+template <Rounding kRounding>
+inline std::int16_t ToPixel(ld v) {
+  if constexpr (kRounding == Rounding::kLrint) {
+    return std::int16_t(std::lrint(v));
+  } else {
+    return std::int16_t(std::nearbyint(v));
+  }
+}
+
 // Everything in one function and in locals; the candidates, their orbits,
 // estimates and verdicts are those of the search.
+template <Rounding kRounding = Rounding::kLrint>
 Work Yardstick(std::uint8_t* pixels) {
   const double tenth = double(0.1f), start = double(0.05f), offset = double(0.00001f);
   const double bits = double(0.721347f), rate = double(0.02f), large = double(0.001f), small = double(0.00001f);
@@ -183,8 +202,8 @@ Work Yardstick(std::uint8_t* pixels) {
         ++work.set_ups;
       }
       if (xl < x && x < xh && yl < y && y < yh && n > 1000) {
-        const auto px = std::int16_t(std::nearbyint((ld(x) - xl) * 799 / (ld(xh) - xl)));
-        const auto py = std::int16_t(std::nearbyint((ld(yh) - y) * 599 / (ld(yh) - yl)));
+        const std::int16_t px = ToPixel<kRounding>((ld(x) - xl) * 799 / (ld(xh) - xl));
+        const std::int16_t py = ToPixel<kRounding>((ld(yh) - y) * 599 / (ld(yh) - yl));
         if (std::uint16_t(px) < 800 && std::uint16_t(py) < 600) pixels[py * 800 + px] = std::uint8_t(colour);
       }
 
@@ -302,9 +321,27 @@ void BM_Yardstick(benchmark::State& state) {
   state.counters["set_ups"] = double(one.set_ups);
 }
 
+// The yardstick with the plot's rounding done by nearbyint: same pixels,
+// same finds; the difference is what that rounding would cost.
+void BM_YardstickRoundingByNearbyint(benchmark::State& state) {
+  std::vector<std::uint8_t> pixels(800 * 600), reference(800 * 600);
+  Work one;
+  for (auto _ : state) {
+    one = Yardstick<Rounding::kNearbyint>(pixels.data());
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  Yardstick(reference.data());
+  if (pixels != reference || one.codes != Reference().codes || one.iterations != Reference().iterations) {
+    state.SkipWithError("nearbyint gave other pixels or other finds");
+    return;
+  }
+  Count(state, one);
+}
+
 BENCHMARK(BM_Yardstick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchImagesInMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_YardstickRoundingByNearbyint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Prints the runs as usual and remembers each one's iteration rate, for the
 // ratio at the end.

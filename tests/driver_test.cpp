@@ -55,6 +55,7 @@ struct CheckCase {
   std::int16_t state;
   bool saved;
 };
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 // A candidate that passes every test: two halving maps, the Lyapunov sum
 // their iterations give, and a dimension of 1.5 that cannot change (d2max

@@ -48,11 +48,11 @@ TEST(KeyboardTest, SourcesAreAskedAtMostOncePerInterval) {
   paced.AddSource(&timed);
   const auto start = std::chrono::steady_clock::now();
   auto now = start;
-  while (now - start < 100ms) {
+  while (timed.pumps < 4 && now - start < 10s) {
     paced.PollKey();
     now = std::chrono::steady_clock::now();
   }
-  EXPECT_GE(timed.pumps, 2);
+  EXPECT_EQ(timed.pumps, 4);
   EXPECT_LE(timed.pumps, (now - start) / 20ms + 1);
 }
 
@@ -140,7 +140,7 @@ TEST_F(TerminalTest, KeysAreTakenOneKeystrokeAtATime) {
   for (const auto& c : kCases) {
     Type(c.typed);
     const KeyPress key = input.Pump();
-    EXPECT_EQ(key.str(), c.key.str()) << "typed " << testing::Fnv1a64(c.typed);
+    EXPECT_EQ(key.str(), c.key.str()) << "typed " << ::testing::PrintToString(std::string(c.typed));
     EXPECT_TRUE(input.Pump().empty()) << "the whole keystroke is consumed";
   }
 }

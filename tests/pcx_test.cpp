@@ -34,6 +34,7 @@ struct RowCase {
   Bytes pixels;
   Bytes encoded;
 };
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 
 class EncodeRowTest : public ::testing::TestWithParam<RowCase> {};
 

@@ -26,6 +26,7 @@ struct PointCase {
   double x, y;
   int px, py;  // -1: not plotted
 };
+void PrintTo(const PointCase& c, std::ostream* os) { *os << c.name; }
 
 // The window 0..1598 by 0..1198 makes x = 799 land on column 399.5 and
 // y = 599 on row 299.5 exactly.

@@ -90,6 +90,7 @@ TEST(ToneQueueTest, PushWaitsForRoom) {
   ToneQueue queue;
   for (int k = 0; k < 32; ++k) queue.Push(Tone{std::uint16_t(k + 1), 1});
   std::thread pusher([&] { queue.Push(Tone{777, 1}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it find the queue full
   const auto first = queue.TryPop();
   pusher.join();
   ASSERT_TRUE(first.has_value());

@@ -5,6 +5,7 @@
 #include "display/captions.h"
 #include "display/palette.h"
 #include "search/constants.h"
+#include "search/rounding.h"
 
 namespace ifs {
 
@@ -30,9 +31,9 @@ void PlotStep(SearchContext& ctx) {
     const long double h = screen.GetMaxY();
     // Rounded to nearest, ties to even (399.5 -> 400, 224.5 -> 224).
     const auto px = static_cast<std::int16_t>(
-        std::nearbyint((static_cast<long double>(s.x) - s.xl) * w / (static_cast<long double>(s.xh) - s.xl)));
+        RoundHalfEven((static_cast<long double>(s.x) - s.xl) * w / (static_cast<long double>(s.xh) - s.xl)));
     const auto py = static_cast<std::int16_t>(
-        std::nearbyint((static_cast<long double>(s.yh) - s.y) * h / (static_cast<long double>(s.yh) - s.yl)));
+        RoundHalfEven((static_cast<long double>(s.yh) - s.y) * h / (static_cast<long double>(s.yh) - s.yl)));
     screen.DrawPoint(1, s.colour, px, py);
   }
 }

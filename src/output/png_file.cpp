@@ -61,6 +61,7 @@ bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const 
   const int depth = layout.kind == PngLayout::Kind::kRgb16 ? 16 : 8;
   png_set_IHDR(png, info, layout.width, layout.height, depth, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (layout.compression_level >= 0) png_set_compression_level(png, layout.compression_level);
   png_color colours[256];
   if (indexed) {
     for (int k = 0; k < 256; ++k) {

@@ -23,6 +23,9 @@ struct PngLayout {
   Kind kind = Kind::kRgb8;
   // kIndexed8 only: 256 entries of 8-bit red, green, blue.
   std::vector<std::uint8_t> palette;
+  // zlib level 0..9, or -1 for libpng's default; large images are much
+  // quicker to write at a low level.
+  int compression_level = -1;
 };
 
 // Bytes in one row of `layout`: width, 3 x width or 6 x width (16-bit

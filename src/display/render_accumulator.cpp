@@ -1,0 +1,209 @@
+#include "display/render_accumulator.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace ifs {
+
+void RenderAccumulator::FreeCells::operator()(Cell* cells) const { std::free(cells); }
+
+namespace {
+
+constexpr int kMinBandShift = 12;
+constexpr std::size_t kMaxBands = 1024;
+
+int BandShift(std::size_t cells) {
+  int shift = kMinBandShift;
+  while ((cells >> shift) >= kMaxBands) ++shift;
+  return shift;
+}
+
+}  // namespace
+
+RenderAccumulator::RenderAccumulator(std::uint32_t width, std::uint32_t height)
+    : width_(width), height_(height), band_shift_(BandShift(std::size_t(width) * height)) {
+  const std::size_t n = std::max<std::size_t>(1, std::size_t(width) * height);
+  // calloc of a large block maps fresh zero pages: nothing is written
+  // until a point lands there.
+  cells_.reset(static_cast<Cell*>(std::calloc(n, sizeof(Cell))));
+  if (!cells_) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Big pages spare the address translation most of its misses.
+  const std::uintptr_t page = 2u << 20;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(cells_.get()) + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(cells_.get() + n)) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+  band_locks_ = std::make_unique<std::mutex[]>(bands());
+}
+
+CellTotals RenderAccumulator::Totals(std::uint32_t x, std::uint32_t y) const {
+  const std::size_t index = std::size_t(y) * width_ + x;
+  const Cell& c = cells_[index];
+  CellTotals t{c.count, c.red, c.green, c.blue};
+  if (!carries_.empty()) {
+    const auto it = carries_.find(index);
+    if (it != carries_.end()) {
+      t.count += it->second.count << 32;
+      t.red += it->second.red << 32;
+      t.green += it->second.green << 32;
+      t.blue += it->second.blue << 32;
+    }
+  }
+  return t;
+}
+
+std::uint64_t RenderAccumulator::MaxCount(unsigned jobs) const {
+  const std::size_t n = std::size_t(width_) * height_;
+  std::uint64_t best = 0;
+  if (carries_.empty()) {
+    const unsigned parts = std::max(1u, std::min<unsigned>(jobs, unsigned(n >> 20) + 1));
+    std::vector<std::uint32_t> part_max(parts, 0);
+    std::vector<std::thread> threads;
+    for (unsigned p = 0; p < parts; ++p) {
+      auto scan = [this, n, p, parts, &part_max] {
+        const std::size_t lo = n * p / parts, hi = n * (p + 1) / parts;
+        std::uint32_t m = 0;
+        for (std::size_t k = lo; k < hi; ++k) m = std::max(m, cells_[k].count);
+        part_max[p] = m;
+      };
+      if (p + 1 == parts) {
+        scan();
+      } else {
+        threads.emplace_back(scan);
+      }
+    }
+    for (auto& t : threads) t.join();
+    for (std::uint32_t m : part_max) best = std::max<std::uint64_t>(best, m);
+    return best;
+  }
+  for (std::uint32_t y = 0; y < height_; ++y) {
+    for (std::uint32_t x = 0; x < width_; ++x) best = std::max(best, Totals(x, y).count);
+  }
+  return best;
+}
+
+void RenderAccumulator::AddCarry(std::size_t index, int word) {
+  std::lock_guard<std::mutex> hold(carry_lock_);
+  CellTotals& c = carries_[index];
+  switch (word) {
+    case 0: ++c.count; break;
+    case 1: ++c.red; break;
+    case 2: ++c.green; break;
+    default: ++c.blue; break;
+  }
+}
+
+RenderAccumulator::Writer::Writer(RenderAccumulator& acc, const RenderFrame& frame, const Palette& palette,
+                                  std::size_t buffer_bytes)
+    : acc_(acc),
+      frame_(frame),
+      palette_(palette),
+      vector_(__builtin_cpu_supports("avx2")),
+      shift_(acc.band_shift_),
+      mask_((1u << acc.band_shift_) - 1) {
+  const std::size_t bands = acc_.bands();
+  capacity_ = std::clamp<std::size_t>(buffer_bytes / (bands * sizeof(std::uint32_t)), 16, 4096);
+  entries_.resize(bands * capacity_);
+  fill_.assign(bands, 0);
+}
+
+void RenderAccumulator::Writer::Take(const PointBatch& batch) {
+  if (vector_) {
+    TakeVector(batch);
+    return;
+  }
+  for (int k = 0; k < batch.size; ++k) {
+    if (batch.colour[k] != 0) Add(frame_.CellOf(batch.x[k], batch.y[k]), batch.colour[k]);
+  }
+}
+
+// Four points at a time in double precision. The double u differs from
+// CellOf's (x87 difference and product, then rounded) by less than 2^-50
+// of itself, so both have the same floor unless u is within 2^-36 of a
+// whole number (sides below 2^14 cells) or beyond the frame by less than
+// a cell; those few points go through CellOf itself.
+__attribute__((target("avx2"))) void RenderAccumulator::Writer::TakeVector(const PointBatch& batch) {
+  const __m256d x0 = _mm256_set1_pd(frame_.x0), y0 = _mm256_set1_pd(frame_.y0);
+  const __m256d sx = _mm256_set1_pd(frame_.sx), sy = _mm256_set1_pd(frame_.sy);
+  const __m256d w = _mm256_set1_pd(frame_.width), h = _mm256_set1_pd(frame_.height);
+  const __m256d near = _mm256_set1_pd(0x1p-36), far = _mm256_set1_pd(1 - 0x1p-36);
+  const __m256d one = _mm256_set1_pd(1), zero = _mm256_setzero_pd();
+  int k = 0;
+  for (; k + 4 <= batch.size; k += 4) {
+    std::uint32_t colours;
+    std::memcpy(&colours, batch.colour + k, 4);
+    if (colours == 0) continue;
+    const __m256d u = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(batch.x + k), x0), sx);
+    const __m256d v = _mm256_mul_pd(_mm256_sub_pd(y0, _mm256_loadu_pd(batch.y + k)), sy);
+    const __m256d fu = _mm256_floor_pd(u), fv = _mm256_floor_pd(v);
+    const __m256d ru = _mm256_sub_pd(u, fu), rv = _mm256_sub_pd(v, fv);
+    // Settled: well inside a cell, or a cell or more beyond the frame.
+    const __m256d clear_u = _mm256_and_pd(_mm256_cmp_pd(ru, near, _CMP_GT_OQ), _mm256_cmp_pd(ru, far, _CMP_LT_OQ));
+    const __m256d clear_v = _mm256_and_pd(_mm256_cmp_pd(rv, near, _CMP_GT_OQ), _mm256_cmp_pd(rv, far, _CMP_LT_OQ));
+    const __m256d out_u = _mm256_or_pd(_mm256_cmp_pd(u, _mm256_sub_pd(zero, one), _CMP_LT_OQ),
+                                       _mm256_cmp_pd(u, _mm256_add_pd(w, one), _CMP_GT_OQ));
+    const __m256d out_v = _mm256_or_pd(_mm256_cmp_pd(v, _mm256_sub_pd(zero, one), _CMP_LT_OQ),
+                                       _mm256_cmp_pd(v, _mm256_add_pd(h, one), _CMP_GT_OQ));
+    const __m256d out = _mm256_or_pd(out_u, out_v);
+    const __m256d settled = _mm256_or_pd(_mm256_and_pd(clear_u, clear_v), out);
+    const __m256d inside = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(fu, zero, _CMP_GE_OQ), _mm256_cmp_pd(fu, w, _CMP_LT_OQ)),
+                                         _mm256_and_pd(_mm256_cmp_pd(fv, zero, _CMP_GE_OQ), _mm256_cmp_pd(fv, h, _CMP_LT_OQ)));
+    const __m256d cell = _mm256_add_pd(_mm256_mul_pd(_mm256_and_pd(fv, inside), w), _mm256_and_pd(fu, inside));
+    alignas(16) std::int32_t cells[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(cells), _mm256_cvttpd_epi32(cell));
+    const int clear = _mm256_movemask_pd(settled) & ~_mm256_movemask_pd(out) & _mm256_movemask_pd(inside);
+    const int gone = _mm256_movemask_pd(settled) & ~clear;
+    for (int l = 0; l < 4; ++l) {
+      const std::uint32_t colour = batch.colour[k + l];
+      if (colour == 0) continue;
+      if ((clear >> l) & 1) {
+        Add(cells[l], colour);
+      } else if ((gone >> l) & 1) {
+        ++outside_;
+      } else {
+        Add(frame_.CellOf(batch.x[k + l], batch.y[k + l]), colour);
+      }
+    }
+  }
+  for (; k < batch.size; ++k) {
+    if (batch.colour[k] != 0) Add(frame_.CellOf(batch.x[k], batch.y[k]), batch.colour[k]);
+  }
+}
+
+void RenderAccumulator::Writer::Flush() {
+  for (std::size_t band = 0; band < fill_.size(); ++band) {
+    if (fill_[band] != 0) FlushBand(band);
+  }
+}
+
+void RenderAccumulator::Writer::FlushBand(std::size_t band) {
+  const std::uint32_t* e = &entries_[band * capacity_];
+  const std::uint32_t n = fill_[band];
+  const std::size_t base = band << shift_;
+  Cell* const cells = acc_.cells_.get() + base;
+  std::lock_guard<std::mutex> hold(acc_.band_locks_[band]);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const std::uint32_t offset = e[k] >> 8;
+    const PaletteEntry& p = palette_[e[k] & 0xff];
+    Cell& c = cells[offset];
+    // A wrap of a 32-bit word is a carry out of it.
+    if (++c.count == 0) acc_.AddCarry(base + offset, 0);
+    if (__builtin_add_overflow(c.red, std::uint32_t(p.red), &c.red)) acc_.AddCarry(base + offset, 1);
+    if (__builtin_add_overflow(c.green, std::uint32_t(p.green), &c.green)) acc_.AddCarry(base + offset, 2);
+    if (__builtin_add_overflow(c.blue, std::uint32_t(p.blue), &c.blue)) acc_.AddCarry(base + offset, 3);
+  }
+  fill_[band] = 0;
+}
+
+}  // namespace ifs

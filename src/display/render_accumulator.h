@@ -1,0 +1,108 @@
+#pragma once
+// The poster's cells: per cell the number of points that fell into it and
+// the sums of their colours' red, green and blue (the palette's 6-bit
+// values). Each total is a 32-bit word in the cell plus, in the rare cell
+// that needs it, a count of carries kept aside, so the totals are exact
+// and do not depend on the order in which the points arrived: any number
+// of threads give the same cells.
+//
+// Threads write through their own Writer, which bins points into the
+// frame and buffers them by band of consecutive cells (at most 1024 bands,
+// of 2^12 cells at least, so that a band mostly stays in the cache); a full
+// buffer is added to its band under the band's lock, so the adds of one
+// flush stay within a small part of memory.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "display/render_frame.h"
+#include "search/render_chain.h"
+#include "search/search_state.h"
+
+namespace ifs {
+
+struct CellTotals {
+  std::uint64_t count = 0, red = 0, green = 0, blue = 0;
+  friend bool operator==(const CellTotals&, const CellTotals&) = default;
+};
+
+class RenderAccumulator {
+ public:
+  static constexpr std::size_t kBytesPerCell = 16;
+
+  // Zeroed cells, allocated lazily by the system; throws std::bad_alloc
+  // when there is no room.
+  RenderAccumulator(std::uint32_t width, std::uint32_t height);
+  RenderAccumulator(const RenderAccumulator&) = delete;
+  RenderAccumulator& operator=(const RenderAccumulator&) = delete;
+
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  CellTotals Totals(std::uint32_t x, std::uint32_t y) const;
+  // The largest count of any cell (threads: the caller's, and up to `jobs` more).
+  std::uint64_t MaxCount(unsigned jobs = 1) const;
+
+  class Writer;
+
+ private:
+  struct Cell {
+    std::uint32_t count, red, green, blue;
+  };
+  struct FreeCells {
+    void operator()(Cell* cells) const;
+  };
+  std::size_t bands() const { return ((std::size_t(width_) * height_ - 1) >> band_shift_) + 1; }
+  void AddCarry(std::size_t index, int word);
+
+  std::uint32_t width_, height_;
+  int band_shift_;  // log2 of the cells in a band
+  std::unique_ptr<Cell[], FreeCells> cells_;
+  std::unique_ptr<std::mutex[]> band_locks_;
+  std::mutex carry_lock_;
+  std::unordered_map<std::size_t, CellTotals> carries_;  // per cell: carries out of each word
+};
+
+class RenderAccumulator::Writer final : public PointSink {
+ public:
+  // `palette` holds the 6-bit colours; `buffer_bytes` bounds the buffers.
+  Writer(RenderAccumulator& acc, const RenderFrame& frame, const Palette& palette, std::size_t buffer_bytes);
+  ~Writer() override { Flush(); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void Take(const PointBatch& batch) override;
+  // Adds everything buffered.
+  void Flush();
+  // Points that fell outside the frame.
+  std::uint64_t outside() const { return outside_; }
+
+ private:
+  void Add(std::int64_t cell, std::uint32_t colour) {
+    if (cell < 0) {
+      ++outside_;
+      return;
+    }
+    const std::size_t band = std::size_t(cell) >> shift_;
+    std::uint32_t& fill = fill_[band];
+    entries_[band * capacity_ + fill] = ((std::uint32_t(cell) & mask_) << 8) | colour;
+    if (++fill == capacity_) FlushBand(band);
+  }
+  void TakeVector(const PointBatch& batch);
+  void FlushBand(std::size_t band);
+
+  RenderAccumulator& acc_;
+  RenderFrame frame_;
+  Palette palette_;
+  bool vector_;
+  int shift_;
+  std::uint32_t mask_;
+  std::size_t capacity_;               // entries per band
+  std::vector<std::uint32_t> entries_;  // per band: (cell in band << 8) | colour
+  std::vector<std::uint32_t> fill_;
+  std::uint64_t outside_ = 0;
+};
+
+}  // namespace ifs

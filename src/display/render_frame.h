@@ -1,0 +1,38 @@
+#pragma once
+// Where the poster's cells lie in the plane. The frame is fitted to the box
+// of the orbit: by default with square cells, the box centred and a margin
+// of 5 % of its larger relative extent; stretched, as the search screen
+// does it, the box widened by 10 % of its width and height on each side and
+// x and y scaled independently. Cell (i, j) covers x0 + [i, i + 1) / sx and
+// y0 - [j, j + 1) / sy: row 0 is at the top, larger y is higher up.
+
+#include <cstdint>
+
+namespace ifs {
+
+struct OrbitBox {
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
+
+struct RenderFrame {
+  std::uint32_t width = 0, height = 0;  // cells
+  double x0 = 0, y0 = 0;                // left edge, top edge
+  double sx = 1, sy = 1;                // cells per unit
+
+  // Index (row-major) of the cell holding (x, y), or -1 outside the frame.
+  std::int64_t CellOf(double x, double y) const {
+    const double u = double((static_cast<long double>(x) - x0) * sx);
+    const double v = double((static_cast<long double>(y0) - y) * sy);
+    if (!(u >= 0 && u < width && v >= 0 && v < height)) return -1;
+    return static_cast<std::int64_t>(v) * width + static_cast<std::int64_t>(u);
+  }
+};
+
+constexpr double kFrameMargin = double(0.05f);
+
+// The frame of width x height cells for `box`. A box of no width or no
+// height takes the other extent (or 1 if it has neither) so that it is
+// still centred and visible.
+RenderFrame FitFrame(const OrbitBox& box, std::uint32_t width, std::uint32_t height, bool stretch);
+
+}  // namespace ifs

@@ -1,0 +1,702 @@
+// The vector kernel of the render chains: eight chains side by side, four
+// to an AVX2 register, with the very arithmetic of the engine's steps.
+//
+// The engine evaluates every expression in x87 extended precision (64-bit
+// significands, each operation rounded to nearest even) and rounds the
+// result to double when it is stored. That is slow (each store is a round
+// trip through memory) and cannot be done by vector instructions. The kernel
+// gets the same doubles another way. For each stored value it forms, with
+// error-free transformations (products split by FMA, sums by TwoSum), an
+// approximation A = hi + lo of the exact real value E of the expression,
+// good to about 2^-100 relative, and a bound delta on |T - A|, T being the
+// 64-bit value the x87 unit holds before the store: every x87 rounding is
+// off by at most 2^-64 of its result, so delta is 2^-64 times a sum of the
+// magnitudes involved (taken with a safety factor of at least 2). When all
+// reals within delta of A round to the same double hi -- hi is a normal
+// number not a power of two, and delta <= ulp(hi)/2 - |lo| -- the x87 result
+// T, wherever it is in that interval, is stored as hi too: the kernel's
+// value is the engine's value. When that cannot be shown (A within delta of
+// a midpoint between doubles, a power of two, a zero or a tiny value, a
+// singular map), the lane's whole iteration is done again by the engine's
+// own ChaosStep and LyapunovStep from the state before it. That happens in
+// well under one iteration in a hundred, so the kernel runs at the vector
+// speed while every point, colour and shadow point is the engine's.
+//
+// Inputs stay in a range where the transformations are exact: coordinates
+// are zero or at least 2^-900 in magnitude (checked on every stored value),
+// below 1e6 (the escape test restarts a chain beyond), coefficients zero or
+// at least 0.1.
+
+#include <immintrin.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "search/chaos_step.h"
+#include "search/constants.h"
+#include "search/lyapunov_step.h"
+#include "search/new_candidate.h"
+#include "search/render_chain.h"
+#include "search/search_context.h"
+
+#define IFS_VECTOR __attribute__((target("avx2,fma")))
+#define IFS_VECTOR_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
+
+namespace ifs::detail {
+namespace {
+
+constexpr int kLanesPerVec = 4;
+constexpr std::uint8_t kLaneNumbers[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+constexpr int kVecs = kChainLanes / kLanesPerVec;
+static_assert(kChainLanes % kLanesPerVec == 0);
+
+// The lanes' values of one quantity: kVecs registers of four doubles,
+// worked on together so that the independent chains interleave in the
+// instruction stream (one chain alone is one long chain of dependent
+// operations). Comparisons give all-ones lanes.
+struct Vec {
+  __m256d v[kVecs];
+};
+struct Words {
+  __m256i v[kVecs];
+};
+
+#define IFS_EACH _Pragma("GCC unroll 8") for (int i = 0; i < kVecs; ++i)
+
+IFS_VECTOR_INLINE Vec Splat(double d) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_set1_pd(d);
+  return r;
+}
+IFS_VECTOR_INLINE Vec operator+(Vec a, Vec b) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_add_pd(a.v[i], b.v[i]);
+  return r;
+}
+IFS_VECTOR_INLINE Vec operator-(Vec a, Vec b) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_sub_pd(a.v[i], b.v[i]);
+  return r;
+}
+IFS_VECTOR_INLINE Vec operator*(Vec a, Vec b) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_mul_pd(a.v[i], b.v[i]);
+  return r;
+}
+IFS_VECTOR_INLINE Vec operator/(Vec a, Vec b) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_div_pd(a.v[i], b.v[i]);
+  return r;
+}
+IFS_VECTOR_INLINE Vec Sqrt(Vec a) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_sqrt_pd(a.v[i]);
+  return r;
+}
+IFS_VECTOR_INLINE Vec Floor(Vec a) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_round_pd(a.v[i], _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  return r;
+}
+IFS_VECTOR_INLINE Vec And(Vec a, Vec b) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_and_pd(a.v[i], b.v[i]);
+  return r;
+}
+// a and not m.
+IFS_VECTOR_INLINE Vec AndNot(Vec a, Vec m) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_andnot_pd(m.v[i], a.v[i]);
+  return r;
+}
+IFS_VECTOR_INLINE Vec Or(Vec a, Vec b) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_or_pd(a.v[i], b.v[i]);
+  return r;
+}
+template <int kPredicate>
+IFS_VECTOR_INLINE Vec Compare(Vec a, Vec b) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_cmp_pd(a.v[i], b.v[i], kPredicate);
+  return r;
+}
+IFS_VECTOR_INLINE Vec Eq(Vec a, Vec b) { return Compare<_CMP_EQ_OQ>(a, b); }
+IFS_VECTOR_INLINE Vec Ne(Vec a, Vec b) { return Compare<_CMP_NEQ_OQ>(a, b); }
+IFS_VECTOR_INLINE Vec Le(Vec a, Vec b) { return Compare<_CMP_LE_OQ>(a, b); }
+IFS_VECTOR_INLINE Vec Ge(Vec a, Vec b) { return Compare<_CMP_GE_OQ>(a, b); }
+IFS_VECTOR_INLINE Vec Gt(Vec a, Vec b) { return Compare<_CMP_GT_OQ>(a, b); }
+IFS_VECTOR_INLINE Vec Abs(Vec a) { return AndNot(a, Splat(-0.0)); }
+// b where the mask is set, else a.
+IFS_VECTOR_INLINE Vec Select(Vec mask, Vec a, Vec b) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_blendv_pd(a.v[i], b.v[i], mask.v[i]);
+  return r;
+}
+// a x b - p, rounded once: the exact error of p = a x b.
+IFS_VECTOR_INLINE Vec ProductError(Vec a, Vec b, Vec p) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_fmsub_pd(a.v[i], b.v[i], p.v[i]);
+  return r;
+}
+// Bit l of the result: lane l's mask.
+IFS_VECTOR_INLINE int Bits(Vec mask) {
+  int bits = 0;
+  IFS_EACH bits |= _mm256_movemask_pd(mask.v[i]) << (kLanesPerVec * i);
+  return bits;
+}
+IFS_VECTOR_INLINE Vec Load(const double* p) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_load_pd(p + kLanesPerVec * i);
+  return r;
+}
+IFS_VECTOR_INLINE Vec LoadUnaligned(const double* p) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_loadu_pd(p + kLanesPerVec * i);
+  return r;
+}
+IFS_VECTOR_INLINE void Store(double* p, Vec a) { IFS_EACH _mm256_store_pd(p + kLanesPerVec * i, a.v[i]); }
+IFS_VECTOR_INLINE void StoreUnaligned(double* p, Vec a) { IFS_EACH _mm256_storeu_pd(p + kLanesPerVec * i, a.v[i]); }
+
+IFS_VECTOR_INLINE Words LoadWords(const std::uint64_t* p) {
+  Words r;
+  IFS_EACH r.v[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + kLanesPerVec * i));
+  return r;
+}
+IFS_VECTOR_INLINE void StoreWords(std::uint64_t* p, Words a) {
+  IFS_EACH _mm256_store_si256(reinterpret_cast<__m256i*>(p + kLanesPerVec * i), a.v[i]);
+}
+IFS_VECTOR_INLINE Words operator^(Words a, Words b) {
+  Words r;
+  IFS_EACH r.v[i] = _mm256_xor_si256(a.v[i], b.v[i]);
+  return r;
+}
+IFS_VECTOR_INLINE Words operator+(Words a, Words b) {
+  Words r;
+  IFS_EACH r.v[i] = _mm256_add_epi64(a.v[i], b.v[i]);
+  return r;
+}
+IFS_VECTOR_INLINE Words operator<<(Words a, int k) {
+  Words r;
+  IFS_EACH r.v[i] = _mm256_slli_epi64(a.v[i], k);
+  return r;
+}
+IFS_VECTOR_INLINE Words operator>>(Words a, int k) {
+  Words r;
+  IFS_EACH r.v[i] = _mm256_srli_epi64(a.v[i], k);
+  return r;
+}
+IFS_VECTOR_INLINE Words Rotl(Words a, int k) {
+  Words r;
+  IFS_EACH r.v[i] = _mm256_or_si256(_mm256_slli_epi64(a.v[i], k), _mm256_srli_epi64(a.v[i], 64 - k));
+  return r;
+}
+// b where the mask is set, else a.
+IFS_VECTOR_INLINE Words Select(Vec mask, Words a, Words b) {
+  Words r;
+  IFS_EACH r.v[i] = _mm256_blendv_epi8(a.v[i], b.v[i], _mm256_castpd_si256(mask.v[i]));
+  return r;
+}
+// The words' bits as doubles, and back.
+IFS_VECTOR_INLINE Vec AsDoubles(Words a) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_castsi256_pd(a.v[i]);
+  return r;
+}
+IFS_VECTOR_INLINE Words Or(Words a, std::uint64_t b) {
+  Words r;
+  IFS_EACH r.v[i] = _mm256_or_si256(a.v[i], _mm256_set1_epi64x(std::int64_t(b)));
+  return r;
+}
+IFS_VECTOR_INLINE Words And(Words a, std::uint64_t b) {
+  Words r;
+  IFS_EACH r.v[i] = _mm256_and_si256(a.v[i], _mm256_set1_epi64x(std::int64_t(b)));
+  return r;
+}
+IFS_VECTOR_INLINE Vec EqWords(Words a, std::uint64_t b) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_castsi256_pd(_mm256_cmpeq_epi64(a.v[i], _mm256_set1_epi64x(std::int64_t(b))));
+  return r;
+}
+
+constexpr double kTiny = 0x1p-900;        // smallest magnitude kept on the vector path
+constexpr double kHalfUlpScale = 0x1p-53; // 2^e x 2^-53 = half an ulp of a double in [2^e, 2^e+1)
+constexpr double kEscapeHint = 5e5;       // beyond this the exact escape test is asked
+
+// s + t = a + b exactly, s = a + b rounded.
+IFS_VECTOR_INLINE void TwoSum(Vec a, Vec b, Vec& s, Vec& t) {
+  s = a + b;
+  const Vec bb = s - a;
+  t = (a - (s - bb)) + (b - bb);
+}
+// s + t = a - b exactly, s = a - b rounded.
+IFS_VECTOR_INLINE void TwoDiff(Vec a, Vec b, Vec& s, Vec& t) {
+  s = a - b;
+  const Vec bb = s - a;
+  t = (a - (s - bb)) - (b + bb);
+}
+// The same as TwoSum when |a| >= |b| (or a = 0).
+IFS_VECTOR_INLINE void FastTwoSum(Vec a, Vec b, Vec& s, Vec& t) {
+  s = a + b;
+  t = b - (s - a);
+}
+
+// 2^e for |a| in [2^e, 2^e+1): the exponent bits alone. An x87 rounding
+// to 64 bits is off by at most 2^-64 x Binade of its result, and the
+// binade of RN64(v) is never above that of RN53(v) (rounding is monotonic
+// and powers of two are doubles), so the binade of the double product
+// bounds the error of the 64-bit one.
+IFS_VECTOR_INLINE Vec Binade(Vec a) { return And(a, Splat(std::bit_cast<double>(0x7ff0000000000000ULL))); }
+
+// 2^-64 with room for the rounding of the bounds themselves and for the
+// error of A (below 2^-99 of the same magnitudes).
+constexpr double kUnit = 0x1.0001p-64;
+
+// Whether every real within delta of hi + lo (hi = hi + lo rounded, |lo| <=
+// ulp(hi)/2) rounds to hi: hi normal, at least 2^-900, not a power of two
+// (so that both neighbouring midpoints are ulp(hi)/2 away), and delta no
+// more than the room left to the nearer midpoint. (The room is computed
+// with at most a relative error of 2^-53, which the margin in kUnit covers.)
+IFS_VECTOR_INLINE Vec Settled(Vec hi, Vec lo, Vec delta) {
+  const Vec binade = Binade(hi);
+  const Vec room = binade * Splat(kHalfUlpScale) - Abs(lo);
+  return And(And(Le(delta, room), Ge(binade, Splat(kTiny))), Ne(Abs(hi), binade));
+}
+
+// double((x * a + y * b) + c) in x87 precision: one row of an affine map.
+// T = RN64(RN64(RN64(x a) + RN64(y b)) + c) is within 2^-64 (B(x a) +
+// B(y b) + |x a + y b| + |T|) of the exact value (B: binade). All terms zero
+// gives the zero T has, sign included.
+IFS_VECTOR_INLINE Vec MapRow(Vec x, Vec y, Vec a, Vec b, Vec c, Vec& ok) {
+  const Vec p1 = x * a;
+  const Vec e1 = ProductError(x, a, p1);
+  const Vec p2 = y * b;
+  const Vec e2 = ProductError(y, b, p2);
+  Vec s, t, h, l, hi, lo;
+  TwoSum(p1, p2, s, t);
+  TwoSum(s, c, h, l);
+  TwoSum(h, ((l + t) + e1) + e2, hi, lo);
+  const Vec magnitude = (Binade(p1) + Binade(p2)) + (Abs(s) + Abs(hi));
+  const Vec zero = Eq(magnitude, Splat(0.0));
+  ok = And(ok, Or(Settled(hi, lo, magnitude * Splat(kUnit)), zero));
+  return Select(zero, hi, h);
+}
+
+// double(RN64(RN64(d x r) + z)) for d, r, z doubles: the shadow point's
+// coordinate from the separation d (exact), the rescale r and the current
+// point z. T is within 2^-64 (B(d r) + |T|) of the exact value.
+IFS_VECTOR_INLINE Vec Renormalised(Vec d, Vec r, Vec z, Vec& ok) {
+  const Vec p = d * r;
+  const Vec e = ProductError(d, r, p);
+  Vec h, l, hi, lo;
+  TwoSum(p, z, h, l);
+  TwoSum(h, l + e, hi, lo);
+  const Vec magnitude = Binade(p) + Abs(hi);
+  const Vec zero = Eq(magnitude, Splat(0.0));
+  ok = And(ok, Or(Settled(hi, lo, magnitude * Splat(kUnit)), zero));
+  return Select(zero, hi, h);
+}
+
+// The state of the lanes, laid out for vector loads. The 16-bit run
+// counters and the colour are held as doubles (whole numbers, exact); the
+// generator of each lane as its four xoshiro256** words.
+struct Lanes {
+  alignas(32) double x[kChainLanes];
+  alignas(32) double y[kChainLanes];
+  alignas(32) double xe[kChainLanes];
+  alignas(32) double ye[kChainLanes];
+  alignas(32) double second[kChainLanes];  // all bits set while map 2 is the current map
+  alignas(32) double run1[kChainLanes];
+  alignas(32) double run2[kChainLanes];
+  alignas(32) double colour[kChainLanes];
+  alignas(32) double warm[kChainLanes];    // warm-up iterations still to leave out
+  alignas(32) double left[kChainLanes];    // points still to hand over
+  alignas(32) double engine[kChainLanes];  // all bits set: the next iteration goes to the engine
+  alignas(32) std::uint64_t rng[4][kChainLanes];
+};
+
+// The generator's words. Random is a trivially copyable record of exactly
+// these four words, so its bytes are its state.
+using RandomWords = std::array<std::uint64_t, 4>;
+static_assert(std::is_trivially_copyable_v<Random> && sizeof(Random) == sizeof(RandomWords));
+RandomWords WordsOf(const Random& rng) { return std::bit_cast<RandomWords>(rng); }
+Random RandomOf(const RandomWords& words) { return std::bit_cast<Random>(words); }
+
+double MaskOf(bool set) { return set ? std::bit_cast<double>(~std::uint64_t{0}) : 0.0; }
+bool IsSet(double mask) { return std::bit_cast<std::uint64_t>(mask) != 0; }
+
+bool OutOfVectorRange(double v) { return v != 0 && !(std::fabs(v) >= kTiny); }
+
+IFS_VECTOR_INLINE Vec MaskFromBits(int bits) {
+  Vec r;
+  IFS_EACH {
+    const __m256i lane_bits = _mm256_setr_epi64x(1, 2, 4, 8);
+    const __m256i word = _mm256_set1_epi64x((bits >> (kLanesPerVec * i)) & 0xf);
+    r.v[i] = _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(word, lane_bits), lane_bits));
+  }
+  return r;
+}
+
+// colour = 1 + ((254 + colour) mod 254), the remainder in 0..253, for any
+// 16-bit colour. (u + 1/2) / 254 is never within 1/508 of a whole number,
+// far beyond the rounding of the product, so its floor is exact.
+IFS_VECTOR_INLINE Vec Fold(Vec colour) {
+  const Vec u = colour + Splat(254.0);
+  const Vec q = Floor((u + Splat(0.5)) * Splat(1.0 / 254.0));
+  return Splat(1.0) + (u - q * Splat(254.0));
+}
+// The same for a colour already in 1..254.
+IFS_VECTOR_INLINE Vec FoldFolded(Vec colour) {
+  return Select(Eq(colour, Splat(254.0)), colour + Splat(1.0), Splat(1.0));
+}
+// A 16-bit counter after an increment: 32768 wraps to -32768.
+IFS_VECTOR_INLINE Vec Wrap16(Vec v) { return Select(Gt(v, Splat(32767.0)), v, v - Splat(65536.0)); }
+
+// Lanes whose iteration cannot be settled on the vector path are done
+// again by the engine, two iterations later: in the iteration after the
+// failure the lane runs on unseen (its point is dropped, its state is
+// thrown away), and before the one after that the engine takes the saved
+// state of the failed iteration and does it properly. Deciding that late
+// keeps the branch to the engine off the long chain of dependent
+// operations, so a repair costs the engine's steps and little else.
+class VectorRunner {
+ public:
+  VectorRunner(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
+               std::atomic<std::uint64_t>* progress)
+      : engine_(Platform{}), sink_(sink), progress_(progress) {
+    StartCandidate(engine_, coef);
+    start_x_ = engine_.s.x;
+    start_y_ = engine_.s.y;
+    start_xe_ = engine_.s.xe;
+    start_ye_ = engine_.s.ye;
+    p1_ = engine_.s.p1;
+    for (int k = 0; k < 6; ++k) {
+      map1_[k] = coef[std::size_t(1 + k)];
+      map2_[k] = coef[std::size_t(7 + k)];
+    }
+    for (int l = 0; l < kChainLanes; ++l) {
+      const bool real = std::size_t(l) < chains.size();
+      const RandomWords words = WordsOf(real ? chains[std::size_t(l)].rng : Random(0));
+      for (int w = 0; w < 4; ++w) lanes_.rng[w][l] = words[std::size_t(w)];
+      const std::uint64_t points = real ? chains[std::size_t(l)].points : 0;
+      lanes_.left[l] = double(points);
+      left_ += points;
+      lanes_.second[l] = MaskOf(false);
+      lanes_.run1[l] = lanes_.run2[l] = lanes_.colour[l] = 0;  // as in a search's first candidate
+      Restart(l);
+    }
+  }
+
+  IFS_VECTOR ChainCounts Run();
+
+ private:
+  void Restart(int l) {
+    lanes_.x[l] = start_x_;
+    lanes_.y[l] = start_y_;
+    lanes_.xe[l] = start_xe_;
+    lanes_.ye[l] = start_ye_;
+    lanes_.engine[l] = MaskOf(false);
+    lanes_.warm[l] = double(kWarmUp);
+  }
+
+  IFS_VECTOR_INLINE int Step(Lanes& before, int tainted);
+  void ByEngine(int l, const Lanes& before);
+  void Escapes(int l);
+  void HandOver() {
+    sink_.Take(batch_);
+    if (progress_ != nullptr) progress_->fetch_add(handed_, std::memory_order_relaxed);
+    handed_ = 0;
+    batch_.size = 0;
+  }
+
+  SearchContext engine_;  // coefficients and p1 of the code; scratch for the engine's steps
+  double start_x_ = 0, start_y_ = 0, start_xe_ = 0, start_ye_ = 0;
+  double p1_ = 0;
+  double map1_[6] = {};
+  double map2_[6] = {};
+  Lanes lanes_{};
+  Lanes before_[2]{};  // the state before the last two iterations
+  std::uint64_t restarts_[kChainLanes] = {};
+  PointBatch batch_;
+  PointSink& sink_;
+  std::atomic<std::uint64_t>* progress_;
+  std::uint64_t left_ = 0;
+  std::uint64_t handed_ = 0;
+  int far_ = 0;  // bit l: lane l's new point may have escaped
+  ChainCounts counts_;
+};
+
+// One iteration of every lane: ChaosStep of the current point, ChaosStep
+// of the shadow point by the same map, the rest of the Lyapunov step
+// without its sum, the point with its colour into the batch. The state
+// before it goes to `before`; lanes in `tainted` (bits) run on a state that
+// will be thrown away and hand nothing over. Returns the lanes settled.
+IFS_VECTOR_INLINE int VectorRunner::Step(Lanes& before, int tainted) {
+  Lanes& L = lanes_;
+  Lanes& B = before;
+  const Vec x = Load(L.x);
+  const Vec y = Load(L.y);
+  const Vec xe = Load(L.xe);
+  const Vec ye = Load(L.ye);
+  Vec second = Load(L.second);
+  Vec run1 = Load(L.run1);
+  Vec run2 = Load(L.run2);
+  Vec colour = Load(L.colour);
+  Vec warm = Load(L.warm);
+  Vec left = Load(L.left);
+  Words s0 = LoadWords(L.rng[0]);
+  Words s1 = LoadWords(L.rng[1]);
+  Words s2 = LoadWords(L.rng[2]);
+  Words s3 = LoadWords(L.rng[3]);
+  Store(B.x, x);
+  Store(B.y, y);
+  Store(B.xe, xe);
+  Store(B.ye, ye);
+  Store(B.second, second);
+  Store(B.run1, run1);
+  Store(B.run2, run2);
+  Store(B.colour, colour);
+  Store(B.warm, warm);
+  Store(B.left, left);
+  StoreWords(B.rng[0], s0);
+  StoreWords(B.rng[1], s1);
+  StoreWords(B.rng[2], s2);
+  StoreWords(B.rng[3], s3);
+
+  // Map choice, only while x != xe (true when either is NaN, as in C++):
+  // one draw of the lane's generator (xoshiro256**, as Random), map 2
+  // when r > p1.
+  const Vec draw = Compare<_CMP_NEQ_UQ>(x, xe);
+  {
+    const Words rotated = Rotl(s1 + (s1 << 2), 7);
+    const Words bits = rotated + (rotated << 3);
+    const Words t = s1 << 17;
+    const Words n2 = s2 ^ s0;
+    const Words n3 = s3 ^ s1;
+    s0 = Select(draw, s0, s0 ^ n3);
+    s1 = Select(draw, s1, s1 ^ n2);
+    s2 = Select(draw, s2, n2 ^ t);
+    s3 = Select(draw, s3, Rotl(n3, 45));
+    // (bits >> 11) x 2^-53, exactly: the top 52 of those bits as the
+    // fraction of a number in [1, 2), less 1, plus the last bit's 2^-53.
+    const Vec high = AsDoubles(Or(bits >> 12, 0x3ff0000000000000ULL)) - Splat(1.0);
+    const Vec r = high + And(EqWords(And(bits >> 11, 1), 1), Splat(0x1p-53));
+    const Vec above = Gt(r, Splat(p1_));
+    const Vec two = And(draw, above);
+    const Vec one = AndNot(draw, above);
+    const Vec next1 = Wrap16(run1 + Splat(1.0));
+    const Vec next2 = Wrap16(run2 + Splat(1.0));
+    second = Select(draw, second, two);
+    run1 = Select(two, Select(one, run1, next1), Splat(170.0));
+    run2 = Select(two, Select(one, run2, Splat(85.0)), next2);
+    colour = Select(two, Select(one, colour, next1), next2);
+  }
+  const Vec plotted = Fold(colour);
+  colour = FoldFolded(plotted);  // the shadow call's step
+
+  Vec c[6];
+  for (int k = 0; k < 6; ++k) c[k] = Select(second, Splat(map1_[k]), Splat(map2_[k]));
+  Vec ok = AndNot(Compare<_CMP_TRUE_UQ>(x, x), Load(L.engine));
+
+  // ChaosStep of the driver and of the shadow point, by the same map.
+  const Vec xnew = MapRow(x, y, c[0], c[1], c[4], ok);
+  const Vec ynew = MapRow(x, y, c[2], c[3], c[5], ok);
+  const Vec xs = MapRow(xe, ye, c[0], c[1], c[4], ok);
+  const Vec ys = MapRow(xe, ye, c[2], c[3], c[5], ok);
+
+  // sepx = double(xs - xnew): exact when its TwoDiff error is zero; then
+  // the 64-bit difference that the renormalisation reuses is the same.
+  Vec sepx, sepy, tx, ty;
+  TwoDiff(xs, xnew, sepx, tx);
+  TwoDiff(ys, ynew, sepy, ty);
+  ok = And(ok, And(Eq(tx, Splat(0.0)), Eq(ty, Splat(0.0))));
+
+  // sep2 = double(sepx^2 + sepy^2): T within 2^-64 (B(sepx^2) + B(sepy^2)
+  // + |T|) of the exact value.
+  Vec sep2;
+  {
+    const Vec p = sepx * sepx;
+    const Vec e = ProductError(sepx, sepx, p);
+    const Vec q = sepy * sepy;
+    const Vec f = ProductError(sepy, sepy, q);
+    Vec s, t, lo;
+    TwoSum(p, q, s, t);
+    FastTwoSum(s, (t + e) + f, sep2, lo);
+    ok = And(ok, Settled(sep2, lo, ((Binade(p) + Binade(q)) + sep2) * Splat(kUnit)));
+  }
+
+  // growth = double(sep2 x 1e10): the exact product is growth + its error,
+  // T = RN64 of it is within 2^-64 B(growth).
+  const Vec growth_scale = Splat(kGrowthScale);
+  const Vec growth = sep2 * growth_scale;
+  ok = And(ok, Settled(growth, ProductError(sep2, growth_scale, growth), Binade(growth) * Splat(kUnit)));
+
+  // rescale = double(1 / sqrt(growth)): S = RN64(sqrt g) is off by 2^-64
+  // relative at most, so 1 / S by 2^-64 g^-1/2, and T = RN64(1 / S) adds
+  // 2^-64 |T|: within 2^-64 (2 |T|) of g^-1/2. One Newton step from the
+  // double 1/sqrt(g) gives g^-1/2 to about 2^-101: rho = 1 - g y^2 is formed
+  // from exact products (1 - P is exact, P being within 2^-50 of 1), and
+  // g^-1/2 = y (1 + rho/2) up to 3/8 rho^2.
+  Vec rescale;
+  {
+    const Vec y0 = Splat(1.0) / Sqrt(growth);
+    const Vec yy = y0 * y0;
+    const Vec yye = ProductError(y0, y0, yy);
+    const Vec p = growth * yy;
+    const Vec pe = ProductError(growth, yy, p);
+    const Vec rho = ((Splat(1.0) - p) - pe) - growth * yye;
+    Vec lo;
+    FastTwoSum(y0, y0 * (rho * Splat(0.5)), rescale, lo);
+    ok = And(ok, Settled(rescale, lo, rescale * Splat(2 * kUnit)));
+  }
+
+  // The shadow point put back 1e-5 from the new current point.
+  const Vec xe_new = Renormalised(sepx, rescale, xnew, ok);
+  const Vec ye_new = Renormalised(sepy, rescale, ynew, ok);
+
+  // The point of this iteration, if it is past the warm-up and wanted.
+  const Vec live = Gt(left, Splat(0.0));
+  const Vec warming = Gt(warm, Splat(0.0));
+  const Vec emit = AndNot(AndNot(live, warming), MaskFromBits(tainted));
+  warm = warm - And(And(live, warming), Splat(1.0));
+  left = left - And(emit, Splat(1.0));
+  const Vec shown = And(And(emit, ok), plotted);
+  const int slot = batch_.size;
+  StoreUnaligned(batch_.x + slot, x);
+  StoreUnaligned(batch_.y + slot, y);
+  IFS_EACH {
+    const __m128i colours = _mm256_cvttpd_epi32(shown.v[i]);
+    const __m128i bytes = _mm_shuffle_epi8(colours, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                    -1, -1, -1));
+    const int packed = _mm_cvtsi128_si32(bytes);
+    std::memcpy(batch_.colour + slot + kLanesPerVec * i, &packed, 4);
+  }
+  std::memcpy(batch_.lane + slot, kLaneNumbers, kChainLanes);
+
+  Store(L.x, xnew);
+  Store(L.y, ynew);
+  Store(L.xe, xe_new);
+  Store(L.ye, ye_new);
+  Store(L.second, second);
+  Store(L.run1, run1);
+  Store(L.run2, run2);
+  Store(L.colour, colour);
+  Store(L.warm, warm);
+  Store(L.left, left);
+  StoreWords(L.rng[0], s0);
+  StoreWords(L.rng[1], s1);
+  StoreWords(L.rng[2], s2);
+  StoreWords(L.rng[3], s3);
+  const int emitted = __builtin_popcount(unsigned(Bits(And(emit, ok))));
+  handed_ += std::uint64_t(emitted);
+  left_ -= std::uint64_t(emitted);
+  far_ = Bits(Gt(Abs(xnew) + Abs(ynew), Splat(kEscapeHint)));
+  batch_.size += kChainLanes;
+  return Bits(ok);
+}
+
+// Lane l's iteration once more, by the engine's steps, from its state in
+// `before`; its point (if due) goes to the end of the batch.
+void VectorRunner::ByEngine(int l, const Lanes& before) {
+  SearchState& s = engine_.s;
+  s.x = before.x[l];
+  s.y = before.y[l];
+  s.xe = before.xe[l];
+  s.ye = before.ye[l];
+  s.mapofs = IsSet(before.second[l]) ? 6 : 0;
+  s.run1 = static_cast<std::int16_t>(before.run1[l]);
+  s.run2 = static_cast<std::int16_t>(before.run2[l]);
+  s.colour = static_cast<std::int16_t>(before.colour[l]);
+  engine_.rng = RandomOf({before.rng[0][l], before.rng[1][l], before.rng[2][l], before.rng[3][l]});
+  double warm = before.warm[l];
+  double left = before.left[l];
+  ChaosStep(engine_);
+  if (left > 0) {
+    if (warm > 0) {
+      warm -= 1;
+    } else {
+      left -= 1;
+      const int slot = batch_.size++;
+      batch_.x[slot] = s.x;
+      batch_.y[slot] = s.y;
+      batch_.colour[slot] = static_cast<std::uint8_t>(s.colour);
+      batch_.lane[slot] = static_cast<std::uint8_t>(l);
+      ++handed_;
+      --left_;
+    }
+  }
+  LyapunovStep(engine_);
+  lanes_.x[l] = s.xnew;
+  lanes_.y[l] = s.ynew;
+  lanes_.xe[l] = s.xe;
+  lanes_.ye[l] = s.ye;
+  lanes_.second[l] = MaskOf(s.mapofs == 6);
+  lanes_.run1[l] = s.run1;
+  lanes_.run2[l] = s.run2;
+  lanes_.colour[l] = s.colour;
+  lanes_.warm[l] = warm;
+  lanes_.left[l] = left;
+  const RandomWords words = WordsOf(engine_.rng);
+  for (int w = 0; w < 4; ++w) lanes_.rng[w][l] = words[std::size_t(w)];
+  lanes_.engine[l] = MaskOf(OutOfVectorRange(s.xnew) || OutOfVectorRange(s.ynew) || OutOfVectorRange(s.xe) ||
+                            OutOfVectorRange(s.ye));
+  ++counts_.engine_iterations;
+  Escapes(l);
+}
+
+// The search's escape test on lane l's new point; a fresh start if it fails.
+void VectorRunner::Escapes(int l) {
+  if (!OrbitEscaped(lanes_.x[l], lanes_.y[l])) return;
+  if (lanes_.left[l] > 0) {
+    if (++restarts_[l] > kMaxRestarts) {
+      counts_.gave_up = true;
+      left_ -= std::uint64_t(lanes_.left[l]);
+      lanes_.left[l] = 0;
+    } else {
+      ++counts_.restarts;
+    }
+  }
+  Restart(l);
+}
+
+IFS_VECTOR ChainCounts VectorRunner::Run() {
+  static_assert(PointBatch::kCapacity >= 4 * kChainLanes);
+  constexpr int kAll = (1 << kChainLanes) - 1;
+  int failed1 = 0;  // lanes that failed in the last iteration
+  int failed2 = 0;  // and in the one before (their state: before_[parity])
+  int parity = 0;
+  while (left_ > 0) {
+    if (failed2 != 0) {
+      for (int l = 0; l < kChainLanes; ++l) {
+        if ((failed2 >> l) & 1) ByEngine(l, before_[parity]);
+      }
+    }
+    for (int l = 0; l < kChainLanes; ++l) counts_.iterations += lanes_.left[l] > 0;
+    const int settled = Step(before_[parity], failed1);
+    const int failed = ~settled & ~failed1 & kAll;
+    const int escaping = far_ & settled & ~failed1;
+    if (escaping != 0) {
+      for (int l = 0; l < kChainLanes; ++l) {
+        if ((escaping >> l) & 1) Escapes(l);
+      }
+    }
+    failed2 = failed1;
+    failed1 = failed;
+    parity ^= 1;
+    if (batch_.size > PointBatch::kCapacity - 2 * kChainLanes) HandOver();
+  }
+  if (batch_.size > 0) HandOver();
+  return counts_;
+}
+
+}  // namespace
+
+ChainCounts RunVectorChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
+                            std::atomic<std::uint64_t>* progress) {
+  if (!VectorKernelAvailable()) return RunEngineChains(coef, chains, sink, progress);
+  VectorRunner runner(coef, chains, sink, progress);
+  return runner.Run();
+}
+
+}  // namespace ifs::detail

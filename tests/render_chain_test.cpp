@@ -1,0 +1,210 @@
+// The render chains: the vector kernel hands over the very points and
+// colours of the engine's ChaosStep and LyapunovStep, chain by chain; the
+// chains start like the search, leave out their warm-up and split the
+// points as documented; the measurement is the search's own.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "display/render_image.h"
+#include "search/chaos_step.h"
+#include "search/code.h"
+#include "search/collect_bounds.h"
+#include "search/dimension_step.h"
+#include "search/judgement.h"
+#include "search/lyapunov_step.h"
+#include "search/new_candidate.h"
+#include "search/render_chain.h"
+#include "search/render_measure.h"
+#include "search/search_context.h"
+
+namespace ifs {
+namespace {
+
+struct Point {
+  std::uint64_t x, y;  // the bits of the doubles
+  int colour;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+// The points of each chain of a group, in the order handed over.
+class Recorder final : public PointSink {
+ public:
+  explicit Recorder(std::size_t chains) : points(chains) {}
+  void Take(const PointBatch& batch) override {
+    for (int k = 0; k < batch.size; ++k) {
+      if (batch.colour[k] == 0) continue;
+      points.at(batch.lane[k]).push_back({std::bit_cast<std::uint64_t>(batch.x[k]),
+                                          std::bit_cast<std::uint64_t>(batch.y[k]), batch.colour[k]});
+    }
+  }
+  std::vector<std::vector<Point>> points;
+};
+
+std::vector<Chain> Chains(std::uint64_t seed, std::uint64_t points) {
+  std::vector<Chain> chains(kChainLanes);
+  for (int j = 0; j < kChainLanes; ++j) chains[std::size_t(j)] = {Random::ForStream(seed, unsigned(j)), points};
+  return chains;
+}
+
+struct KernelCase {
+  const char* code;
+  const char* what;
+};
+
+// Attractors found by the search, and the corner cases of the rules: a map
+// whose first column is zero (the separation then loses its x component,
+// the shadow point keeps the x of the point and the next step keeps the
+// map), maps with zero coefficients, a singular map never chosen and one
+// always chosen, two singular maps, orbits that shrink to zero through the
+// subnormal numbers, and one that escapes and restarts.
+const KernelCase kKernelCases[] = {
+    {"aFISIIAWONGAR", "attractor"},
+    {"aOUKYRJTHQNNX", "attractor"},
+    {"aHGSLSECUWCER", "attractor"},
+    {"aTSOHEGJVDXDU", "attractor"},
+    {"aMRHONNSMMSMM", "first column zero"},
+    {"aSMMSQQSMMSAA", "zero coefficients"},
+    {"aMMMMMMRPPRQQ", "map 1 zero, never chosen"},
+    {"aRPPRQQMMMMMM", "map 2 zero, always the other"},
+    {"aMQMMMMMMMMMM", "two singular maps"},
+    {"aMMMMMMMMMMMM", "everything zero"},
+    {"aMSMJMMSMMSMM", "shrinks to zero"},
+    {"aNMMNMMHMMHMM", "shrinks to zero, both maps"},
+    {"aYMMYMMMMMMMM", "escapes"},
+};
+
+class VectorKernelTest : public ::testing::TestWithParam<KernelCase> {};
+
+TEST_P(VectorKernelTest, HandsOverTheEnginesPointsAndColours) {
+  if (!VectorKernelAvailable()) GTEST_SKIP() << "no AVX2 and FMA";
+  const auto coef = CoefficientsOf(GetParam().code);
+  ASSERT_TRUE(coef);
+  const std::vector<Chain> chains = Chains(77, 60000);
+  Recorder vector(chains.size()), engine(chains.size());
+  const ChainCounts v = RunChains(*coef, chains, ChainKernel::kVector, vector);
+  const ChainCounts e = RunChains(*coef, chains, ChainKernel::kEngine, engine);
+  EXPECT_EQ(v.restarts, e.restarts);
+  EXPECT_EQ(v.gave_up, e.gave_up);
+  for (std::size_t j = 0; j < chains.size(); ++j) {
+    ASSERT_EQ(vector.points[j].size(), engine.points[j].size()) << "chain " << j;
+    for (std::size_t k = 0; k < engine.points[j].size(); ++k) {
+      ASSERT_EQ(vector.points[j][k], engine.points[j][k]) << "chain " << j << ", point " << k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, VectorKernelTest, ::testing::ValuesIn(kKernelCases),
+                         [](const auto& info) { return std::string(info.param.code); });
+
+// The engine path is the driver's own loop without the plot and the
+// dimension estimate: the first point handed over is the current point of
+// iteration 1001, then every one after it, each in its ChaosStep colour.
+TEST(RenderChainTest, LeavesOutTheFirstThousandPointsOfTheSearchsOrbit) {
+  const auto coef = *CoefficientsOf("aFISIIAWONGAR");
+  const Chain chain{Random::ForStream(5, 3), 500};
+  Recorder got(1);
+  RunChains(coef, std::span<const Chain>(&chain, 1), ChainKernel::kAuto, got);
+
+  SearchContext ctx(Platform{});
+  ctx.rng = chain.rng;
+  StartCandidate(ctx, coef);
+  std::vector<Point> want;
+  for (int n = 1; want.size() < chain.points; ++n) {
+    ChaosStep(ctx);
+    if (n > 1000) {
+      want.push_back({std::bit_cast<std::uint64_t>(ctx.s.x), std::bit_cast<std::uint64_t>(ctx.s.y), ctx.s.colour});
+    }
+    LyapunovStep(ctx);
+    ctx.s.x = ctx.s.xnew;
+    ctx.s.y = ctx.s.ynew;
+    ctx.s.n += 1;
+  }
+  EXPECT_EQ(got.points[0], want);
+}
+
+TEST(RenderChainTest, AnEscapingOrbitStartsAgainAndIsGivenUpInTheEnd) {
+  const auto coef = *CoefficientsOf("aYMMYMMMMMMMM");  // x and y grow by 1.2 each step
+  const Chain chain{Random(1), 10};
+  Recorder got(1);
+  const ChainCounts c = RunChains(coef, std::span<const Chain>(&chain, 1), ChainKernel::kAuto, got);
+  EXPECT_TRUE(c.gave_up);
+  EXPECT_EQ(c.restarts, kMaxRestarts);
+  EXPECT_TRUE(got.points[0].empty());
+}
+
+TEST(RenderChainTest, ChainsAreTheSeedsStreamsWithThePointsSplitEvenly) {
+  struct Split {
+    std::uint64_t points;
+    std::size_t chains;
+  };
+  for (const Split s : {Split{1, 8}, Split{100, 8}, Split{8192 * 20, 24}, Split{1'000'000'007, 1024}}) {
+    const std::vector<Chain> chains = MakeChains(42, s.points);
+    ASSERT_EQ(chains.size(), s.chains) << s.points;
+    EXPECT_EQ(ChainCount(s.points), s.chains);
+    std::uint64_t total = 0;
+    for (std::size_t j = 0; j < chains.size(); ++j) {
+      total += chains[j].points;
+      EXPECT_LE(chains[j].points, s.points / s.chains + 1);
+      EXPECT_GE(chains[j].points, s.points / s.chains);
+    }
+    EXPECT_EQ(total, s.points);
+    for (unsigned j : {0u, 1u, unsigned(chains.size() - 1)}) {
+      Random a = chains[j].rng, b = Random::ForStream(42, j);
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(a.NextBits(), b.NextBits()) << "chain " << j;
+    }
+  }
+}
+
+// The measurement is the driver's loop itself: ChaosStep, CollectBounds,
+// the plotted point, LyapunovStep, DimensionStep, up to the acceptance.
+TEST(RenderMeasureTest, IsTheSearchsOwnEstimateAndBox) {
+  const auto coef = *CoefficientsOf("aOUKYRJTHQNNX");
+  const OrbitMeasurement m = MeasureOrbit(coef, Random(9));
+
+  SearchContext ctx(Platform{});
+  ctx.rng = Random(9);
+  StartCandidate(ctx, coef);
+  double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+  std::uint64_t n = 0;
+  for (;;) {
+    ChaosStep(ctx);
+    CollectBounds(ctx);
+    if (ctx.s.n > 1000) {
+      xmin = std::min(xmin, ctx.s.x);
+      xmax = std::max(xmax, ctx.s.x);
+      ymin = std::min(ymin, ctx.s.y);
+      ymax = std::max(ymax, ctx.s.y);
+    }
+    LyapunovStep(ctx);
+    DimensionStep(ctx);
+    ++n;
+    if (JudgeIteration(ctx.s).accept) break;
+    ctx.s.x = ctx.s.xnew;
+    ctx.s.y = ctx.s.ynew;
+    ctx.s.n += 1;
+  }
+  EXPECT_EQ(m.iterations, 201001u);
+  EXPECT_EQ(n, m.iterations);
+  EXPECT_FALSE(m.escaped);
+  EXPECT_EQ(m.lyap, ctx.s.lyap);
+  EXPECT_EQ(m.dim, ctx.s.dim);
+  EXPECT_LT(m.lyap, -0.2);
+  EXPECT_GT(m.dim, 1.0);
+  EXPECT_EQ(m.xmin, xmin);
+  EXPECT_EQ(m.xmax, xmax);
+  EXPECT_EQ(m.ymin, ymin);
+  EXPECT_EQ(m.ymax, ymax);
+}
+
+TEST(RenderMeasureTest, ReportsAnEscape) {
+  const OrbitMeasurement m = MeasureOrbit(*CoefficientsOf("aYMMYMMMMMMMM"), Random(1));
+  EXPECT_TRUE(m.escaped);
+  EXPECT_LT(m.iterations, 1000u);
+}
+
+}  // namespace
+}  // namespace ifs

@@ -1,0 +1,218 @@
+// ifs-search render, run as a user runs it: bad input refused with exit
+// status 2 and no file; a PNG that independent decoders (Pillow, and
+// ImageMagick for 16 bits) read, with its text chunks; the same bytes for
+// the same seed, whatever the threads or the kernel.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "search/code.h"
+#include "search/render_measure.h"
+#include "test_support.h"
+
+#ifndef IFS_SEARCH_BINARY
+#error "IFS_SEARCH_BINARY must name the ifs-search binary"
+#endif
+
+namespace ifs {
+namespace {
+
+using testing::TempDir;
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome Shell(const std::string& command, const TempDir& scratch) {
+  const auto out = scratch.path().parent_path() / (scratch.path().filename().string() + ".out");
+  const auto err = scratch.path().parent_path() / (scratch.path().filename().string() + ".err");
+  const std::string line = command + " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+  const int raw = std::system(line.c_str());
+  Outcome o;
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  o.out = ReadAll(out);
+  o.err = ReadAll(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return o;
+}
+
+Outcome Render(const std::vector<std::string>& args, const TempDir& scratch) {
+  std::string command = Quote(IFS_SEARCH_BINARY) + " render";
+  for (const std::string& a : args) command += " " + Quote(a);
+  return Shell(command, scratch);
+}
+
+struct BadInput {
+  const char* what;
+  std::vector<std::string> args;  // "OUT" stands for a file in an empty directory
+  const char* says;
+};
+
+const BadInput kBadInputs[] = {
+    {"short code", {"aFISIIAWONGA", "-o", "OUT"}, "CODE must be"},
+    {"long code", {"aFISIIAWONGARR", "-o", "OUT"}, "CODE must be"},
+    {"letter past Y", {"aFISIIAWONGAZ", "-o", "OUT"}, "CODE must be"},
+    {"lower-case letter", {"aFISIIAWONGAr", "-o", "OUT"}, "CODE must be"},
+    {"no leading a", {"bFISIIAWONGAR", "-o", "OUT"}, "CODE must be"},
+    {"no code", {"-o", "OUT"}, "CODE"},
+    {"no output", {"aFISIIAWONGAR"}, "--output"},
+    {"zero width", {"aFISIIAWONGAR", "-o", "OUT", "--size", "0x100"}, "each side"},
+    {"zero height", {"aFISIIAWONGAR", "-o", "OUT", "--size", "100x0"}, "each side"},
+    {"side too long", {"aFISIIAWONGAR", "-o", "OUT", "--size", "16385x10"}, "each side"},
+    {"size not WxH", {"aFISIIAWONGAR", "-o", "OUT", "--size", "640"}, "WIDTHxHEIGHT"},
+    {"size not numbers", {"aFISIIAWONGAR", "-o", "OUT", "--size", "ax3"}, "WIDTHxHEIGHT"},
+    {"too many cells", {"aFISIIAWONGAR", "-o", "OUT", "--size", "16384x16384", "--supersample", "2"}, "cells"},
+    {"zero points", {"aFISIIAWONGAR", "-o", "OUT", "--points", "0"}, "--points"},
+    {"negative points", {"aFISIIAWONGAR", "-o", "OUT", "--points", "-5"}, "--points"},
+    {"absurd points", {"aFISIIAWONGAR", "-o", "OUT", "--points", "1000000000001"}, "--points"},
+    {"zero supersampling", {"aFISIIAWONGAR", "-o", "OUT", "--supersample", "0"}, "--supersample"},
+    {"zero gamma", {"aFISIIAWONGAR", "-o", "OUT", "--gamma", "0"}, "--gamma"},
+    {"depth 12", {"aFISIIAWONGAR", "-o", "OUT", "--depth", "12"}, "--depth"},
+    {"directory missing", {"aFISIIAWONGAR", "-o", "DIR/missing/x.png"}, "cannot write"},
+    {"inside a file", {"aFISIIAWONGAR", "-o", "DIR/file/x.png"}, "cannot write"},
+    {"output is a directory", {"aFISIIAWONGAR", "-o", "DIR"}, "must name a file"},
+    {"unwritable place", {"aFISIIAWONGAR", "-o", "/proc/poster.png"}, "cannot write"},
+};
+
+class RenderRefusesTest : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(RenderRefusesTest, WithStatusTwoAMessageAndNoFile) {
+  TempDir dir;
+  { std::ofstream(dir / "file") << "not a directory"; }
+  std::vector<std::string> args;
+  for (std::string a : GetParam().args) {
+    if (a == "OUT") a = (dir / "poster.png").string();
+    if (a.rfind("DIR", 0) == 0) a = dir.path().string() + a.substr(3);
+    args.push_back(a);
+  }
+  const Outcome o = Render(args, dir);
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_NE(o.err.find("ifs-search: "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(GetParam().says), std::string::npos) << o.err;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"file"});
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, RenderRefusesTest, ::testing::ValuesIn(kBadInputs), [](const auto& info) {
+  std::string name = info.param.what;
+  for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+});
+
+TEST(RenderCommandTest, AnOrbitThatEscapesIsRefused) {
+  TempDir dir;
+  const Outcome o = Render({"aYMMYMMMMMMMM", "-o", (dir / "p.png").string(), "--size", "16x16"}, dir);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("escapes"), std::string::npos) << o.err;
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST(RenderCommandTest, HelpDocumentsEveryOption) {
+  TempDir dir;
+  const Outcome o = Shell(Quote(IFS_SEARCH_BINARY) + " render --help", dir);
+  EXPECT_EQ(o.status, 0);
+  for (const char* word : {"CODE", "--output", "--size", "--points", "--supersample", "--gamma", "--jobs", "--seed",
+                           "--stretch", "--depth", "Lyapunov", "Dimension", "gamma", "mean colour"}) {
+    EXPECT_NE(o.out.find(word), std::string::npos) << word;
+  }
+}
+
+// Pillow's view of a PNG: size, mode, text chunks and a few pixels.
+std::string Decode(const std::filesystem::path& png, const TempDir& dir) {
+  const std::string script =
+      "import sys\n"
+      "from PIL import Image\n"
+      "im = Image.open(sys.argv[1])\n"
+      "im.load()\n"
+      "print(im.format, im.size[0], im.size[1], im.mode)\n"
+      "for k in sorted(im.text): print('text', k, '=', im.text[k])\n"
+      "px = im.convert('RGB')\n"
+      "w, h = im.size\n"
+      "lit = sum(1 for y in range(h) for x in range(w) if max(px.getpixel((x, y))) > 0)\n"
+      "print('lit', lit)\n"
+      "print('corner', *px.getpixel((0, 0)))\n";
+  const auto py = dir / "decode.py";
+  { std::ofstream(py) << script; }
+  const Outcome o = Shell("/usr/bin/python3 " + Quote(py) + " " + Quote(png), dir);
+  EXPECT_EQ(o.status, 0) << o.err;
+  return o.out;
+}
+
+TEST(RenderCommandTest, WritesAPngWithItsTextChunks) {
+  TempDir dir;
+  const auto png = dir / "poster.png";
+  const Outcome o = Render({"aOUKYRJTHQNNX", "-o", png.string(), "--size", "80x60", "--points", "400000",
+                            "--supersample", "2", "--seed", "17", "--jobs", "2"},
+                           dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string d = Decode(png, dir);
+  EXPECT_NE(d.find("PNG 80 60 RGB\n"), std::string::npos) << d;
+  const OrbitMeasurement m = MeasureOrbit(*CoefficientsOf("aOUKYRJTHQNNX"), Random::ForStream(17, 0));
+  char lyap[64], dim[64];
+  std::snprintf(lyap, sizeof lyap, "text Lyapunov = %.6f\n", m.lyap);
+  std::snprintf(dim, sizeof dim, "text Dimension = %.6f\n", m.dim);
+  for (const std::string& want : std::vector<std::string>{"text Code = aOUKYRJTHQNNX\n", "text Points = 400000\n",
+                                                          "text Seed = 17\n", lyap, dim}) {
+    EXPECT_NE(d.find(want), std::string::npos) << want << " in\n" << d;
+  }
+  EXPECT_NE(d.find("corner 0 0 0\n"), std::string::npos) << d;
+  const auto lit = d.find("lit ");
+  ASSERT_NE(lit, std::string::npos);
+  EXPECT_GT(std::stoi(d.substr(lit + 4)), 80 * 60 / 100) << d;
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"decode.py", "poster.png"}));
+}
+
+TEST(RenderCommandTest, SixteenBitsPerSample) {
+  TempDir dir;
+  const auto png = dir / "deep.png";
+  ASSERT_EQ(Render({"aOUKYRJTHQNNX", "-o", png.string(), "--size", "40x30", "--points", "100000", "--depth", "16"},
+                   dir)
+                .status,
+            0);
+  const Outcome o = Shell("identify -format '%w %h %z %[channels]' " + Quote(png), dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.substr(0, 9), "40 30 16 ") << o.out;
+  EXPECT_NE(o.out.find("rgb"), std::string::npos) << o.out;
+}
+
+TEST(RenderCommandTest, TheSameSeedGivesTheSameBytes) {
+  TempDir dir;
+  auto render = [&](const std::string& name, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"aHGSLSECUWCER", "-o", (dir / name).string(), "--size", "64x48",
+                                     "--points", "300000", "--stretch"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome o = Render(args, dir);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return ReadAll(dir / name);
+  };
+  const std::string a = render("a.png", {"--seed", "5", "--jobs", "2"});
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(render("b.png", {"--seed", "5", "--jobs", "2"}), a);
+  EXPECT_EQ(render("c.png", {"--seed", "5", "--jobs", "1"}), a);
+  EXPECT_EQ(render("d.png", {"--seed", "5", "--jobs", "7"}), a);
+  EXPECT_EQ(render("e.png", {"--seed", "5", "--jobs", "3", "--engine-steps"}), a);
+  EXPECT_NE(render("f.png", {"--seed", "6", "--jobs", "2"}), a);
+}
+
+}  // namespace
+}  // namespace ifs

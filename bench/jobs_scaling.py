@@ -17,14 +17,17 @@ import time
 
 
 def measure(binary, jobs, seconds):
-    with tempfile.TemporaryDirectory() as d:
+    with tempfile.TemporaryDirectory(dir=os.environ.get("BENCH_DIR")) as d, tempfile.TemporaryFile("w+") as out:
+        # The record goes to a file: a pipe left unread would fill and hold
+        # the searches back.
         p = subprocess.Popen([binary, "--headless", "--quiet", "--seed", "1", "--jobs", str(jobs), "--json",
-                              "--output", d], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              "--output", d], stdin=subprocess.DEVNULL, stdout=out,
                              stderr=subprocess.DEVNULL, text=True)
         time.sleep(seconds)
         p.send_signal(signal.SIGTERM)
-        out, _ = p.communicate(timeout=60)
-    s = json.loads(out.splitlines()[-1])["summary"]
+        p.wait(timeout=60)
+        out.seek(0)
+        s = json.loads(out.read().splitlines()[-1])["summary"]
     return s["iterations"] / s["seconds"], s["candidates"] / s["seconds"]
 
 

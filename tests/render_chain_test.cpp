@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -54,6 +56,8 @@ struct KernelCase {
   const char* code;
   const char* what;
 };
+
+void PrintTo(const KernelCase& c, std::ostream* os) { *os << c.code; }
 
 // Attractors found by the search, and the corner cases of the rules: a map
 // whose first column is zero (the separation then loses its x component,

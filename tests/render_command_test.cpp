@@ -4,6 +4,8 @@
 // the same seed, whatever the threads or the kernel.
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -68,6 +70,8 @@ struct BadInput {
   std::vector<std::string> args;  // "OUT" stands for a file in an empty directory
   const char* says;
 };
+
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.what; }
 
 const BadInput kBadInputs[] = {
     {"short code", {"aFISIIAWONGA", "-o", "OUT"}, "CODE must be"},

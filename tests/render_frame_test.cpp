@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 
@@ -20,6 +22,8 @@ struct FrameCase {
   bool stretch;
   double x0, y0, sx, sy;
 };
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.what; }
 
 constexpr double kM = 1 + 2 * double(0.05f);  // box plus both margins
 constexpr double kT = double(0.1f);           // the search window's margin

@@ -196,6 +196,9 @@ int RunRender(const RenderArgs& args) {
                ") -> %s, %u x %u, Lyapunov %.6f, dimension %.6f\n",
                args.code.c_str(), args.points, seconds, double(args.points) / seconds / 1e6, jobs, args.seed,
                args.output.c_str(), width, height, measurement.lyap, measurement.dim);
+  const RenderFrame& f = image.frame;
+  std::fprintf(stderr, "ifs-search: frame x %.17g to %.17g, y %.17g to %.17g\n", f.x0, f.x0 + f.width / f.sx,
+               f.y0 - f.height / f.sy, f.y0);
   if (image.outside > 0) {
     std::fprintf(stderr, "ifs-search: %" PRIu64 " points (%.4f %%) fell outside the frame\n", image.outside,
                  100.0 * double(image.outside) / double(args.points));

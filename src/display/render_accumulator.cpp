@@ -112,10 +112,10 @@ RenderAccumulator::Writer::Writer(RenderAccumulator& acc, const RenderFrame& fra
       vector_(__builtin_cpu_supports("avx2")),
       shift_(acc.band_shift_),
       mask_((1u << acc.band_shift_) - 1) {
-  const std::size_t bands = acc_.bands();
-  capacity_ = std::clamp<std::size_t>(buffer_bytes / (bands * sizeof(std::uint32_t)), 16, 4096);
-  entries_.resize(bands * capacity_);
-  fill_.assign(bands, 0);
+  const std::size_t buffers = acc_.bands() * kWays;
+  capacity_ = std::clamp<std::size_t>(buffer_bytes / (buffers * sizeof(std::uint32_t)), 16, 1024);
+  entries_.resize(buffers * capacity_);
+  fill_.assign(buffers, 0);
 }
 
 void RenderAccumulator::Writer::Take(const PointBatch& batch) {
@@ -124,7 +124,7 @@ void RenderAccumulator::Writer::Take(const PointBatch& batch) {
     return;
   }
   for (int k = 0; k < batch.size; ++k) {
-    if (batch.colour[k] != 0) Add(frame_.CellOf(batch.x[k], batch.y[k]), batch.colour[k]);
+    if (batch.colour[k] != 0) Add(frame_.CellOf(batch.x[k], batch.y[k]), batch.colour[k], std::size_t(k) % kWays);
   }
 }
 
@@ -168,32 +168,36 @@ __attribute__((target("avx2"))) void RenderAccumulator::Writer::TakeVector(const
       const std::uint32_t colour = batch.colour[k + l];
       if (colour == 0) continue;
       if ((clear >> l) & 1) {
-        Add(cells[l], colour);
+        Add(cells[l], colour, std::size_t(l));
       } else if ((gone >> l) & 1) {
         ++outside_;
       } else {
-        Add(frame_.CellOf(batch.x[k + l], batch.y[k + l]), colour);
+        Add(frame_.CellOf(batch.x[k + l], batch.y[k + l]), colour, std::size_t(l));
       }
     }
   }
   for (; k < batch.size; ++k) {
-    if (batch.colour[k] != 0) Add(frame_.CellOf(batch.x[k], batch.y[k]), batch.colour[k]);
+    if (batch.colour[k] != 0) Add(frame_.CellOf(batch.x[k], batch.y[k]), batch.colour[k], std::size_t(k) % kWays);
   }
 }
 
 void RenderAccumulator::Writer::Flush() {
-  for (std::size_t band = 0; band < fill_.size(); ++band) {
-    if (fill_[band] != 0) FlushBand(band);
+  for (std::size_t buffer = 0; buffer < fill_.size(); ++buffer) {
+    if (fill_[buffer] != 0) FlushBuffer(buffer);
   }
 }
 
-void RenderAccumulator::Writer::FlushBand(std::size_t band) {
-  const std::uint32_t* e = &entries_[band * capacity_];
-  const std::uint32_t n = fill_[band];
+void RenderAccumulator::Writer::FlushBuffer(std::size_t buffer) {
+  const std::size_t band = buffer / kWays;
+  const std::uint32_t* e = &entries_[buffer * capacity_];
+  const std::uint32_t n = fill_[buffer];
   const std::size_t base = band << shift_;
   Cell* const cells = acc_.cells_.get() + base;
   std::lock_guard<std::mutex> hold(acc_.band_locks_[band]);
+  constexpr std::uint32_t kAhead = 64;
+  for (std::uint32_t k = 0; k < std::min(n, kAhead); ++k) __builtin_prefetch(cells + (e[k] >> 8), 1);
   for (std::uint32_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) __builtin_prefetch(cells + (e[k + kAhead] >> 8), 1);
     const std::uint32_t offset = e[k] >> 8;
     const PaletteEntry& p = palette_[e[k] & 0xff];
     Cell& c = cells[offset];
@@ -203,7 +207,7 @@ void RenderAccumulator::Writer::FlushBand(std::size_t band) {
     if (__builtin_add_overflow(c.green, std::uint32_t(p.green), &c.green)) acc_.AddCarry(base + offset, 2);
     if (__builtin_add_overflow(c.blue, std::uint32_t(p.blue), &c.blue)) acc_.AddCarry(base + offset, 3);
   }
-  fill_[band] = 0;
+  fill_[buffer] = 0;
 }
 
 }  // namespace ifs

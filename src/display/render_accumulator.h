@@ -80,18 +80,23 @@ class RenderAccumulator::Writer final : public PointSink {
   std::uint64_t outside() const { return outside_; }
 
  private:
-  void Add(std::int64_t cell, std::uint32_t colour) {
+  // Each band's buffer is split in kWays parts, filled in turn by the
+  // points of a group of four: the counts of one band then grow along four
+  // independent chains rather than one.
+  static constexpr std::size_t kWays = 4;
+  void Add(std::int64_t cell, std::uint32_t colour, std::size_t way) {
     if (cell < 0) {
       ++outside_;
       return;
     }
-    const std::size_t band = std::size_t(cell) >> shift_;
-    std::uint32_t& fill = fill_[band];
-    entries_[band * capacity_ + fill] = ((std::uint32_t(cell) & mask_) << 8) | colour;
-    if (++fill == capacity_) FlushBand(band);
+    const std::size_t buffer = (std::size_t(cell) >> shift_) * kWays + way;
+    const std::uint32_t fill = fill_[buffer];  // read once: the entry's store might alias it
+    entries_[buffer * capacity_ + fill] = ((std::uint32_t(cell) & mask_) << 8) | colour;
+    fill_[buffer] = fill + 1;
+    if (fill + 1 == capacity_) FlushBuffer(buffer);
   }
   void TakeVector(const PointBatch& batch);
-  void FlushBand(std::size_t band);
+  void FlushBuffer(std::size_t buffer);
 
   RenderAccumulator& acc_;
   RenderFrame frame_;
@@ -99,8 +104,8 @@ class RenderAccumulator::Writer final : public PointSink {
   bool vector_;
   int shift_;
   std::uint32_t mask_;
-  std::size_t capacity_;               // entries per band
-  std::vector<std::uint32_t> entries_;  // per band: (cell in band << 8) | colour
+  std::size_t capacity_;               // entries per buffer
+  std::vector<std::uint32_t> entries_;  // per buffer: (cell in band << 8) | colour
   std::vector<std::uint32_t> fill_;
   std::uint64_t outside_ = 0;
 };

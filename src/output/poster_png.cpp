@@ -9,7 +9,7 @@ namespace ifs {
 namespace {
 
 constexpr std::uint32_t kBlockRows = 32;
-constexpr int kCompressionLevel = 3;  // nearly the size of the default, several times quicker
+constexpr int kCompressionLevel = 6;  // nearly the size of the default, several times quicker  // nearly the size of the default, several times quicker  // nearly the size of the default, several times quicker  // nearly the size of the default, several times quicker
 
 }  // namespace
 

@@ -10,17 +10,21 @@
 // approximation A = hi + lo of the exact real value E of the expression,
 // good to about 2^-100 relative, and a bound delta on |T - A|, T being the
 // 64-bit value the x87 unit holds before the store: every x87 rounding is
-// off by at most 2^-64 of its result, so delta is 2^-64 times a sum of the
-// magnitudes involved (taken with a safety factor of at least 2). When all
-// reals within delta of A round to the same double hi -- hi is a normal
-// number not a power of two, and delta <= ulp(hi)/2 - |lo| -- the x87 result
-// T, wherever it is in that interval, is stored as hi too: the kernel's
-// value is the engine's value. When that cannot be shown (A within delta of
-// a midpoint between doubles, a power of two, a zero or a tiny value, a
-// singular map), the lane's whole iteration is done again by the engine's
-// own ChaosStep and LyapunovStep from the state before it. That happens in
-// well under one iteration in a hundred, so the kernel runs at the vector
-// speed while every point, colour and shadow point is the engine's.
+// off by at most 2^-64 of the binade of its result, so delta is 2^-64 times
+// a sum of magnitudes (with a margin for the rounding of the bound itself).
+// When all reals within delta of A round to the same double hi -- hi is a
+// normal number not a power of two, and delta <= ulp(hi)/2 - |lo| -- the
+// x87 result T, wherever it is in that interval, is stored as hi too: the
+// kernel's value is the engine's value.
+//
+// When that cannot be shown (A within delta of a midpoint between doubles,
+// a power of two, a zero or a tiny value), that one value is worked out
+// again, for that lane alone, by the engine's own expression in x87
+// precision; it happens for about one value in four hundred. A lane whose
+// separation vanishes (the Lyapunov step's other branch) or whose values
+// leave the range below has its whole iteration done again by the engine's
+// ChaosStep and LyapunovStep, from its state before it. So every point,
+// colour and shadow point is the engine's, at the vector speed.
 //
 // Inputs stay in a range where the transformations are exact: coordinates
 // are zero or at least 2^-900 in magnitude (checked on every stored value),
@@ -88,6 +92,11 @@ IFS_VECTOR_INLINE Vec operator*(Vec a, Vec b) {
 IFS_VECTOR_INLINE Vec operator/(Vec a, Vec b) {
   Vec r;
   IFS_EACH r.v[i] = _mm256_div_pd(a.v[i], b.v[i]);
+  return r;
+}
+IFS_VECTOR_INLINE Vec Max(Vec a, Vec b) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_max_pd(a.v[i], b.v[i]);
   return r;
 }
 IFS_VECTOR_INLINE Vec Sqrt(Vec a) {
@@ -254,21 +263,21 @@ IFS_VECTOR_INLINE Vec Binade(Vec a) { return And(a, Splat(std::bit_cast<double>(
 constexpr double kUnit = 0x1.0001p-64;
 
 // Whether every real within delta of hi + lo (hi = hi + lo rounded, |lo| <=
-// ulp(hi)/2) rounds to hi: hi normal, at least 2^-900, not a power of two
+// ulp(hi)/2) rounds to hi: hi normal, at least 2^-899, not a power of two
 // (so that both neighbouring midpoints are ulp(hi)/2 away), and delta no
 // more than the room left to the nearer midpoint. (The room is computed
 // with at most a relative error of 2^-53, which the margin in kUnit covers.)
 IFS_VECTOR_INLINE Vec Settled(Vec hi, Vec lo, Vec delta) {
   const Vec binade = Binade(hi);
   const Vec room = binade * Splat(kHalfUlpScale) - Abs(lo);
-  return And(And(Le(delta, room), Ge(binade, Splat(kTiny))), Ne(Abs(hi), binade));
+  // |hi| > binade: not a power of two (nor zero); the maximum with the next
+  // binade up from kTiny also refuses every binade below it.
+  return And(Le(delta, room), Gt(Abs(hi), Max(binade, Splat(2 * kTiny))));
 }
-
 // double((x * a + y * b) + c) in x87 precision: one row of an affine map.
 // T = RN64(RN64(RN64(x a) + RN64(y b)) + c) is within 2^-64 (B(x a) +
-// B(y b) + |x a + y b| + |T|) of the exact value (B: binade). All terms zero
-// gives the zero T has, sign included.
-IFS_VECTOR_INLINE Vec MapRow(Vec x, Vec y, Vec a, Vec b, Vec c, Vec& ok) {
+// B(y b) + |x a + y b| + |T|) of the exact value (B: binade).
+IFS_VECTOR_INLINE Vec MapRow(Vec x, Vec y, Vec a, Vec b, Vec c, Vec& settled) {
   const Vec p1 = x * a;
   const Vec e1 = ProductError(x, a, p1);
   const Vec p2 = y * b;
@@ -278,24 +287,48 @@ IFS_VECTOR_INLINE Vec MapRow(Vec x, Vec y, Vec a, Vec b, Vec c, Vec& ok) {
   TwoSum(s, c, h, l);
   TwoSum(h, ((l + t) + e1) + e2, hi, lo);
   const Vec magnitude = (Binade(p1) + Binade(p2)) + (Abs(s) + Abs(hi));
-  const Vec zero = Eq(magnitude, Splat(0.0));
-  ok = And(ok, Or(Settled(hi, lo, magnitude * Splat(kUnit)), zero));
-  return Select(zero, hi, h);
+  settled = Settled(hi, lo, magnitude * Splat(kUnit));
+  return hi;
 }
 
 // double(RN64(RN64(d x r) + z)) for d, r, z doubles: the shadow point's
-// coordinate from the separation d (exact), the rescale r and the current
-// point z. T is within 2^-64 (B(d r) + |T|) of the exact value.
-IFS_VECTOR_INLINE Vec Renormalised(Vec d, Vec r, Vec z, Vec& ok) {
+// coordinate from the separation d (when it is exact), the rescale r and
+// the current point z. T is within 2^-64 (B(d r) + |T|) of the exact value.
+IFS_VECTOR_INLINE Vec Renormalised(Vec d, Vec r, Vec z, Vec& settled) {
   const Vec p = d * r;
   const Vec e = ProductError(d, r, p);
   Vec h, l, hi, lo;
   TwoSum(p, z, h, l);
   TwoSum(h, l + e, hi, lo);
-  const Vec magnitude = Binade(p) + Abs(hi);
-  const Vec zero = Eq(magnitude, Splat(0.0));
-  ok = And(ok, Or(Settled(hi, lo, magnitude * Splat(kUnit)), zero));
-  return Select(zero, hi, h);
+  settled = Settled(hi, lo, (Binade(p) + Abs(hi)) * Splat(kUnit));
+  return hi;
+}
+
+// The engine's expressions, for the values the vector path cannot settle:
+// each as ChaosStep and LyapunovStep write it, in x87 precision.
+double MapRowX87(double x, double y, double a, double b, double c) {
+  const long double lx = x;
+  const long double ly = y;
+  return double((lx * a + ly * b) + c);
+}
+double DifferenceX87(double a, double b) { return double(static_cast<long double>(a) - b); }
+double Sep2X87(double sepx, double sepy) {
+  return double(static_cast<long double>(sepx) * sepx + static_cast<long double>(sepy) * sepy);
+}
+double GrowthX87(double sep2) { return double(static_cast<long double>(sep2) * kGrowthScale); }
+double RescaleX87(double growth) { return double(1.0L / std::sqrt(static_cast<long double>(growth))); }
+double RenormalisedX87(double image, double point, double rescale) {
+  return double((static_cast<long double>(image) - point) * rescale + point);
+}
+
+// Lane values spilled for the repairs.
+struct Spill {
+  alignas(32) double v[kChainLanes];
+};
+IFS_VECTOR_INLINE Spill Spilled(Vec a) {
+  Spill s;
+  Store(s.v, a);
+  return s;
 }
 
 // The state of the lanes, laid out for vector loads. The 16-bit run
@@ -353,13 +386,10 @@ IFS_VECTOR_INLINE Vec FoldFolded(Vec colour) {
 // A 16-bit counter after an increment: 32768 wraps to -32768.
 IFS_VECTOR_INLINE Vec Wrap16(Vec v) { return Select(Gt(v, Splat(32767.0)), v, v - Splat(65536.0)); }
 
-// Lanes whose iteration cannot be settled on the vector path are done
-// again by the engine, two iterations later: in the iteration after the
-// failure the lane runs on unseen (its point is dropped, its state is
-// thrown away), and before the one after that the engine takes the saved
-// state of the failed iteration and does it properly. Deciding that late
-// keeps the branch to the engine off the long chain of dependent
-// operations, so a repair costs the engine's steps and little else.
+// Values the vector path cannot settle are worked out again one by one by
+// the engine's expressions; a lane whose separation vanishes or whose
+// values leave the vector path's range has its whole iteration done again
+// by the engine's own ChaosStep and LyapunovStep, from its state before it.
 class VectorRunner {
  public:
   VectorRunner(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
@@ -400,8 +430,19 @@ class VectorRunner {
     lanes_.warm[l] = double(kWarmUp);
   }
 
-  IFS_VECTOR_INLINE int Step(Lanes& before, int tainted);
-  void ByEngine(int l, const Lanes& before);
+  // One lane's state, for the engine.
+  struct LaneState {
+    double x, y, xe, ye, second, run1, run2, colour, warm, left;
+    std::uint64_t rng[4];
+  };
+  LaneState StateOf(int l) const {
+    const Lanes& L = lanes_;
+    return {L.x[l],    L.y[l],    L.xe[l],   L.ye[l],   L.second[l], L.run1[l],
+            L.run2[l], L.colour[l], L.warm[l], L.left[l], {L.rng[0][l], L.rng[1][l], L.rng[2][l], L.rng[3][l]}};
+  }
+
+  IFS_VECTOR_INLINE void Step();
+  void ByEngine(int l, const LaneState& before);
   void Escapes(int l);
   void HandOver() {
     sink_.Take(batch_);
@@ -416,25 +457,20 @@ class VectorRunner {
   double map1_[6] = {};
   double map2_[6] = {};
   Lanes lanes_{};
-  Lanes before_[2]{};  // the state before the last two iterations
   std::uint64_t restarts_[kChainLanes] = {};
   PointBatch batch_;
   PointSink& sink_;
   std::atomic<std::uint64_t>* progress_;
   std::uint64_t left_ = 0;
   std::uint64_t handed_ = 0;
-  int far_ = 0;  // bit l: lane l's new point may have escaped
   ChainCounts counts_;
 };
 
 // One iteration of every lane: ChaosStep of the current point, ChaosStep
 // of the shadow point by the same map, the rest of the Lyapunov step
-// without its sum, the point with its colour into the batch. The state
-// before it goes to `before`; lanes in `tainted` (bits) run on a state that
-// will be thrown away and hand nothing over. Returns the lanes settled.
-IFS_VECTOR_INLINE int VectorRunner::Step(Lanes& before, int tainted) {
+// without its sum, the point with its colour into the batch.
+IFS_VECTOR_INLINE void VectorRunner::Step() {
   Lanes& L = lanes_;
-  Lanes& B = before;
   const Vec x = Load(L.x);
   const Vec y = Load(L.y);
   const Vec xe = Load(L.xe);
@@ -449,20 +485,6 @@ IFS_VECTOR_INLINE int VectorRunner::Step(Lanes& before, int tainted) {
   Words s1 = LoadWords(L.rng[1]);
   Words s2 = LoadWords(L.rng[2]);
   Words s3 = LoadWords(L.rng[3]);
-  Store(B.x, x);
-  Store(B.y, y);
-  Store(B.xe, xe);
-  Store(B.ye, ye);
-  Store(B.second, second);
-  Store(B.run1, run1);
-  Store(B.run2, run2);
-  Store(B.colour, colour);
-  Store(B.warm, warm);
-  Store(B.left, left);
-  StoreWords(B.rng[0], s0);
-  StoreWords(B.rng[1], s1);
-  StoreWords(B.rng[2], s2);
-  StoreWords(B.rng[3], s3);
 
   // Map choice, only while x != xe (true when either is NaN, as in C++):
   // one draw of the lane's generator (xoshiro256**, as Random), map 2
@@ -497,20 +519,60 @@ IFS_VECTOR_INLINE int VectorRunner::Step(Lanes& before, int tainted) {
 
   Vec c[6];
   for (int k = 0; k < 6; ++k) c[k] = Select(second, Splat(map1_[k]), Splat(map2_[k]));
-  Vec ok = AndNot(Compare<_CMP_TRUE_UQ>(x, x), Load(L.engine));
+  constexpr int kAll = (1 << kChainLanes) - 1;
+  // Lanes left to the engine: flagged ones, and those whose separation
+  // vanishes (LyapunovStep's other branch).
+  int engine = Bits(Load(L.engine));
+  bool patched = false;  // some value came from the engine's expressions
 
-  // ChaosStep of the driver and of the shadow point, by the same map.
-  const Vec xnew = MapRow(x, y, c[0], c[1], c[4], ok);
-  const Vec ynew = MapRow(x, y, c[2], c[3], c[5], ok);
-  const Vec xs = MapRow(xe, ye, c[0], c[1], c[4], ok);
-  const Vec ys = MapRow(xe, ye, c[2], c[3], c[5], ok);
+  // ChaosStep of the driver and of the shadow point, by the same map. A
+  // value the vector path cannot settle is worked out again by the
+  // engine's expression for that lane alone.
+  Vec ok_xn, ok_yn, ok_xs, ok_ys;
+  Vec xnew = MapRow(x, y, c[0], c[1], c[4], ok_xn);
+  Vec ynew = MapRow(x, y, c[2], c[3], c[5], ok_yn);
+  Vec xs = MapRow(xe, ye, c[0], c[1], c[4], ok_xs);
+  Vec ys = MapRow(xe, ye, c[2], c[3], c[5], ok_ys);
+  {
+    const int bx = ~Bits(ok_xn) & kAll, by = ~Bits(ok_yn) & kAll, bxs = ~Bits(ok_xs) & kAll, bys = ~Bits(ok_ys) & kAll;
+    if ((bx | by | bxs | bys) != 0) {
+      patched = true;
+      const Spill sx = Spilled(x), sy = Spilled(y), sxe = Spilled(xe), sye = Spilled(ye);
+      Spill cs[6];
+      for (int k = 0; k < 6; ++k) cs[k] = Spilled(c[k]);
+      Spill vxn = Spilled(xnew), vyn = Spilled(ynew), vxs = Spilled(xs), vys = Spilled(ys);
+      for (int l = 0; l < kChainLanes; ++l) {
+        if ((bx >> l) & 1) vxn.v[l] = MapRowX87(sx.v[l], sy.v[l], cs[0].v[l], cs[1].v[l], cs[4].v[l]);
+        if ((by >> l) & 1) vyn.v[l] = MapRowX87(sx.v[l], sy.v[l], cs[2].v[l], cs[3].v[l], cs[5].v[l]);
+        if ((bxs >> l) & 1) vxs.v[l] = MapRowX87(sxe.v[l], sye.v[l], cs[0].v[l], cs[1].v[l], cs[4].v[l]);
+        if ((bys >> l) & 1) vys.v[l] = MapRowX87(sxe.v[l], sye.v[l], cs[2].v[l], cs[3].v[l], cs[5].v[l]);
+      }
+      xnew = Load(vxn.v);
+      ynew = Load(vyn.v);
+      xs = Load(vxs.v);
+      ys = Load(vys.v);
+    }
+  }
 
-  // sepx = double(xs - xnew): exact when its TwoDiff error is zero; then
-  // the 64-bit difference that the renormalisation reuses is the same.
+  // sepx = double(xs - xnew): exact when its TwoDiff error is zero, and then
+  // also the 64-bit difference the renormalisation reuses. Otherwise the
+  // engine's expressions take over the lane's separation and shadow point.
   Vec sepx, sepy, tx, ty;
   TwoDiff(xs, xnew, sepx, tx);
   TwoDiff(ys, ynew, sepy, ty);
-  ok = And(ok, And(Eq(tx, Splat(0.0)), Eq(ty, Splat(0.0))));
+  const int inexact_x = ~Bits(Eq(tx, Splat(0.0))) & kAll;
+  const int inexact_y = ~Bits(Eq(ty, Splat(0.0))) & kAll;
+  if ((inexact_x | inexact_y) != 0) {
+    patched = true;
+    const Spill vxs = Spilled(xs), vys = Spilled(ys), vxn = Spilled(xnew), vyn = Spilled(ynew);
+    Spill vsx = Spilled(sepx), vsy = Spilled(sepy);
+    for (int l = 0; l < kChainLanes; ++l) {
+      if ((inexact_x >> l) & 1) vsx.v[l] = DifferenceX87(vxs.v[l], vxn.v[l]);
+      if ((inexact_y >> l) & 1) vsy.v[l] = DifferenceX87(vys.v[l], vyn.v[l]);
+    }
+    sepx = Load(vsx.v);
+    sepy = Load(vsy.v);
+  }
 
   // sep2 = double(sepx^2 + sepy^2): T within 2^-64 (B(sepx^2) + B(sepy^2)
   // + |T|) of the exact value.
@@ -523,14 +585,40 @@ IFS_VECTOR_INLINE int VectorRunner::Step(Lanes& before, int tainted) {
     Vec s, t, lo;
     TwoSum(p, q, s, t);
     FastTwoSum(s, (t + e) + f, sep2, lo);
-    ok = And(ok, Settled(sep2, lo, ((Binade(p) + Binade(q)) + sep2) * Splat(kUnit)));
+    const int bad = ~Bits(Settled(sep2, lo, ((Binade(p) + Binade(q)) + sep2) * Splat(kUnit))) & kAll;
+    if (bad != 0) {
+      patched = true;
+      const Spill vsx = Spilled(sepx), vsy = Spilled(sepy);
+      Spill v = Spilled(sep2);
+      for (int l = 0; l < kChainLanes; ++l) {
+        if ((bad >> l) & 1) v.v[l] = Sep2X87(vsx.v[l], vsy.v[l]);
+      }
+      sep2 = Load(v.v);
+    }
   }
 
   // growth = double(sep2 x 1e10): the exact product is growth + its error,
-  // T = RN64 of it is within 2^-64 B(growth).
+  // T = RN64 of it is within 2^-64 B(growth). A growth that is not a normal
+  // number of at least 2^-900 (in particular zero) goes to the engine.
   const Vec growth_scale = Splat(kGrowthScale);
-  const Vec growth = sep2 * growth_scale;
-  ok = And(ok, Settled(growth, ProductError(sep2, growth_scale, growth), Binade(growth) * Splat(kUnit)));
+  Vec growth = sep2 * growth_scale;
+  {
+    const int bad = ~Bits(Settled(growth, ProductError(sep2, growth_scale, growth), Binade(growth) * Splat(kUnit))) & kAll;
+    if (bad != 0) {
+      patched = true;
+      const Spill vs = Spilled(sep2);
+      Spill v = Spilled(growth);
+      for (int l = 0; l < kChainLanes; ++l) {
+        if (((bad >> l) & 1) == 0) continue;
+        v.v[l] = GrowthX87(vs.v[l]);
+        if (!(v.v[l] >= kTiny)) {
+          engine |= 1 << l;
+          v.v[l] = 1;  // keeps the lane's arithmetic quiet until the engine redoes it
+        }
+      }
+      growth = Load(v.v);
+    }
+  }
 
   // rescale = double(1 / sqrt(growth)): S = RN64(sqrt g) is off by 2^-64
   // relative at most, so 1 / S by 2^-64 g^-1/2, and T = RN64(1 / S) adds
@@ -548,17 +636,53 @@ IFS_VECTOR_INLINE int VectorRunner::Step(Lanes& before, int tainted) {
     const Vec rho = ((Splat(1.0) - p) - pe) - growth * yye;
     Vec lo;
     FastTwoSum(y0, y0 * (rho * Splat(0.5)), rescale, lo);
-    ok = And(ok, Settled(rescale, lo, rescale * Splat(2 * kUnit)));
+    const int bad = ~Bits(Settled(rescale, lo, rescale * Splat(2 * kUnit))) & kAll;
+    if (bad != 0) {
+      patched = true;
+      const Spill vg = Spilled(growth);
+      Spill v = Spilled(rescale);
+      for (int l = 0; l < kChainLanes; ++l) {
+        if ((bad >> l) & 1) v.v[l] = RescaleX87(vg.v[l]);
+      }
+      rescale = Load(v.v);
+    }
   }
 
   // The shadow point put back 1e-5 from the new current point.
-  const Vec xe_new = Renormalised(sepx, rescale, xnew, ok);
-  const Vec ye_new = Renormalised(sepy, rescale, ynew, ok);
+  Vec ok_xe, ok_ye;
+  Vec xe_new = Renormalised(sepx, rescale, xnew, ok_xe);
+  Vec ye_new = Renormalised(sepy, rescale, ynew, ok_ye);
+  {
+    const int bx = (~Bits(ok_xe) & kAll) | inexact_x, by = (~Bits(ok_ye) & kAll) | inexact_y;
+    if ((bx | by) != 0) {
+      patched = true;
+      const Spill vxs = Spilled(xs), vys = Spilled(ys), vxn = Spilled(xnew), vyn = Spilled(ynew),
+                  vr = Spilled(rescale);
+      Spill vx = Spilled(xe_new), vy = Spilled(ye_new);
+      for (int l = 0; l < kChainLanes; ++l) {
+        if ((bx >> l) & 1) vx.v[l] = RenormalisedX87(vxs.v[l], vxn.v[l], vr.v[l]);
+        if ((by >> l) & 1) vy.v[l] = RenormalisedX87(vys.v[l], vyn.v[l], vr.v[l]);
+      }
+      xe_new = Load(vx.v);
+      ye_new = Load(vy.v);
+    }
+  }
+  if (patched) {
+    // A repaired value may be one the vector path cannot take as an input
+    // (zero is fine, tiny ones are not): that lane's next step is the engine's.
+    const Spill a = Spilled(xnew), b = Spilled(ynew), d = Spilled(xe_new), e = Spilled(ye_new);
+    for (int l = 0; l < kChainLanes; ++l) {
+      if (OutOfVectorRange(a.v[l]) || OutOfVectorRange(b.v[l]) || OutOfVectorRange(d.v[l]) || OutOfVectorRange(e.v[l])) {
+        L.engine[l] = MaskOf(true);
+      }
+    }
+  }
+  const Vec ok = AndNot(Compare<_CMP_TRUE_UQ>(x, x), MaskFromBits(engine));
 
   // The point of this iteration, if it is past the warm-up and wanted.
   const Vec live = Gt(left, Splat(0.0));
   const Vec warming = Gt(warm, Splat(0.0));
-  const Vec emit = AndNot(AndNot(live, warming), MaskFromBits(tainted));
+  const Vec emit = AndNot(live, warming);
   warm = warm - And(And(live, warming), Splat(1.0));
   left = left - And(emit, Splat(1.0));
   const Vec shown = And(And(emit, ok), plotted);
@@ -574,6 +698,14 @@ IFS_VECTOR_INLINE int VectorRunner::Step(Lanes& before, int tainted) {
   }
   std::memcpy(batch_.lane + slot, kLaneNumbers, kChainLanes);
 
+  // Lanes for the engine: their state before this iteration, still in the
+  // lanes, is kept before the new one is stored.
+  LaneState redo[kChainLanes];
+  if (engine != 0) {
+    for (int l = 0; l < kChainLanes; ++l) {
+      if ((engine >> l) & 1) redo[l] = StateOf(l);
+    }
+  }
   Store(L.x, xnew);
   Store(L.y, ynew);
   Store(L.xe, xe_new);
@@ -591,26 +723,34 @@ IFS_VECTOR_INLINE int VectorRunner::Step(Lanes& before, int tainted) {
   const int emitted = __builtin_popcount(unsigned(Bits(And(emit, ok))));
   handed_ += std::uint64_t(emitted);
   left_ -= std::uint64_t(emitted);
-  far_ = Bits(Gt(Abs(xnew) + Abs(ynew), Splat(kEscapeHint)));
+  const int far = Bits(Gt(Abs(xnew) + Abs(ynew), Splat(kEscapeHint))) & ~engine;
   batch_.size += kChainLanes;
-  return Bits(ok);
+  if ((engine | far) != 0) {
+    for (int l = 0; l < kChainLanes; ++l) {
+      if ((engine >> l) & 1) {
+        ByEngine(l, redo[l]);
+      } else if ((far >> l) & 1) {
+        Escapes(l);
+      }
+    }
+  }
 }
 
-// Lane l's iteration once more, by the engine's steps, from its state in
-// `before`; its point (if due) goes to the end of the batch.
-void VectorRunner::ByEngine(int l, const Lanes& before) {
+// Lane l's iteration once more, by the engine's steps, from its state
+// before it; its point (if due) goes to the end of the batch.
+void VectorRunner::ByEngine(int l, const LaneState& before) {
   SearchState& s = engine_.s;
-  s.x = before.x[l];
-  s.y = before.y[l];
-  s.xe = before.xe[l];
-  s.ye = before.ye[l];
-  s.mapofs = IsSet(before.second[l]) ? 6 : 0;
-  s.run1 = static_cast<std::int16_t>(before.run1[l]);
-  s.run2 = static_cast<std::int16_t>(before.run2[l]);
-  s.colour = static_cast<std::int16_t>(before.colour[l]);
-  engine_.rng = RandomOf({before.rng[0][l], before.rng[1][l], before.rng[2][l], before.rng[3][l]});
-  double warm = before.warm[l];
-  double left = before.left[l];
+  s.x = before.x;
+  s.y = before.y;
+  s.xe = before.xe;
+  s.ye = before.ye;
+  s.mapofs = IsSet(before.second) ? 6 : 0;
+  s.run1 = static_cast<std::int16_t>(before.run1);
+  s.run2 = static_cast<std::int16_t>(before.run2);
+  s.colour = static_cast<std::int16_t>(before.colour);
+  engine_.rng = RandomOf({before.rng[0], before.rng[1], before.rng[2], before.rng[3]});
+  double warm = before.warm;
+  double left = before.left;
   ChaosStep(engine_);
   if (left > 0) {
     if (warm > 0) {
@@ -662,28 +802,9 @@ void VectorRunner::Escapes(int l) {
 
 IFS_VECTOR ChainCounts VectorRunner::Run() {
   static_assert(PointBatch::kCapacity >= 4 * kChainLanes);
-  constexpr int kAll = (1 << kChainLanes) - 1;
-  int failed1 = 0;  // lanes that failed in the last iteration
-  int failed2 = 0;  // and in the one before (their state: before_[parity])
-  int parity = 0;
   while (left_ > 0) {
-    if (failed2 != 0) {
-      for (int l = 0; l < kChainLanes; ++l) {
-        if ((failed2 >> l) & 1) ByEngine(l, before_[parity]);
-      }
-    }
     for (int l = 0; l < kChainLanes; ++l) counts_.iterations += lanes_.left[l] > 0;
-    const int settled = Step(before_[parity], failed1);
-    const int failed = ~settled & ~failed1 & kAll;
-    const int escaping = far_ & settled & ~failed1;
-    if (escaping != 0) {
-      for (int l = 0; l < kChainLanes; ++l) {
-        if ((escaping >> l) & 1) Escapes(l);
-      }
-    }
-    failed2 = failed1;
-    failed1 = failed;
-    parity ^= 1;
+    Step();
     if (batch_.size > PointBatch::kCapacity - 2 * kChainLanes) HandOver();
   }
   if (batch_.size > 0) HandOver();

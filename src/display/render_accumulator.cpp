@@ -112,6 +112,10 @@ RenderAccumulator::Writer::Writer(RenderAccumulator& acc, const RenderFrame& fra
       vector_(__builtin_cpu_supports("avx2")),
       shift_(acc.band_shift_),
       mask_((1u << acc.band_shift_) - 1) {
+  for (int k = 0; k < 256; ++k) {
+    const PaletteEntry& p = palette_[std::size_t(k)];
+    addends_[std::size_t(k)] = {{1, p.red, p.green, p.blue}};
+  }
   const std::size_t buffers = acc_.bands() * kWays;
   capacity_ = std::clamp<std::size_t>(buffer_bytes / (buffers * sizeof(std::uint32_t)), 16, 1024);
   entries_.resize(buffers * capacity_);
@@ -193,19 +197,26 @@ void RenderAccumulator::Writer::FlushBuffer(std::size_t buffer) {
   const std::uint32_t n = fill_[buffer];
   const std::size_t base = band << shift_;
   Cell* const cells = acc_.cells_.get() + base;
-  std::lock_guard<std::mutex> hold(acc_.band_locks_[band]);
+  const __m128i bias = _mm_set1_epi32(std::int32_t(0x80000000u));
+  const std::lock_guard<std::mutex> hold(acc_.band_locks_[band]);
   constexpr std::uint32_t kAhead = 64;
   for (std::uint32_t k = 0; k < std::min(n, kAhead); ++k) __builtin_prefetch(cells + (e[k] >> 8), 1);
   for (std::uint32_t k = 0; k < n; ++k) {
     if (k + kAhead < n) __builtin_prefetch(cells + (e[k + kAhead] >> 8), 1);
     const std::uint32_t offset = e[k] >> 8;
-    const PaletteEntry& p = palette_[e[k] & 0xff];
-    Cell& c = cells[offset];
-    // A wrap of a 32-bit word is a carry out of it.
-    if (++c.count == 0) acc_.AddCarry(base + offset, 0);
-    if (__builtin_add_overflow(c.red, std::uint32_t(p.red), &c.red)) acc_.AddCarry(base + offset, 1);
-    if (__builtin_add_overflow(c.green, std::uint32_t(p.green), &c.green)) acc_.AddCarry(base + offset, 2);
-    if (__builtin_add_overflow(c.blue, std::uint32_t(p.blue), &c.blue)) acc_.AddCarry(base + offset, 3);
+    // Count, red, green and blue in one add of four 32-bit words.
+    Cell* const c = cells + offset;
+    const __m128i add = _mm_load_si128(reinterpret_cast<const __m128i*>(addends_[e[k] & 0xff].words));
+    const __m128i sum = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)), add);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), sum);
+    // A word that wrapped is now below what was added to it (unsigned).
+    const int wrapped = _mm_movemask_ps(
+        _mm_castsi128_ps(_mm_cmplt_epi32(_mm_xor_si128(sum, bias), _mm_xor_si128(add, bias))));
+    if (wrapped != 0) {
+      for (int word = 0; word < 4; ++word) {
+        if ((wrapped >> word) & 1) acc_.AddCarry(base + offset, word);
+      }
+    }
   }
   fill_[buffer] = 0;
 }

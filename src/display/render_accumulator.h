@@ -12,6 +12,7 @@
 // buffer is added to its band under the band's lock, so the adds of one
 // flush stay within a small part of memory.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,8 +50,9 @@ class RenderAccumulator {
 
  private:
   struct Cell {
-    std::uint32_t count, red, green, blue;
+    std::uint32_t count, red, green, blue;  // in this order: one 16-byte add updates them all
   };
+  static_assert(sizeof(Cell) == 16);
   struct FreeCells {
     void operator()(Cell* cells) const;
   };
@@ -101,6 +103,10 @@ class RenderAccumulator::Writer final : public PointSink {
   RenderAccumulator& acc_;
   RenderFrame frame_;
   Palette palette_;
+  struct alignas(16) Addend {
+    std::uint32_t words[4];  // 1 and the colour's red, green and blue, as in a Cell
+  };
+  std::array<Addend, 256> addends_;
   bool vector_;
   int shift_;
   std::uint32_t mask_;

@@ -165,6 +165,60 @@ TEST(RenderAccumulatorTest, TheSameCellsWhateverTheOrderAndTheWriters) {
   }
 }
 
+// A writer alone adds straight into the cells: the same totals as the
+// buffered writers.
+TEST(RenderAccumulatorTest, AWriterAloneGivesTheSameCells) {
+  const Palette pal = SearchPalette();
+  std::mt19937_64 gen(5);
+  std::uniform_real_distribution<double> ux(-0.1, 4.1), uy(-0.1, 3.1);
+  std::vector<PointBatch> batches(40);
+  for (PointBatch& b : batches) {
+    for (int k = 0; k < PointBatch::kCapacity; ++k) {
+      b.x[k] = ux(gen);
+      b.y[k] = uy(gen);
+      b.colour[k] = std::uint8_t(gen() % 8 == 0 ? 0 : 1 + gen() % 254);
+    }
+    b.size = PointBatch::kCapacity - int(gen() % 7);
+  }
+  RenderAccumulator buffered(4, 3), alone(4, 3);
+  std::uint64_t outside_buffered = 0, outside_alone = 0;
+  {
+    RenderAccumulator::Writer w(buffered, UnitFrame(), pal, 1 << 10);
+    for (const PointBatch& b : batches) w.Take(b);
+    w.Flush();
+    outside_buffered = w.outside();
+  }
+  {
+    RenderAccumulator::Writer w(alone, UnitFrame(), pal, 1 << 10, true);
+    for (const PointBatch& b : batches) w.Take(b);
+    w.Flush();
+    outside_alone = w.outside();
+  }
+  EXPECT_EQ(outside_alone, outside_buffered);
+  EXPECT_GT(outside_alone, 0u);
+  for (std::uint32_t y = 0; y < 3; ++y) {
+    for (std::uint32_t x = 0; x < 4; ++x) EXPECT_EQ(alone.Totals(x, y), buffered.Totals(x, y)) << x << ", " << y;
+  }
+}
+
+TEST(RenderAccumulatorTest, SumsPastThirtyTwoBitsAreExactForAWriterAlone) {
+  const Palette pal = SearchPalette();
+  RenderAccumulator acc(4, 3);
+  const PointBatch b = BatchOf(std::vector<Dot>(PointBatch::kCapacity, Dot{1.5, 1.5, 170}));
+  constexpr std::uint64_t kBatches = 136719;  // x 512 = 70,000,128 points
+  {
+    RenderAccumulator::Writer w(acc, UnitFrame(), pal, 1 << 16, true);
+    for (std::uint64_t k = 0; k < kBatches; ++k) w.Take(b);
+  }
+  const std::uint64_t n = kBatches * PointBatch::kCapacity;
+  const CellTotals t = acc.Totals(1, 1);
+  EXPECT_EQ(t.count, n);
+  EXPECT_EQ(t.red, n * pal[170].red);
+  EXPECT_GT(t.red, std::uint64_t{1} << 32);
+  EXPECT_EQ(t.green, n * pal[170].green);
+  EXPECT_EQ(t.blue, n * pal[170].blue);
+}
+
 TEST(RenderAccumulatorTest, SumsPastThirtyTwoBitsAreExact) {
   // 70 million points of colour 170 (red 63) in one cell: the red sum
   // passes 2^32.

@@ -21,6 +21,9 @@ namespace {
 
 constexpr int kMinBandShift = 12;
 constexpr std::size_t kMaxBands = 1024;
+// Cells a writer alone adds to directly: about as much as the caches hold,
+// so that the adds mostly hit them without the detour through the buffers.
+constexpr std::size_t kDirectCells = (std::size_t{32} << 20) / RenderAccumulator::kBytesPerCell;
 
 int BandShift(std::size_t cells) {
   int shift = kMinBandShift;
@@ -105,16 +108,21 @@ void RenderAccumulator::AddCarry(std::size_t index, int word) {
 }
 
 RenderAccumulator::Writer::Writer(RenderAccumulator& acc, const RenderFrame& frame, const Palette& palette,
-                                  std::size_t buffer_bytes)
+                                  std::size_t buffer_bytes, bool alone)
     : acc_(acc),
       frame_(frame),
       palette_(palette),
       vector_(__builtin_cpu_supports("avx2")),
+      direct_(alone && std::size_t(acc.width_) * acc.height_ <= kDirectCells),
       shift_(acc.band_shift_),
       mask_((1u << acc.band_shift_) - 1) {
   for (int k = 0; k < 256; ++k) {
     const PaletteEntry& p = palette_[std::size_t(k)];
     addends_[std::size_t(k)] = {{1, p.red, p.green, p.blue}};
+  }
+  if (direct_) {
+    capacity_ = 0;
+    return;
   }
   const std::size_t buffers = acc_.bands() * kWays;
   capacity_ = std::clamp<std::size_t>(buffer_bytes / (buffers * sizeof(std::uint32_t)), 16, 1024);
@@ -128,19 +136,32 @@ void RenderAccumulator::Writer::Take(const PointBatch& batch) {
     return;
   }
   for (int k = 0; k < batch.size; ++k) {
-    if (batch.colour[k] != 0) Add(frame_.CellOf(batch.x[k], batch.y[k]), batch.colour[k], std::size_t(k) % kWays);
+    if (batch.colour[k] == 0) continue;
+    const std::int64_t cell = frame_.CellOf(batch.x[k], batch.y[k]);
+    if (direct_ && cell >= 0) {
+      AddToCell(std::size_t(cell), batch.colour[k]);
+    } else {
+      Add(cell, batch.colour[k], std::size_t(k) % kWays);
+    }
   }
 }
 
-// Four points at a time in double precision. The double u differs from
-// CellOf's (x87 difference and product, then rounded) by less than 2^-50
-// of itself, so both have the same floor unless u is within 2^-36 of a
-// whole number (sides below 2^14 cells) or beyond the frame by less than
-// a cell; those few points go through CellOf itself.
-__attribute__((target("avx2"))) void RenderAccumulator::Writer::TakeVector(const PointBatch& batch) {
-  const __m256d x0 = _mm256_set1_pd(frame_.x0), y0 = _mm256_set1_pd(frame_.y0);
-  const __m256d sx = _mm256_set1_pd(frame_.sx), sy = _mm256_set1_pd(frame_.sy);
-  const __m256d w = _mm256_set1_pd(frame_.width), h = _mm256_set1_pd(frame_.height);
+namespace {
+
+// The cell of each point of `batch` with a colour, four points at a time:
+// put(k, cell) for point k, a negative cell for one outside the frame,
+// in the order of the points; gone() for one beyond the frame by a cell or
+// more. The double u differs from CellOf's (x87 difference and product,
+// then rounded) by less than 2^-50 of itself, so both have the same floor
+// unless u is within 2^-36 of a whole number (sides below 2^14 cells) or
+// beyond the frame by less than a cell; those few points go through CellOf
+// itself.
+template <class Put, class Gone>
+__attribute__((target("avx2"), always_inline)) inline void BinVector(const RenderFrame& frame, const PointBatch& batch,
+                                                                      Put put, Gone gone_point) {
+  const __m256d x0 = _mm256_set1_pd(frame.x0), y0 = _mm256_set1_pd(frame.y0);
+  const __m256d sx = _mm256_set1_pd(frame.sx), sy = _mm256_set1_pd(frame.sy);
+  const __m256d w = _mm256_set1_pd(frame.width), h = _mm256_set1_pd(frame.height);
   const __m256d near = _mm256_set1_pd(0x1p-36), far = _mm256_set1_pd(1 - 0x1p-36);
   const __m256d one = _mm256_set1_pd(1), zero = _mm256_setzero_pd();
   int k = 0;
@@ -169,20 +190,45 @@ __attribute__((target("avx2"))) void RenderAccumulator::Writer::TakeVector(const
     const int clear = _mm256_movemask_pd(settled) & ~_mm256_movemask_pd(out) & _mm256_movemask_pd(inside);
     const int gone = _mm256_movemask_pd(settled) & ~clear;
     for (int l = 0; l < 4; ++l) {
-      const std::uint32_t colour = batch.colour[k + l];
-      if (colour == 0) continue;
+      if (batch.colour[k + l] == 0) continue;
       if ((clear >> l) & 1) {
-        Add(cells[l], colour, std::size_t(l));
+        put(k + l, std::int64_t(cells[l]));
       } else if ((gone >> l) & 1) {
-        ++outside_;
+        gone_point();
       } else {
-        Add(frame_.CellOf(batch.x[k + l], batch.y[k + l]), colour, std::size_t(l));
+        put(k + l, frame.CellOf(batch.x[k + l], batch.y[k + l]));
       }
     }
   }
   for (; k < batch.size; ++k) {
-    if (batch.colour[k] != 0) Add(frame_.CellOf(batch.x[k], batch.y[k]), batch.colour[k], std::size_t(k) % kWays);
+    if (batch.colour[k] != 0) put(k, frame.CellOf(batch.x[k], batch.y[k]));
   }
+}
+
+}  // namespace
+
+// Four points at a time in double precision, through BinVector.
+__attribute__((target("avx2"))) void RenderAccumulator::Writer::TakeVector(const PointBatch& batch) {
+  if (direct_) {
+    TakeDirect(batch);
+    return;
+  }
+  BinVector(
+      frame_, batch, [this, &batch](int k, std::int64_t cell) { Add(cell, batch.colour[k], std::size_t(k) % kWays); },
+      [this] { ++outside_; });
+}
+
+__attribute__((target("avx2"))) void RenderAccumulator::Writer::TakeDirect(const PointBatch& batch) {
+  BinVector(
+      frame_, batch,
+      [this, &batch](int k, std::int64_t cell) {
+        if (cell < 0) {
+          ++outside_;
+        } else {
+          AddToCell(std::size_t(cell), batch.colour[k]);
+        }
+      },
+      [this] { ++outside_; });
 }
 
 void RenderAccumulator::Writer::Flush() {
@@ -219,6 +265,21 @@ void RenderAccumulator::Writer::FlushBuffer(std::size_t buffer) {
     }
   }
   fill_[buffer] = 0;
+}
+
+void RenderAccumulator::Writer::AddToCell(std::size_t index, std::uint32_t colour) {
+  Cell* const c = acc_.cells_.get() + index;
+  const __m128i bias = _mm_set1_epi32(std::int32_t(0x80000000u));
+  const __m128i add = _mm_load_si128(reinterpret_cast<const __m128i*>(addends_[colour].words));
+  const __m128i sum = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)), add);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(c), sum);
+  const int wrapped =
+      _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_xor_si128(sum, bias), _mm_xor_si128(add, bias))));
+  if (wrapped != 0) {
+    for (int word = 0; word < 4; ++word) {
+      if ((wrapped >> word) & 1) acc_.AddCarry(index, word);
+    }
+  }
 }
 
 }  // namespace ifs

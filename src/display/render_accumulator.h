@@ -10,7 +10,8 @@
 // frame and buffers them by band of consecutive cells (at most 1024 bands,
 // of 2^12 cells at least, so that a band mostly stays in the cache); a full
 // buffer is added to its band under the band's lock, so the adds of one
-// flush stay within a small part of memory.
+// flush stay within a small part of memory. A writer that is the only one
+// and whose cells fit in the cache adds its points straight into them.
 
 #include <array>
 #include <cstdint>
@@ -70,7 +71,9 @@ class RenderAccumulator {
 class RenderAccumulator::Writer final : public PointSink {
  public:
   // `palette` holds the 6-bit colours; `buffer_bytes` bounds the buffers.
-  Writer(RenderAccumulator& acc, const RenderFrame& frame, const Palette& palette, std::size_t buffer_bytes);
+  // `alone`: no other writer adds to `acc` while this one lives.
+  Writer(RenderAccumulator& acc, const RenderFrame& frame, const Palette& palette, std::size_t buffer_bytes,
+         bool alone = false);
   ~Writer() override { Flush(); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -98,7 +101,10 @@ class RenderAccumulator::Writer final : public PointSink {
     if (fill + 1 == capacity_) FlushBuffer(buffer);
   }
   void TakeVector(const PointBatch& batch);
+  void TakeDirect(const PointBatch& batch);
   void FlushBuffer(std::size_t buffer);
+  // Adds one point's addend to the cell at `index`, carries included.
+  void AddToCell(std::size_t index, std::uint32_t colour);
 
   RenderAccumulator& acc_;
   RenderFrame frame_;
@@ -108,6 +114,7 @@ class RenderAccumulator::Writer final : public PointSink {
   };
   std::array<Addend, 256> addends_;
   bool vector_;
+  bool direct_;  // points go straight into the cells, without buffers
   int shift_;
   std::uint32_t mask_;
   std::size_t capacity_;               // entries per buffer

@@ -66,7 +66,7 @@ RenderedImage RenderImage(const RenderRequest& request, const OrbitBox& box,
   std::exception_ptr failure;
   auto work = [&] {
     try {
-      RenderAccumulator::Writer writer(*image.cells, image.frame, palette, buffer_bytes);
+      RenderAccumulator::Writer writer(*image.cells, image.frame, palette, buffer_bytes, threads == 1);
       ChainCounts counts;
       for (std::size_t g; (g = next_group.fetch_add(1)) < groups;) {
         const std::size_t first = g * kChainLanes;

@@ -30,18 +30,11 @@ struct Backend {
   std::unique_ptr<Display> display;     // null when headless
   std::unique_ptr<Speaker> speaker;     // never null
   std::unique_ptr<EventSource> events;  // window events and presenting; may be null
-  bool windowed = false;
-  // Detection failed for a forced window: the screen is given a display that
-  // reports no adapter, so the search prints its message and ends.
-  bool no_adapter = false;
   // The window's title follows the search it shows (candidates, finds, the
   // last code): call it once the search's context exists. Empty when
   // there is no window.
   std::function<void(const SearchContext& ctx, const RunBoard& board)> follow;
 };
-
-// Whether this build has the window backend at all.
-bool WindowBackendBuilt();
 
 // Makes the devices and attaches the display to the screen. With the
 // default choice and no display, a one-line note goes to stderr saying so

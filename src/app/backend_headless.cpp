@@ -18,14 +18,11 @@ class AbsentDisplay final : public Display {
 
 }  // namespace
 
-bool WindowBackendBuilt() { return false; }
-
 Backend MakeBackend(const BackendOptions& options, Screen& screen, const std::string& output_dir) {
   Backend backend;
   backend.speaker = std::make_unique<SilentSpeaker>();
   if (options.choice == BackendChoice::kWindow) {
     backend.display = std::make_unique<AbsentDisplay>();
-    backend.no_adapter = true;
     screen.AttachDisplay(backend.display.get());
   } else if (options.choice == BackendChoice::kDefault) {
     std::fprintf(stderr, "ifs-search: built without a window; drawing in memory, images go to %s\n",

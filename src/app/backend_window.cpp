@@ -10,8 +10,6 @@
 
 namespace ifs::app {
 
-bool WindowBackendBuilt() { return true; }
-
 Backend MakeBackend(const BackendOptions& options, Screen& screen, const std::string& output_dir) {
   Backend backend;
   if (options.choice == BackendChoice::kHeadless) {
@@ -26,7 +24,6 @@ Backend MakeBackend(const BackendOptions& options, Screen& screen, const std::st
       // its message and ends.
       screen.AttachDisplay(window.get());
       backend.display = std::move(window);
-      backend.no_adapter = true;
     } else {
       std::fprintf(stderr, "ifs-search: no display for a window (%s); drawing in memory, images go to %s\n",
                    window->why_not().c_str(), output_dir.c_str());
@@ -52,7 +49,6 @@ Backend MakeBackend(const BackendOptions& options, Screen& screen, const std::st
   };
   screen.AttachDisplay(shown);
   backend.display = std::move(window);
-  backend.windowed = true;
   return backend;
 }
 

@@ -17,21 +17,17 @@ void TerminalLines::WipeLocked() {
   status_shown_ = false;
 }
 
-void TerminalLines::Record(const std::string& line) {
+void TerminalLines::Line(std::FILE* stream, const std::string& line) {
   std::lock_guard lock(mutex_);
   WipeLocked();
-  std::fputs(line.c_str(), out_);
-  std::fputc('\n', out_);
-  std::fflush(out_);
+  std::fputs(line.c_str(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
 }
 
-void TerminalLines::Message(const std::string& line) {
-  std::lock_guard lock(mutex_);
-  WipeLocked();
-  std::fputs(line.c_str(), err_);
-  std::fputc('\n', err_);
-  std::fflush(err_);
-}
+void TerminalLines::Record(const std::string& line) { Line(out_, line); }
+
+void TerminalLines::Message(const std::string& line) { Line(err_, line); }
 
 void TerminalLines::Status(const std::string& line) {
   if (!status_enabled_) return;

@@ -28,6 +28,7 @@ class TerminalLines {
 
  private:
   void WipeLocked();
+  void Line(std::FILE* stream, const std::string& line);
 
   std::mutex mutex_;
   std::FILE* out_;

@@ -4,6 +4,7 @@
 #include "display/plot.h"
 #include "search/chaos_step.h"
 #include "search/collect_bounds.h"
+#include "search/constants.h"
 #include "search/dimension_step.h"
 #include "search/lyapunov_step.h"
 
@@ -25,14 +26,24 @@ Inspection RunInspection(SearchContext& ctx, const InspectionOptions& options) {
   for (;;) {
     ChaosStep(ctx);
     CollectBounds(ctx);
-    PlotStep(ctx);
+    if (ctx.platform.screen != nullptr) PlotStep(ctx);
+    if (s.n > kSetupAt) {
+      if (result.plot_xmin > result.plot_xmax) {
+        result.plot_xmin = result.plot_xmax = s.x;
+        result.plot_ymin = result.plot_ymax = s.y;
+      }
+      if (s.x < result.plot_xmin) result.plot_xmin = s.x;
+      if (s.x > result.plot_xmax) result.plot_xmax = s.x;
+      if (s.y < result.plot_ymin) result.plot_ymin = s.y;
+      if (s.y > result.plot_ymax) result.plot_ymax = s.y;
+    }
     LyapunovStep(ctx);
     DimensionStep(ctx);
     const Judgement j = JudgeIteration(s);
     result.iterations = std::uint64_t(s.n);
     if (j.accept) {
       result.verdict = Inspection::Verdict::kAccepted;
-      DrawResultCaption(ctx);
+      if (ctx.platform.screen != nullptr) DrawResultCaption(ctx);
     } else if (j.escaped) {
       result.verdict = Inspection::Verdict::kEscaped;
     } else if (options.reject && j.rejected()) {

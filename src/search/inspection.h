@@ -23,14 +23,18 @@ struct Inspection {
   std::uint64_t iterations = 0; // the iteration in which it was decided (or the last run)
   double lyapunov = 0;
   double dimension = 0;
-  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;  // the box of iterations 100..1000
+  // Box of the points the search plots (iterations 1001 on); empty
+  // (min > max) when there are none.
+  double plot_xmin = 1, plot_xmax = -1, plot_ymin = 1, plot_ymax = -1;
 };
 
 std::string VerdictName(Inspection::Verdict verdict);
 
 // Runs the candidate of `ctx` (set up by StartCandidate, generator seeded)
 // on its screen; the image is left on the screen, with the result caption
-// when it was accepted. Nothing is saved.
+// when it was accepted. Nothing is saved. Without a screen nothing is drawn
+// and the orbit, the estimates and the verdict are the same.
 Inspection RunInspection(SearchContext& ctx, const InspectionOptions& options);
 
 }  // namespace ifs

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 #include "search/random.h"
 
@@ -19,10 +18,6 @@ struct OrbitMeasurement {
   double dim = 0;   // correlation dimension estimate
   std::uint64_t iterations = 0;  // iterations run: 201001, or fewer after an escape
   bool escaped = false;
-  // The first iteration from which the search's test fails (0: never), and
-  // why: "dimension", "lyapunov" or "both".
-  std::uint64_t rejected_at = 0;
-  std::string rejected_for;
   // Box of the plotted points (iterations 1001 on); empty (min > max) when
   // there is none.
   double xmin = 1, xmax = -1, ymin = 1, ymax = -1;

@@ -151,14 +151,15 @@ namespace {
 // The cell of each point of `batch` with a colour, four points at a time:
 // put(k, cell) for point k, a negative cell for one outside the frame,
 // in the order of the points; gone() for one beyond the frame by a cell or
-// more. The double u differs from CellOf's (x87 difference and product,
+// more; put_all(k, cells) for four points k..k+3 that all have a colour and
+// fall well inside the frame (the usual case). The double u differs from CellOf's (x87 difference and product,
 // then rounded) by less than 2^-50 of itself, so both have the same floor
 // unless u is within 2^-36 of a whole number (sides below 2^14 cells) or
 // beyond the frame by less than a cell; those few points go through CellOf
 // itself.
-template <class Put, class Gone>
+template <class Put, class PutAll, class Gone>
 __attribute__((target("avx2"), always_inline)) inline void BinVector(const RenderFrame& frame, const PointBatch& batch,
-                                                                      Put put, Gone gone_point) {
+                                                                      Put put, PutAll put_all, Gone gone_point) {
   const __m256d x0 = _mm256_set1_pd(frame.x0), y0 = _mm256_set1_pd(frame.y0);
   const __m256d sx = _mm256_set1_pd(frame.sx), sy = _mm256_set1_pd(frame.sy);
   const __m256d w = _mm256_set1_pd(frame.width), h = _mm256_set1_pd(frame.height);
@@ -188,6 +189,12 @@ __attribute__((target("avx2"), always_inline)) inline void BinVector(const Rende
     alignas(16) std::int32_t cells[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(cells), _mm256_cvttpd_epi32(cell));
     const int clear = _mm256_movemask_pd(settled) & ~_mm256_movemask_pd(out) & _mm256_movemask_pd(inside);
+    // No zero byte among the four colours: every slot holds a point.
+    const bool full = ((colours - 0x01010101u) & ~colours & 0x80808080u) == 0;
+    if (clear == 0xf && full) {
+      put_all(k, cells);
+      continue;
+    }
     const int gone = _mm256_movemask_pd(settled) & ~clear;
     for (int l = 0; l < 4; ++l) {
       if (batch.colour[k + l] == 0) continue;
@@ -215,23 +222,77 @@ __attribute__((target("avx2"))) void RenderAccumulator::Writer::TakeVector(const
   }
   BinVector(
       frame_, batch, [this, &batch](int k, std::int64_t cell) { Add(cell, batch.colour[k], std::size_t(k) % kWays); },
-      [this] { ++outside_; });
-}
-
-__attribute__((target("avx2"))) void RenderAccumulator::Writer::TakeDirect(const PointBatch& batch) {
-  BinVector(
-      frame_, batch,
-      [this, &batch](int k, std::int64_t cell) {
-        if (cell < 0) {
-          ++outside_;
-        } else {
-          AddToCell(std::size_t(cell), batch.colour[k]);
-        }
+      [this, &batch](int k, const std::int32_t* cells) {
+        for (int l = 0; l < 4; ++l) Add(cells[l], batch.colour[k + l], std::size_t(l));
       },
       [this] { ++outside_; });
 }
 
+// A sole writer bins a batch and asks for its cells from memory, then adds
+// the batch before it, whose cells have had a whole batch of the chains'
+// work to arrive: the adds rarely wait on a miss.
+__attribute__((target("avx2"))) void RenderAccumulator::Writer::TakeDirect(const PointBatch& batch) {
+  Cell* const cells = acc_.cells_.get();
+  Pending& next = pending_[1 - current_];
+  next.size = 0;
+  auto keep = [&](std::int64_t cell, std::uint8_t colour) {
+    __builtin_prefetch(cells + cell, 1);
+    next.cells[next.size] = std::uint32_t(cell);
+    next.colours[next.size++] = colour;
+  };
+  BinVector(
+      frame_, batch,
+      [&](int k, std::int64_t cell) {
+        if (cell < 0) {
+          ++outside_;
+        } else {
+          keep(cell, batch.colour[k]);
+        }
+      },
+      [&](int k, const std::int32_t* to) {
+        for (int l = 0; l < 4; ++l) keep(to[l], batch.colour[k + l]);
+      },
+      [this] { ++outside_; });
+  AddPending();
+  current_ = 1 - current_;
+}
+
+// The adds of the batch binned last, four at a time with one look at
+// whether any of them wrapped a word (two of them may hit the same cell:
+// each add is done in turn).
+__attribute__((target("avx2"))) void RenderAccumulator::Writer::AddPending() {
+  Pending& p = pending_[current_];
+  Cell* const cells = acc_.cells_.get();
+  const __m128i bias = _mm_set1_epi32(std::int32_t(0x80000000u));
+  int k = 0;
+  for (; k + 4 <= p.size; k += 4) {
+    __m128i wrapped[4];
+    for (int l = 0; l < 4; ++l) {
+      Cell* const c = cells + p.cells[k + l];
+      const __m128i add = _mm_load_si128(reinterpret_cast<const __m128i*>(addends_[p.colours[k + l]].words));
+      const __m128i sum = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)), add);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(c), sum);
+      wrapped[l] = _mm_cmplt_epi32(_mm_xor_si128(sum, bias), _mm_xor_si128(add, bias));
+    }
+    const __m128i any = _mm_or_si128(_mm_or_si128(wrapped[0], wrapped[1]), _mm_or_si128(wrapped[2], wrapped[3]));
+    if (_mm_movemask_ps(_mm_castsi128_ps(any)) != 0) {
+      for (int l = 0; l < 4; ++l) {
+        const int words = _mm_movemask_ps(_mm_castsi128_ps(wrapped[l]));
+        for (int word = 0; word < 4; ++word) {
+          if ((words >> word) & 1) acc_.AddCarry(p.cells[k + l], word);
+        }
+      }
+    }
+  }
+  for (; k < p.size; ++k) AddToCell(p.cells[k], p.colours[k]);
+  p.size = 0;
+}
+
 void RenderAccumulator::Writer::Flush() {
+  if (direct_) {
+    AddPending();
+    return;
+  }
   for (std::size_t buffer = 0; buffer < fill_.size(); ++buffer) {
     if (fill_[buffer] != 0) FlushBuffer(buffer);
   }

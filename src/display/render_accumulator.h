@@ -102,6 +102,7 @@ class RenderAccumulator::Writer final : public PointSink {
   }
   void TakeVector(const PointBatch& batch);
   void TakeDirect(const PointBatch& batch);
+  void AddPending();
   void FlushBuffer(std::size_t buffer);
   // Adds one point's addend to the cell at `index`, carries included.
   void AddToCell(std::size_t index, std::uint32_t colour);
@@ -121,6 +122,14 @@ class RenderAccumulator::Writer final : public PointSink {
   std::vector<std::uint32_t> entries_;  // per buffer: (cell in band << 8) | colour
   std::vector<std::uint32_t> fill_;
   std::uint64_t outside_ = 0;
+  // A sole writer's binned points, added one batch late.
+  struct Pending {
+    std::uint32_t cells[PointBatch::kCapacity];
+    std::uint8_t colours[PointBatch::kCapacity];
+    int size = 0;
+  };
+  Pending pending_[2];
+  int current_ = 0;  // the batch whose adds are due
 };
 
 }  // namespace ifs

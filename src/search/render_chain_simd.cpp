@@ -99,6 +99,11 @@ IFS_VECTOR_INLINE Vec Max(Vec a, Vec b) {
   IFS_EACH r.v[i] = _mm256_max_pd(a.v[i], b.v[i]);
   return r;
 }
+IFS_VECTOR_INLINE Vec Min(Vec a, Vec b) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_min_pd(a.v[i], b.v[i]);
+  return r;
+}
 IFS_VECTOR_INLINE Vec Sqrt(Vec a) {
   Vec r;
   IFS_EACH r.v[i] = _mm256_sqrt_pd(a.v[i]);
@@ -120,6 +125,11 @@ IFS_VECTOR_INLINE Vec AndNot(Vec a, Vec m) {
   IFS_EACH r.v[i] = _mm256_andnot_pd(m.v[i], a.v[i]);
   return r;
 }
+IFS_VECTOR_INLINE Vec Xor(Vec a, Vec b) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_xor_pd(a.v[i], b.v[i]);
+  return r;
+}
 IFS_VECTOR_INLINE Vec Or(Vec a, Vec b) {
   Vec r;
   IFS_EACH r.v[i] = _mm256_or_pd(a.v[i], b.v[i]);
@@ -134,6 +144,7 @@ IFS_VECTOR_INLINE Vec Compare(Vec a, Vec b) {
 IFS_VECTOR_INLINE Vec Eq(Vec a, Vec b) { return Compare<_CMP_EQ_OQ>(a, b); }
 IFS_VECTOR_INLINE Vec Ne(Vec a, Vec b) { return Compare<_CMP_NEQ_OQ>(a, b); }
 IFS_VECTOR_INLINE Vec Le(Vec a, Vec b) { return Compare<_CMP_LE_OQ>(a, b); }
+IFS_VECTOR_INLINE Vec Lt(Vec a, Vec b) { return Compare<_CMP_LT_OQ>(a, b); }
 IFS_VECTOR_INLINE Vec Ge(Vec a, Vec b) { return Compare<_CMP_GE_OQ>(a, b); }
 IFS_VECTOR_INLINE Vec Gt(Vec a, Vec b) { return Compare<_CMP_GT_OQ>(a, b); }
 IFS_VECTOR_INLINE Vec Abs(Vec a) { return AndNot(a, Splat(-0.0)); }
@@ -223,6 +234,12 @@ IFS_VECTOR_INLINE Words And(Words a, std::uint64_t b) {
   IFS_EACH r.v[i] = _mm256_and_si256(a.v[i], _mm256_set1_epi64x(std::int64_t(b)));
   return r;
 }
+// All bits set where a > b (as signed 64-bit numbers).
+IFS_VECTOR_INLINE Words Above(Words a, std::int64_t b) {
+  Words r;
+  IFS_EACH r.v[i] = _mm256_cmpgt_epi64(a.v[i], _mm256_set1_epi64x(b));
+  return r;
+}
 IFS_VECTOR_INLINE Vec EqWords(Words a, std::uint64_t b) {
   Vec r;
   IFS_EACH r.v[i] = _mm256_castsi256_pd(_mm256_cmpeq_epi64(a.v[i], _mm256_set1_epi64x(std::int64_t(b))));
@@ -245,6 +262,11 @@ IFS_VECTOR_INLINE void TwoDiff(Vec a, Vec b, Vec& s, Vec& t) {
   const Vec bb = s - a;
   t = (a - (s - bb)) - (b + bb);
 }
+// |a| / 2 <= |b| <= 2 |a| (exact scalings in the vector path's range).
+IFS_VECTOR_INLINE Vec WithinTwice(Vec a, Vec b) {
+  const Vec aa = Abs(a), ab = Abs(b);
+  return And(Le(aa * Splat(0.5), ab), Le(ab, aa * Splat(2.0)));
+}
 // The same as TwoSum when |a| >= |b| (or a = 0).
 IFS_VECTOR_INLINE void FastTwoSum(Vec a, Vec b, Vec& s, Vec& t) {
   s = a + b;
@@ -262,21 +284,28 @@ IFS_VECTOR_INLINE Vec Binade(Vec a) { return And(a, Splat(std::bit_cast<double>(
 // error of A (below 2^-99 of the same magnitudes).
 constexpr double kUnit = 0x1.0001p-64;
 
-// Whether every real within delta of hi + lo (hi = hi + lo rounded, |lo| <=
-// ulp(hi)/2) rounds to hi: hi normal, at least 2^-899, not a power of two
-// (so that both neighbouring midpoints are ulp(hi)/2 away), and delta no
-// more than the room left to the nearer midpoint. (The room is computed
-// with at most a relative error of 2^-53, which the margin in kUnit covers.)
-IFS_VECTOR_INLINE Vec Settled(Vec hi, Vec lo, Vec delta) {
+// Whether every real within delta = m x unit of hi + lo (hi = hi + lo
+// rounded, |lo| <= ulp(hi)/2) rounds to hi: hi normal, above 2^-899, not a
+// power of two (so that both neighbouring midpoints are ulp(hi)/2 away),
+// and delta + |lo| no more than ulp(hi)/2. Both sides are formed by one FMA
+// each; m is at least |hi| in every use, so the margin in kUnit (2^-80 m)
+// covers their rounding (2^-106 binade(hi) and less). The room is cut by
+// kRoomCut, which leaves none for a binade of 2^-899 or below.
+constexpr double kRoomCut = 0x1p-952;
+IFS_VECTOR_INLINE Vec Settled(Vec hi, Vec lo, Vec m, double unit) {
   const Vec binade = Binade(hi);
-  const Vec room = binade * Splat(kHalfUlpScale) - Abs(lo);
-  // |hi| > binade: not a power of two (nor zero); the maximum with the next
-  // binade up from kTiny also refuses every binade below it.
-  return And(Le(delta, room), Gt(Abs(hi), Max(binade, Splat(2 * kTiny))));
+  Vec reach, room;
+  IFS_EACH {
+    reach.v[i] = _mm256_fmadd_pd(m.v[i], _mm256_set1_pd(unit), Abs(lo).v[i]);
+    room.v[i] = _mm256_fmsub_pd(binade.v[i], _mm256_set1_pd(kHalfUlpScale), _mm256_set1_pd(kRoomCut));
+  }
+  // |hi| > binade: not a power of two (nor zero).
+  return And(Lt(reach, room), Gt(Abs(hi), binade));
 }
 // double((x * a + y * b) + c) in x87 precision: one row of an affine map.
 // T = RN64(RN64(RN64(x a) + RN64(y b)) + c) is within 2^-64 (B(x a) +
-// B(y b) + |x a + y b| + |T|) of the exact value (B: binade).
+// B(y b) + |x a + y b| + |T|) of the exact value (B: binade), which is
+// below 2^-64 (2 (|p1| + |p2|) + |hi|), give or take 2^-50 of it.
 IFS_VECTOR_INLINE Vec MapRow(Vec x, Vec y, Vec a, Vec b, Vec c, Vec& settled) {
   const Vec p1 = x * a;
   const Vec e1 = ProductError(x, a, p1);
@@ -285,22 +314,28 @@ IFS_VECTOR_INLINE Vec MapRow(Vec x, Vec y, Vec a, Vec b, Vec c, Vec& settled) {
   Vec s, t, h, l, hi, lo;
   TwoSum(p1, p2, s, t);
   TwoSum(s, c, h, l);
-  TwoSum(h, ((l + t) + e1) + e2, hi, lo);
-  const Vec magnitude = (Binade(p1) + Binade(p2)) + (Abs(s) + Abs(hi));
-  settled = Settled(hi, lo, magnitude * Splat(kUnit));
+  // The correction is below |h| unless s + c cancels; then hi is so small
+  // beside the magnitudes that the bound below refuses it whatever lo is.
+  FastTwoSum(h, ((l + t) + e1) + e2, hi, lo);
+  const Vec sum = Abs(p1) + Abs(p2);
+  Vec magnitude;
+  IFS_EACH magnitude.v[i] = _mm256_fmadd_pd(sum.v[i], _mm256_set1_pd(2.0), Abs(hi).v[i]);
+  settled = Settled(hi, lo, magnitude, kUnit);
   return hi;
 }
 
 // double(RN64(RN64(d x r) + z)) for d, r, z doubles: the shadow point's
 // coordinate from the separation d (when it is exact), the rescale r and
 // the current point z. T is within 2^-64 (B(d r) + |T|) of the exact value.
+// The shadow point is 1e-5 from z, so |z| >= |d r| but within about that
+// of an axis; the sum is split exactly by FastTwoSum there, the rest refused.
 IFS_VECTOR_INLINE Vec Renormalised(Vec d, Vec r, Vec z, Vec& settled) {
   const Vec p = d * r;
   const Vec e = ProductError(d, r, p);
   Vec h, l, hi, lo;
-  TwoSum(p, z, h, l);
-  TwoSum(h, l + e, hi, lo);
-  settled = Settled(hi, lo, (Binade(p) + Abs(hi)) * Splat(kUnit));
+  FastTwoSum(z, p, h, l);
+  FastTwoSum(h, l + e, hi, lo);  // as in MapRow: only a cancelling p + z leaves h below l + e
+  settled = And(Settled(hi, lo, Binade(p) + Abs(hi), kUnit), Ge(Abs(z), Abs(p)));
   return hi;
 }
 
@@ -319,6 +354,14 @@ double GrowthX87(double sep2) { return double(static_cast<long double>(sep2) * k
 double RescaleX87(double growth) { return double(1.0L / std::sqrt(static_cast<long double>(growth))); }
 double RenormalisedX87(double image, double point, double rescale) {
   return double((static_cast<long double>(image) - point) * rescale + point);
+}
+
+// The largest 53-bit whole number k with k x 2^-53 <= p1 (-1 if there is
+// none, 2^63 - 1 if every one is): r > p1 just when r's bits exceed it.
+std::int64_t DrawThreshold(double p1) {
+  if (!(p1 < 2)) return INT64_MAX;  // NaN included: r > p1 never holds
+  if (p1 < 0) return -1;
+  return static_cast<std::int64_t>(std::floor(p1 * 0x1p53));
 }
 
 // Lane values spilled for the repairs.
@@ -372,19 +415,26 @@ IFS_VECTOR_INLINE Vec MaskFromBits(int bits) {
 }
 
 // colour = 1 + ((254 + colour) mod 254), the remainder in 0..253, for any
-// 16-bit colour. (u + 1/2) / 254 is never within 1/508 of a whole number,
-// far beyond the rounding of the product, so its floor is exact.
+// 16-bit colour: (colour + 255) - 254 q with q = floor((colour + 254.5) /
+// 254). That quotient is never within 1/508 of a whole number, far beyond
+// the rounding of the FMA that forms it (below 2^-45), so its floor is
+// exact, and so is the second FMA (small whole numbers).
 IFS_VECTOR_INLINE Vec Fold(Vec colour) {
-  const Vec u = colour + Splat(254.0);
-  const Vec q = Floor((u + Splat(0.5)) * Splat(1.0 / 254.0));
-  return Splat(1.0) + (u - q * Splat(254.0));
+  Vec r;
+  IFS_EACH {
+    const __m256d q = _mm256_round_pd(
+        _mm256_fmadd_pd(colour.v[i], _mm256_set1_pd(1.0 / 254.0), _mm256_set1_pd(254.5 / 254.0)),
+        _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    r.v[i] = _mm256_fnmadd_pd(q, _mm256_set1_pd(254.0), _mm256_add_pd(colour.v[i], _mm256_set1_pd(255.0)));
+  }
+  return r;
 }
 // The same for a colour already in 1..254.
 IFS_VECTOR_INLINE Vec FoldFolded(Vec colour) {
   return Select(Eq(colour, Splat(254.0)), colour + Splat(1.0), Splat(1.0));
 }
-// A 16-bit counter after an increment: 32768 wraps to -32768.
-IFS_VECTOR_INLINE Vec Wrap16(Vec v) { return Select(Gt(v, Splat(32767.0)), v, v - Splat(65536.0)); }
+// A 16-bit counter incremented: 32767 wraps to -32768.
+IFS_VECTOR_INLINE Vec Next16(Vec v) { return Select(Eq(v, Splat(32767.0)), v + Splat(1.0), Splat(-32768.0)); }
 
 // Values the vector path cannot settle are worked out again one by one by
 // the engine's expressions; a lane whose separation vanishes or whose
@@ -401,6 +451,7 @@ class VectorRunner {
     start_xe_ = engine_.s.xe;
     start_ye_ = engine_.s.ye;
     p1_ = engine_.s.p1;
+    threshold_ = DrawThreshold(p1_);
     for (int k = 0; k < 6; ++k) {
       map1_[k] = coef[std::size_t(1 + k)];
       map2_[k] = coef[std::size_t(7 + k)];
@@ -454,6 +505,7 @@ class VectorRunner {
   SearchContext engine_;  // coefficients and p1 of the code; scratch for the engine's steps
   double start_x_ = 0, start_y_ = 0, start_xe_ = 0, start_ye_ = 0;
   double p1_ = 0;
+  std::int64_t threshold_ = 0;  // map 2 when the draw's 53 bits exceed it
   double map1_[6] = {};
   double map2_[6] = {};
   Lanes lanes_{};
@@ -500,15 +552,13 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
     s1 = Select(draw, s1, s1 ^ n2);
     s2 = Select(draw, s2, n2 ^ t);
     s3 = Select(draw, s3, Rotl(n3, 45));
-    // (bits >> 11) x 2^-53, exactly: the top 52 of those bits as the
-    // fraction of a number in [1, 2), less 1, plus the last bit's 2^-53.
-    const Vec high = AsDoubles(Or(bits >> 12, 0x3ff0000000000000ULL)) - Splat(1.0);
-    const Vec r = high + And(EqWords(And(bits >> 11, 1), 1), Splat(0x1p-53));
-    const Vec above = Gt(r, Splat(p1_));
+    // r = (bits >> 11) x 2^-53 > p1 just when the whole number bits >> 11
+    // is above floor(p1 x 2^53).
+    const Vec above = AsDoubles(Above(bits >> 11, threshold_));
     const Vec two = And(draw, above);
     const Vec one = AndNot(draw, above);
-    const Vec next1 = Wrap16(run1 + Splat(1.0));
-    const Vec next2 = Wrap16(run2 + Splat(1.0));
+    const Vec next1 = Next16(run1);
+    const Vec next2 = Next16(run2);
     second = Select(draw, second, two);
     run1 = Select(two, Select(one, run1, next1), Splat(170.0));
     run2 = Select(two, Select(one, run2, Splat(85.0)), next2);
@@ -533,9 +583,9 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
   Vec ynew = MapRow(x, y, c[2], c[3], c[5], ok_yn);
   Vec xs = MapRow(xe, ye, c[0], c[1], c[4], ok_xs);
   Vec ys = MapRow(xe, ye, c[2], c[3], c[5], ok_ys);
-  {
+  if (Bits(And(And(ok_xn, ok_yn), And(ok_xs, ok_ys))) != kAll) {
     const int bx = ~Bits(ok_xn) & kAll, by = ~Bits(ok_yn) & kAll, bxs = ~Bits(ok_xs) & kAll, bys = ~Bits(ok_ys) & kAll;
-    if ((bx | by | bxs | bys) != 0) {
+    {
       patched = true;
       const Spill sx = Spilled(x), sy = Spilled(y), sxe = Spilled(xe), sye = Spilled(ye);
       Spill cs[6];
@@ -554,14 +604,15 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
     }
   }
 
-  // sepx = double(xs - xnew): exact when its TwoDiff error is zero, and then
-  // also the 64-bit difference the renormalisation reuses. Otherwise the
-  // engine's expressions take over the lane's separation and shadow point.
-  Vec sepx, sepy, tx, ty;
-  TwoDiff(xs, xnew, sepx, tx);
-  TwoDiff(ys, ynew, sepy, ty);
-  const int inexact_x = ~Bits(Eq(tx, Splat(0.0))) & kAll;
-  const int inexact_y = ~Bits(Eq(ty, Splat(0.0))) & kAll;
+  // sepx = double(xs - xnew): exact when xs and xnew have the same sign and
+  // lie within a factor two of each other (Sterbenz), as they do but for
+  // points within about 1e-5 of an axis, and then also the 64-bit difference
+  // the renormalisation reuses. Otherwise the engine's expressions take
+  // over the lane's separation and shadow point.
+  Vec sepx = xs - xnew;
+  Vec sepy = ys - ynew;
+  const int inexact_x = (~Bits(WithinTwice(xs, xnew)) & kAll) | Bits(Xor(xs, xnew));
+  const int inexact_y = (~Bits(WithinTwice(ys, ynew)) & kAll) | Bits(Xor(ys, ynew));
   if ((inexact_x | inexact_y) != 0) {
     patched = true;
     const Spill vxs = Spilled(xs), vys = Spilled(ys), vxn = Spilled(xnew), vyn = Spilled(ynew);
@@ -576,49 +627,23 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
 
   // sep2 = double(sepx^2 + sepy^2): T within 2^-64 (B(sepx^2) + B(sepy^2)
   // + |T|) of the exact value.
-  Vec sep2;
+  Vec sep2, ok_sep2;
   {
     const Vec p = sepx * sepx;
     const Vec e = ProductError(sepx, sepx, p);
     const Vec q = sepy * sepy;
     const Vec f = ProductError(sepy, sepy, q);
     Vec s, t, lo;
-    TwoSum(p, q, s, t);
+    FastTwoSum(Max(p, q), Min(p, q), s, t);  // both squares, neither negative
     FastTwoSum(s, (t + e) + f, sep2, lo);
-    const int bad = ~Bits(Settled(sep2, lo, ((Binade(p) + Binade(q)) + sep2) * Splat(kUnit))) & kAll;
-    if (bad != 0) {
-      patched = true;
-      const Spill vsx = Spilled(sepx), vsy = Spilled(sepy);
-      Spill v = Spilled(sep2);
-      for (int l = 0; l < kChainLanes; ++l) {
-        if ((bad >> l) & 1) v.v[l] = Sep2X87(vsx.v[l], vsy.v[l]);
-      }
-      sep2 = Load(v.v);
-    }
+    ok_sep2 = Settled(sep2, lo, (Binade(p) + Binade(q)) + sep2, kUnit);
   }
 
   // growth = double(sep2 x 1e10): the exact product is growth + its error,
-  // T = RN64 of it is within 2^-64 B(growth). A growth that is not a normal
-  // number of at least 2^-900 (in particular zero) goes to the engine.
+  // T = RN64 of it is within 2^-64 B(growth).
   const Vec growth_scale = Splat(kGrowthScale);
-  Vec growth = sep2 * growth_scale;
-  {
-    const int bad = ~Bits(Settled(growth, ProductError(sep2, growth_scale, growth), Binade(growth) * Splat(kUnit))) & kAll;
-    if (bad != 0) {
-      patched = true;
-      const Spill vs = Spilled(sep2);
-      Spill v = Spilled(growth);
-      for (int l = 0; l < kChainLanes; ++l) {
-        if (((bad >> l) & 1) == 0) continue;
-        v.v[l] = GrowthX87(vs.v[l]);
-        if (!(v.v[l] >= kTiny)) {
-          engine |= 1 << l;
-          v.v[l] = 1;  // keeps the lane's arithmetic quiet until the engine redoes it
-        }
-      }
-      growth = Load(v.v);
-    }
-  }
+  const Vec growth = sep2 * growth_scale;
+  const Vec ok_growth = Settled(growth, ProductError(sep2, growth_scale, growth), Binade(growth), kUnit);
 
   // rescale = double(1 / sqrt(growth)): S = RN64(sqrt g) is off by 2^-64
   // relative at most, so 1 / S by 2^-64 g^-1/2, and T = RN64(1 / S) adds
@@ -626,46 +651,52 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
   // double 1/sqrt(g) gives g^-1/2 to about 2^-101: rho = 1 - g y^2 is formed
   // from exact products (1 - P is exact, P being within 2^-50 of 1), and
   // g^-1/2 = y (1 + rho/2) up to 3/8 rho^2.
-  Vec rescale;
+  Vec rescale, ok_rescale;
   {
     const Vec y0 = Splat(1.0) / Sqrt(growth);
     const Vec yy = y0 * y0;
     const Vec yye = ProductError(y0, y0, yy);
     const Vec p = growth * yy;
     const Vec pe = ProductError(growth, yy, p);
-    const Vec rho = ((Splat(1.0) - p) - pe) - growth * yye;
+    Vec rho;
+    IFS_EACH rho.v[i] = _mm256_fnmadd_pd(growth.v[i], yye.v[i], ((Splat(1.0) - p) - pe).v[i]);
     Vec lo;
     FastTwoSum(y0, y0 * (rho * Splat(0.5)), rescale, lo);
-    const int bad = ~Bits(Settled(rescale, lo, rescale * Splat(2 * kUnit))) & kAll;
-    if (bad != 0) {
-      patched = true;
-      const Spill vg = Spilled(growth);
-      Spill v = Spilled(rescale);
-      for (int l = 0; l < kChainLanes; ++l) {
-        if ((bad >> l) & 1) v.v[l] = RescaleX87(vg.v[l]);
-      }
-      rescale = Load(v.v);
-    }
+    ok_rescale = Settled(rescale, lo, rescale, 2 * kUnit);
   }
 
   // The shadow point put back 1e-5 from the new current point.
   Vec ok_xe, ok_ye;
   Vec xe_new = Renormalised(sepx, rescale, xnew, ok_xe);
   Vec ye_new = Renormalised(sepy, rescale, ynew, ok_ye);
-  {
-    const int bx = (~Bits(ok_xe) & kAll) | inexact_x, by = (~Bits(ok_ye) & kAll) | inexact_y;
-    if ((bx | by) != 0) {
-      patched = true;
-      const Spill vxs = Spilled(xs), vys = Spilled(ys), vxn = Spilled(xnew), vyn = Spilled(ynew),
-                  vr = Spilled(rescale);
-      Spill vx = Spilled(xe_new), vy = Spilled(ye_new);
-      for (int l = 0; l < kChainLanes; ++l) {
-        if ((bx >> l) & 1) vx.v[l] = RenormalisedX87(vxs.v[l], vxn.v[l], vr.v[l]);
-        if ((by >> l) & 1) vy.v[l] = RenormalisedX87(vys.v[l], vyn.v[l], vr.v[l]);
+
+  // A lane with any of these values unsettled, or with a separation from
+  // the engine's expressions (the renormalisation reuses its 64-bit
+  // difference), has them all worked out again by the engine's expressions,
+  // one after the other; a growth that is not a normal number of at least
+  // 2^-900 (in particular zero) leaves the whole iteration to the engine.
+  const int unsettled =
+      (~Bits(And(And(ok_sep2, ok_growth), And(ok_rescale, And(ok_xe, ok_ye)))) & kAll) | inexact_x | inexact_y;
+  if (unsettled != 0) {
+    patched = true;
+    const Spill vsx = Spilled(sepx), vsy = Spilled(sepy), vxs = Spilled(xs), vys = Spilled(ys),
+                vxn = Spilled(xnew), vyn = Spilled(ynew);
+    Spill vx = Spilled(xe_new), vy = Spilled(ye_new);
+    for (int l = 0; l < kChainLanes; ++l) {
+      if (((unsettled >> l) & 1) == 0) continue;
+      const double g = GrowthX87(Sep2X87(vsx.v[l], vsy.v[l]));
+      if (!(g >= kTiny)) {
+        engine |= 1 << l;
+        vx.v[l] = vxn.v[l];  // keeps the lane quiet until the engine redoes it
+        vy.v[l] = vyn.v[l];
+        continue;
       }
-      xe_new = Load(vx.v);
-      ye_new = Load(vy.v);
+      const double r = RescaleX87(g);
+      vx.v[l] = RenormalisedX87(vxs.v[l], vxn.v[l], r);
+      vy.v[l] = RenormalisedX87(vys.v[l], vyn.v[l], r);
     }
+    xe_new = Load(vx.v);
+    ye_new = Load(vy.v);
   }
   if (patched) {
     // A repaired value may be one the vector path cannot take as an input

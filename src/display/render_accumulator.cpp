@@ -174,28 +174,28 @@ __attribute__((target("avx2"), always_inline)) inline void BinVector(const Rende
     const __m256d v = _mm256_mul_pd(_mm256_sub_pd(y0, _mm256_loadu_pd(batch.y + k)), sy);
     const __m256d fu = _mm256_floor_pd(u), fv = _mm256_floor_pd(v);
     const __m256d ru = _mm256_sub_pd(u, fu), rv = _mm256_sub_pd(v, fv);
-    // Settled: well inside a cell, or a cell or more beyond the frame.
+    // Well inside a cell of the frame, the usual case.
     const __m256d clear_u = _mm256_and_pd(_mm256_cmp_pd(ru, near, _CMP_GT_OQ), _mm256_cmp_pd(ru, far, _CMP_LT_OQ));
     const __m256d clear_v = _mm256_and_pd(_mm256_cmp_pd(rv, near, _CMP_GT_OQ), _mm256_cmp_pd(rv, far, _CMP_LT_OQ));
-    const __m256d out_u = _mm256_or_pd(_mm256_cmp_pd(u, _mm256_sub_pd(zero, one), _CMP_LT_OQ),
-                                       _mm256_cmp_pd(u, _mm256_add_pd(w, one), _CMP_GT_OQ));
-    const __m256d out_v = _mm256_or_pd(_mm256_cmp_pd(v, _mm256_sub_pd(zero, one), _CMP_LT_OQ),
-                                       _mm256_cmp_pd(v, _mm256_add_pd(h, one), _CMP_GT_OQ));
-    const __m256d out = _mm256_or_pd(out_u, out_v);
-    const __m256d settled = _mm256_or_pd(_mm256_and_pd(clear_u, clear_v), out);
     const __m256d inside = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(fu, zero, _CMP_GE_OQ), _mm256_cmp_pd(fu, w, _CMP_LT_OQ)),
                                          _mm256_and_pd(_mm256_cmp_pd(fv, zero, _CMP_GE_OQ), _mm256_cmp_pd(fv, h, _CMP_LT_OQ)));
     const __m256d cell = _mm256_add_pd(_mm256_mul_pd(_mm256_and_pd(fv, inside), w), _mm256_and_pd(fu, inside));
     alignas(16) std::int32_t cells[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(cells), _mm256_cvttpd_epi32(cell));
-    const int clear = _mm256_movemask_pd(settled) & ~_mm256_movemask_pd(out) & _mm256_movemask_pd(inside);
+    const int clear = _mm256_movemask_pd(_mm256_and_pd(_mm256_and_pd(clear_u, clear_v), inside));
     // No zero byte among the four colours: every slot holds a point.
     const bool full = ((colours - 0x01010101u) & ~colours & 0x80808080u) == 0;
     if (clear == 0xf && full) {
       put_all(k, cells);
       continue;
     }
-    const int gone = _mm256_movemask_pd(settled) & ~clear;
+    // Otherwise a point a cell or more beyond the frame is gone, and one
+    // near an edge of a cell is binned by CellOf itself.
+    const __m256d out_u = _mm256_or_pd(_mm256_cmp_pd(u, _mm256_sub_pd(zero, one), _CMP_LT_OQ),
+                                       _mm256_cmp_pd(u, _mm256_add_pd(w, one), _CMP_GT_OQ));
+    const __m256d out_v = _mm256_or_pd(_mm256_cmp_pd(v, _mm256_sub_pd(zero, one), _CMP_LT_OQ),
+                                       _mm256_cmp_pd(v, _mm256_add_pd(h, one), _CMP_GT_OQ));
+    const int gone = _mm256_movemask_pd(_mm256_or_pd(out_u, out_v)) & ~clear;
     for (int l = 0; l < 4; ++l) {
       if (batch.colour[k + l] == 0) continue;
       if ((clear >> l) & 1) {

@@ -109,11 +109,6 @@ IFS_VECTOR_INLINE Vec Sqrt(Vec a) {
   IFS_EACH r.v[i] = _mm256_sqrt_pd(a.v[i]);
   return r;
 }
-IFS_VECTOR_INLINE Vec Floor(Vec a) {
-  Vec r;
-  IFS_EACH r.v[i] = _mm256_round_pd(a.v[i], _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-  return r;
-}
 IFS_VECTOR_INLINE Vec And(Vec a, Vec b) {
   Vec r;
   IFS_EACH r.v[i] = _mm256_and_pd(a.v[i], b.v[i]);
@@ -142,7 +137,6 @@ IFS_VECTOR_INLINE Vec Compare(Vec a, Vec b) {
   return r;
 }
 IFS_VECTOR_INLINE Vec Eq(Vec a, Vec b) { return Compare<_CMP_EQ_OQ>(a, b); }
-IFS_VECTOR_INLINE Vec Ne(Vec a, Vec b) { return Compare<_CMP_NEQ_OQ>(a, b); }
 IFS_VECTOR_INLINE Vec Le(Vec a, Vec b) { return Compare<_CMP_LE_OQ>(a, b); }
 IFS_VECTOR_INLINE Vec Lt(Vec a, Vec b) { return Compare<_CMP_LT_OQ>(a, b); }
 IFS_VECTOR_INLINE Vec Ge(Vec a, Vec b) { return Compare<_CMP_GE_OQ>(a, b); }
@@ -169,11 +163,6 @@ IFS_VECTOR_INLINE int Bits(Vec mask) {
 IFS_VECTOR_INLINE Vec Load(const double* p) {
   Vec r;
   IFS_EACH r.v[i] = _mm256_load_pd(p + kLanesPerVec * i);
-  return r;
-}
-IFS_VECTOR_INLINE Vec LoadUnaligned(const double* p) {
-  Vec r;
-  IFS_EACH r.v[i] = _mm256_loadu_pd(p + kLanesPerVec * i);
   return r;
 }
 IFS_VECTOR_INLINE void Store(double* p, Vec a) { IFS_EACH _mm256_store_pd(p + kLanesPerVec * i, a.v[i]); }
@@ -224,25 +213,10 @@ IFS_VECTOR_INLINE Vec AsDoubles(Words a) {
   IFS_EACH r.v[i] = _mm256_castsi256_pd(a.v[i]);
   return r;
 }
-IFS_VECTOR_INLINE Words Or(Words a, std::uint64_t b) {
-  Words r;
-  IFS_EACH r.v[i] = _mm256_or_si256(a.v[i], _mm256_set1_epi64x(std::int64_t(b)));
-  return r;
-}
-IFS_VECTOR_INLINE Words And(Words a, std::uint64_t b) {
-  Words r;
-  IFS_EACH r.v[i] = _mm256_and_si256(a.v[i], _mm256_set1_epi64x(std::int64_t(b)));
-  return r;
-}
 // All bits set where a > b (as signed 64-bit numbers).
 IFS_VECTOR_INLINE Words Above(Words a, std::int64_t b) {
   Words r;
   IFS_EACH r.v[i] = _mm256_cmpgt_epi64(a.v[i], _mm256_set1_epi64x(b));
-  return r;
-}
-IFS_VECTOR_INLINE Vec EqWords(Words a, std::uint64_t b) {
-  Vec r;
-  IFS_EACH r.v[i] = _mm256_castsi256_pd(_mm256_cmpeq_epi64(a.v[i], _mm256_set1_epi64x(std::int64_t(b))));
   return r;
 }
 
@@ -255,12 +229,6 @@ IFS_VECTOR_INLINE void TwoSum(Vec a, Vec b, Vec& s, Vec& t) {
   s = a + b;
   const Vec bb = s - a;
   t = (a - (s - bb)) + (b - bb);
-}
-// s + t = a - b exactly, s = a - b rounded.
-IFS_VECTOR_INLINE void TwoDiff(Vec a, Vec b, Vec& s, Vec& t) {
-  s = a - b;
-  const Vec bb = s - a;
-  t = (a - (s - bb)) - (b + bb);
 }
 // |a| / 2 <= |b| <= 2 |a| (exact scalings in the vector path's range).
 IFS_VECTOR_INLINE Vec WithinTwice(Vec a, Vec b) {
@@ -404,6 +372,12 @@ bool IsSet(double mask) { return std::bit_cast<std::uint64_t>(mask) != 0; }
 
 bool OutOfVectorRange(double v) { return v != 0 && !(std::fabs(v) >= kTiny); }
 
+// OutOfVectorRange, lane by lane: not zero and not at least kTiny in
+// magnitude (NaN included).
+IFS_VECTOR_INLINE Vec OutOfRange(Vec v) {
+  return AndNot(Compare<_CMP_NGE_UQ>(Abs(v), Splat(kTiny)), Eq(v, Splat(0.0)));
+}
+
 IFS_VECTOR_INLINE Vec MaskFromBits(int bits) {
   Vec r;
   IFS_EACH {
@@ -450,8 +424,7 @@ class VectorRunner {
     start_y_ = engine_.s.y;
     start_xe_ = engine_.s.xe;
     start_ye_ = engine_.s.ye;
-    p1_ = engine_.s.p1;
-    threshold_ = DrawThreshold(p1_);
+    threshold_ = DrawThreshold(engine_.s.p1);
     for (int k = 0; k < 6; ++k) {
       map1_[k] = coef[std::size_t(1 + k)];
       map2_[k] = coef[std::size_t(7 + k)];
@@ -504,7 +477,6 @@ class VectorRunner {
 
   SearchContext engine_;  // coefficients and p1 of the code; scratch for the engine's steps
   double start_x_ = 0, start_y_ = 0, start_xe_ = 0, start_ye_ = 0;
-  double p1_ = 0;
   std::int64_t threshold_ = 0;  // map 2 when the draw's 53 bits exceed it
   double map1_[6] = {};
   double map2_[6] = {};
@@ -584,24 +556,24 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
   Vec xs = MapRow(xe, ye, c[0], c[1], c[4], ok_xs);
   Vec ys = MapRow(xe, ye, c[2], c[3], c[5], ok_ys);
   if (Bits(And(And(ok_xn, ok_yn), And(ok_xs, ok_ys))) != kAll) {
+    // About one step in six has one. The inputs are still in the lanes'
+    // state, the map is known from `second`: only the results are spilled.
+    patched = true;
     const int bx = ~Bits(ok_xn) & kAll, by = ~Bits(ok_yn) & kAll, bxs = ~Bits(ok_xs) & kAll, bys = ~Bits(ok_ys) & kAll;
-    {
-      patched = true;
-      const Spill sx = Spilled(x), sy = Spilled(y), sxe = Spilled(xe), sye = Spilled(ye);
-      Spill cs[6];
-      for (int k = 0; k < 6; ++k) cs[k] = Spilled(c[k]);
-      Spill vxn = Spilled(xnew), vyn = Spilled(ynew), vxs = Spilled(xs), vys = Spilled(ys);
-      for (int l = 0; l < kChainLanes; ++l) {
-        if ((bx >> l) & 1) vxn.v[l] = MapRowX87(sx.v[l], sy.v[l], cs[0].v[l], cs[1].v[l], cs[4].v[l]);
-        if ((by >> l) & 1) vyn.v[l] = MapRowX87(sx.v[l], sy.v[l], cs[2].v[l], cs[3].v[l], cs[5].v[l]);
-        if ((bxs >> l) & 1) vxs.v[l] = MapRowX87(sxe.v[l], sye.v[l], cs[0].v[l], cs[1].v[l], cs[4].v[l]);
-        if ((bys >> l) & 1) vys.v[l] = MapRowX87(sxe.v[l], sye.v[l], cs[2].v[l], cs[3].v[l], cs[5].v[l]);
-      }
-      xnew = Load(vxn.v);
-      ynew = Load(vyn.v);
-      xs = Load(vxs.v);
-      ys = Load(vys.v);
+    const int two = Bits(second);
+    Spill vxn = Spilled(xnew), vyn = Spilled(ynew), vxs = Spilled(xs), vys = Spilled(ys);
+    for (int bad = bx | by | bxs | bys; bad != 0; bad &= bad - 1) {
+      const int l = __builtin_ctz(unsigned(bad));
+      const double* m = ((two >> l) & 1) ? map2_ : map1_;
+      if ((bx >> l) & 1) vxn.v[l] = MapRowX87(L.x[l], L.y[l], m[0], m[1], m[4]);
+      if ((by >> l) & 1) vyn.v[l] = MapRowX87(L.x[l], L.y[l], m[2], m[3], m[5]);
+      if ((bxs >> l) & 1) vxs.v[l] = MapRowX87(L.xe[l], L.ye[l], m[0], m[1], m[4]);
+      if ((bys >> l) & 1) vys.v[l] = MapRowX87(L.xe[l], L.ye[l], m[2], m[3], m[5]);
     }
+    xnew = Load(vxn.v);
+    ynew = Load(vyn.v);
+    xs = Load(vxs.v);
+    ys = Load(vys.v);
   }
 
   // sepx = double(xs - xnew): exact when xs and xnew have the same sign and
@@ -626,7 +598,8 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
   }
 
   // sep2 = double(sepx^2 + sepy^2): T within 2^-64 (B(sepx^2) + B(sepy^2)
-  // + |T|) of the exact value.
+  // + |T|) of the exact value, which is below 2^-64 x 2 sep2, give or take
+  // 2^-50 of it (neither square is negative).
   Vec sep2, ok_sep2;
   {
     const Vec p = sepx * sepx;
@@ -636,7 +609,7 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
     Vec s, t, lo;
     FastTwoSum(Max(p, q), Min(p, q), s, t);  // both squares, neither negative
     FastTwoSum(s, (t + e) + f, sep2, lo);
-    ok_sep2 = Settled(sep2, lo, (Binade(p) + Binade(q)) + sep2, kUnit);
+    ok_sep2 = Settled(sep2, lo, sep2, 2 * kUnit);
   }
 
   // growth = double(sep2 x 1e10): the exact product is growth + its error,
@@ -701,17 +674,14 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
   if (patched) {
     // A repaired value may be one the vector path cannot take as an input
     // (zero is fine, tiny ones are not): that lane's next step is the engine's.
-    const Spill a = Spilled(xnew), b = Spilled(ynew), d = Spilled(xe_new), e = Spilled(ye_new);
-    for (int l = 0; l < kChainLanes; ++l) {
-      if (OutOfVectorRange(a.v[l]) || OutOfVectorRange(b.v[l]) || OutOfVectorRange(d.v[l]) || OutOfVectorRange(e.v[l])) {
-        L.engine[l] = MaskOf(true);
-      }
-    }
+    const int out = Bits(Or(Or(OutOfRange(xnew), OutOfRange(ynew)), Or(OutOfRange(xe_new), OutOfRange(ye_new))));
+    for (int bad = out; bad != 0; bad &= bad - 1) L.engine[__builtin_ctz(unsigned(bad))] = MaskOf(true);
   }
   const Vec ok = AndNot(Compare<_CMP_TRUE_UQ>(x, x), MaskFromBits(engine));
 
   // The point of this iteration, if it is past the warm-up and wanted.
   const Vec live = Gt(left, Splat(0.0));
+  counts_.iterations += std::uint64_t(__builtin_popcount(unsigned(Bits(live))));
   const Vec warming = Gt(warm, Splat(0.0));
   const Vec emit = AndNot(live, warming);
   warm = warm - And(And(live, warming), Splat(1.0));
@@ -834,7 +804,6 @@ void VectorRunner::Escapes(int l) {
 IFS_VECTOR ChainCounts VectorRunner::Run() {
   static_assert(PointBatch::kCapacity >= 4 * kChainLanes);
   while (left_ > 0) {
-    for (int l = 0; l < kChainLanes; ++l) counts_.iterations += lanes_.left[l] > 0;
     Step();
     if (batch_.size > PointBatch::kCapacity - 2 * kChainLanes) HandOver();
   }

@@ -253,22 +253,24 @@ IFS_VECTOR_INLINE Vec Binade(Vec a) { return And(a, Splat(std::bit_cast<double>(
 constexpr double kUnit = 0x1.0001p-64;
 
 // Whether every real within delta = m x unit of hi + lo (hi = hi + lo
-// rounded, |lo| <= ulp(hi)/2) rounds to hi: hi normal, above 2^-899, not a
-// power of two (so that both neighbouring midpoints are ulp(hi)/2 away),
-// and delta + |lo| no more than ulp(hi)/2. Both sides are formed by one FMA
-// each; m is at least |hi| in every use, so the margin in kUnit (2^-80 m)
-// covers their rounding (2^-106 binade(hi) and less). The room is cut by
-// kRoomCut, which leaves none for a binade of 2^-899 or below.
+// rounded, |lo| <= ulp(hi)/2) rounds to hi: hi normal and above 2^-899,
+// and delta + |lo| less than the distance from hi to the nearer midpoint
+// between doubles, ulp(hi)/2 -- or, for a power of two, half of that below
+// it. The binade of hi (1 - 2^-53) is that of hi but for a power of two,
+// where it is the one below; so 2^-53 of it is that distance, or a safe
+// bound for a power of two. Both sides are formed by one FMA each; m is at
+// least |hi| in every use, so the margin in kUnit (2^-80 m) covers their
+// rounding (2^-106 binade(hi) and less). The room is cut by kRoomCut,
+// which leaves none for a binade of 2^-899 or below, nor for zero.
 constexpr double kRoomCut = 0x1p-952;
 IFS_VECTOR_INLINE Vec Settled(Vec hi, Vec lo, Vec m, double unit) {
-  const Vec binade = Binade(hi);
+  const Vec binade = Binade(hi * Splat(1 - 0x1p-53));
   Vec reach, room;
   IFS_EACH {
     reach.v[i] = _mm256_fmadd_pd(m.v[i], _mm256_set1_pd(unit), Abs(lo).v[i]);
     room.v[i] = _mm256_fmsub_pd(binade.v[i], _mm256_set1_pd(kHalfUlpScale), _mm256_set1_pd(kRoomCut));
   }
-  // |hi| > binade: not a power of two (nor zero).
-  return And(Lt(reach, room), Gt(Abs(hi), binade));
+  return Lt(reach, room);
 }
 // double((x * a + y * b) + c) in x87 precision: one row of an affine map.
 // T = RN64(RN64(RN64(x a) + RN64(y b)) + c) is within 2^-64 (B(x a) +
@@ -520,13 +522,13 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
     const Words t = s1 << 17;
     const Words n2 = s2 ^ s0;
     const Words n3 = s3 ^ s1;
+    // r = (bits >> 11) x 2^-53 > p1 just when the whole number bits >> 11
+    // is above floor(p1 x 2^53).
+    const Vec above = AsDoubles(Above(bits >> 11, threshold_));
     s0 = Select(draw, s0, s0 ^ n3);
     s1 = Select(draw, s1, s1 ^ n2);
     s2 = Select(draw, s2, n2 ^ t);
     s3 = Select(draw, s3, Rotl(n3, 45));
-    // r = (bits >> 11) x 2^-53 > p1 just when the whole number bits >> 11
-    // is above floor(p1 x 2^53).
-    const Vec above = AsDoubles(Above(bits >> 11, threshold_));
     const Vec two = And(draw, above);
     const Vec one = AndNot(draw, above);
     const Vec next1 = Next16(run1);

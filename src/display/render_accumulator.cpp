@@ -21,9 +21,6 @@ namespace {
 
 constexpr int kMinBandShift = 12;
 constexpr std::size_t kMaxBands = 1024;
-// Cells a writer alone adds to directly: about as much as the caches hold,
-// so that the adds mostly hit them without the detour through the buffers.
-constexpr std::size_t kDirectCells = (std::size_t{32} << 20) / RenderAccumulator::kBytesPerCell;
 
 int BandShift(std::size_t cells) {
   int shift = kMinBandShift;
@@ -113,7 +110,7 @@ RenderAccumulator::Writer::Writer(RenderAccumulator& acc, const RenderFrame& fra
       frame_(frame),
       palette_(palette),
       vector_(__builtin_cpu_supports("avx2")),
-      direct_(alone && std::size_t(acc.width_) * acc.height_ <= kDirectCells),
+      direct_(alone),
       shift_(acc.band_shift_),
       mask_((1u << acc.band_shift_) - 1) {
   for (int k = 0; k < 256; ++k) {

@@ -11,7 +11,8 @@
 // of 2^12 cells at least, so that a band mostly stays in the cache); a full
 // buffer is added to its band under the band's lock, so the adds of one
 // flush stay within a small part of memory. A writer that is the only one
-// and whose cells fit in the cache adds its points straight into them.
+// needs no locks: it adds its points straight into the cells, each batch
+// one batch late, once the cells it falls into have been fetched.
 
 #include <array>
 #include <cstdint>

@@ -133,19 +133,26 @@ TEST(RenderAccumulatorTest, BinsEveryPointWhereCellOfPutsIt) {
   }
 }
 
-TEST(RenderAccumulatorTest, TheSameCellsWhateverTheOrderAndTheWriters) {
-  const Palette pal = SearchPalette();
-  std::mt19937_64 gen(3);
+// 40 batches of points spread over the unit frame and a little beyond it;
+// `gaps`: some slots empty and some batches short, as the chains leave them.
+std::vector<PointBatch> RandomBatches(std::uint64_t seed, bool gaps) {
+  std::mt19937_64 gen(seed);
   std::uniform_real_distribution<double> ux(-0.1, 4.1), uy(-0.1, 3.1);
   std::vector<PointBatch> batches(40);
   for (PointBatch& b : batches) {
     for (int k = 0; k < PointBatch::kCapacity; ++k) {
       b.x[k] = ux(gen);
       b.y[k] = uy(gen);
-      b.colour[k] = std::uint8_t(1 + gen() % 254);
+      b.colour[k] = std::uint8_t(gaps && gen() % 8 == 0 ? 0 : 1 + gen() % 254);
     }
-    b.size = PointBatch::kCapacity;
+    b.size = PointBatch::kCapacity - (gaps ? int(gen() % 7) : 0);
   }
+  return batches;
+}
+
+TEST(RenderAccumulatorTest, TheSameCellsWhateverTheOrderAndTheWriters) {
+  const Palette pal = SearchPalette();
+  const std::vector<PointBatch> batches = RandomBatches(3, false);
   RenderAccumulator one(4, 3), two(4, 3);
   {
     RenderAccumulator::Writer w(one, UnitFrame(), pal, 1 << 10);
@@ -169,17 +176,7 @@ TEST(RenderAccumulatorTest, TheSameCellsWhateverTheOrderAndTheWriters) {
 // buffered writers.
 TEST(RenderAccumulatorTest, AWriterAloneGivesTheSameCells) {
   const Palette pal = SearchPalette();
-  std::mt19937_64 gen(5);
-  std::uniform_real_distribution<double> ux(-0.1, 4.1), uy(-0.1, 3.1);
-  std::vector<PointBatch> batches(40);
-  for (PointBatch& b : batches) {
-    for (int k = 0; k < PointBatch::kCapacity; ++k) {
-      b.x[k] = ux(gen);
-      b.y[k] = uy(gen);
-      b.colour[k] = std::uint8_t(gen() % 8 == 0 ? 0 : 1 + gen() % 254);
-    }
-    b.size = PointBatch::kCapacity - int(gen() % 7);
-  }
+  const std::vector<PointBatch> batches = RandomBatches(5, true);
   RenderAccumulator buffered(4, 3), alone(4, 3);
   std::uint64_t outside_buffered = 0, outside_alone = 0;
   {

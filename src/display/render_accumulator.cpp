@@ -93,15 +93,13 @@ std::uint64_t RenderAccumulator::MaxCount(unsigned jobs) const {
   return best;
 }
 
-void RenderAccumulator::AddCarry(std::size_t index, int word) {
+void RenderAccumulator::AddCarries(std::size_t index, int words) {
   std::lock_guard<std::mutex> hold(carry_lock_);
   CellTotals& c = carries_[index];
-  switch (word) {
-    case 0: ++c.count; break;
-    case 1: ++c.red; break;
-    case 2: ++c.green; break;
-    default: ++c.blue; break;
-  }
+  c.count += words & 1;
+  c.red += (words >> 1) & 1;
+  c.green += (words >> 2) & 1;
+  c.blue += (words >> 3) & 1;
 }
 
 RenderAccumulator::Writer::Writer(RenderAccumulator& acc, const RenderFrame& frame, const Palette& palette,
@@ -144,6 +142,20 @@ void RenderAccumulator::Writer::Take(const PointBatch& batch) {
 }
 
 namespace {
+
+// Count, red, green and blue of the cell at `c` in one add of four 32-bit
+// words; all bits set in the words that wrapped, which are now below what
+// was added to them (unsigned).
+inline __m128i AddWrapping(void* c, __m128i add) {
+  const __m128i sum = _mm_add_epi32(_mm_loadu_si128(static_cast<const __m128i*>(c)), add);
+  _mm_storeu_si128(static_cast<__m128i*>(c), sum);
+  const __m128i bias = _mm_set1_epi32(std::int32_t(0x80000000u));
+  return _mm_cmplt_epi32(_mm_xor_si128(sum, bias), _mm_xor_si128(add, bias));
+}
+inline __m128i LoadWords(const std::uint32_t* words) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(words));
+}
+inline int WordsOf(__m128i mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); }
 
 // The cell of each point of `batch` with a colour, four points at a time:
 // put(k, cell) for point k, a negative cell for one outside the frame,
@@ -260,24 +272,16 @@ __attribute__((target("avx2"))) void RenderAccumulator::Writer::TakeDirect(const
 __attribute__((target("avx2"))) void RenderAccumulator::Writer::AddPending() {
   Pending& p = pending_[current_];
   Cell* const cells = acc_.cells_.get();
-  const __m128i bias = _mm_set1_epi32(std::int32_t(0x80000000u));
   int k = 0;
   for (; k + 4 <= p.size; k += 4) {
     __m128i wrapped[4];
     for (int l = 0; l < 4; ++l) {
-      Cell* const c = cells + p.cells[k + l];
-      const __m128i add = _mm_load_si128(reinterpret_cast<const __m128i*>(addends_[p.colours[k + l]].words));
-      const __m128i sum = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)), add);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(c), sum);
-      wrapped[l] = _mm_cmplt_epi32(_mm_xor_si128(sum, bias), _mm_xor_si128(add, bias));
+      wrapped[l] = AddWrapping(cells + p.cells[k + l], LoadWords(addends_[p.colours[k + l]].words));
     }
     const __m128i any = _mm_or_si128(_mm_or_si128(wrapped[0], wrapped[1]), _mm_or_si128(wrapped[2], wrapped[3]));
-    if (_mm_movemask_ps(_mm_castsi128_ps(any)) != 0) {
+    if (WordsOf(any) != 0) {
       for (int l = 0; l < 4; ++l) {
-        const int words = _mm_movemask_ps(_mm_castsi128_ps(wrapped[l]));
-        for (int word = 0; word < 4; ++word) {
-          if ((words >> word) & 1) acc_.AddCarry(p.cells[k + l], word);
-        }
+        if (const int words = WordsOf(wrapped[l]); words != 0) acc_.AddCarries(p.cells[k + l], words);
       }
     }
   }
@@ -301,43 +305,21 @@ void RenderAccumulator::Writer::FlushBuffer(std::size_t buffer) {
   const std::uint32_t n = fill_[buffer];
   const std::size_t base = band << shift_;
   Cell* const cells = acc_.cells_.get() + base;
-  const __m128i bias = _mm_set1_epi32(std::int32_t(0x80000000u));
   const std::lock_guard<std::mutex> hold(acc_.band_locks_[band]);
   constexpr std::uint32_t kAhead = 64;
   for (std::uint32_t k = 0; k < std::min(n, kAhead); ++k) __builtin_prefetch(cells + (e[k] >> 8), 1);
   for (std::uint32_t k = 0; k < n; ++k) {
     if (k + kAhead < n) __builtin_prefetch(cells + (e[k + kAhead] >> 8), 1);
     const std::uint32_t offset = e[k] >> 8;
-    // Count, red, green and blue in one add of four 32-bit words.
-    Cell* const c = cells + offset;
-    const __m128i add = _mm_load_si128(reinterpret_cast<const __m128i*>(addends_[e[k] & 0xff].words));
-    const __m128i sum = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)), add);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), sum);
-    // A word that wrapped is now below what was added to it (unsigned).
-    const int wrapped = _mm_movemask_ps(
-        _mm_castsi128_ps(_mm_cmplt_epi32(_mm_xor_si128(sum, bias), _mm_xor_si128(add, bias))));
-    if (wrapped != 0) {
-      for (int word = 0; word < 4; ++word) {
-        if ((wrapped >> word) & 1) acc_.AddCarry(base + offset, word);
-      }
-    }
+    const int words = WordsOf(AddWrapping(cells + offset, LoadWords(addends_[e[k] & 0xff].words)));
+    if (words != 0) acc_.AddCarries(base + offset, words);
   }
   fill_[buffer] = 0;
 }
 
 void RenderAccumulator::Writer::AddToCell(std::size_t index, std::uint32_t colour) {
-  Cell* const c = acc_.cells_.get() + index;
-  const __m128i bias = _mm_set1_epi32(std::int32_t(0x80000000u));
-  const __m128i add = _mm_load_si128(reinterpret_cast<const __m128i*>(addends_[colour].words));
-  const __m128i sum = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)), add);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(c), sum);
-  const int wrapped =
-      _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_xor_si128(sum, bias), _mm_xor_si128(add, bias))));
-  if (wrapped != 0) {
-    for (int word = 0; word < 4; ++word) {
-      if ((wrapped >> word) & 1) acc_.AddCarry(index, word);
-    }
-  }
+  const int words = WordsOf(AddWrapping(acc_.cells_.get() + index, LoadWords(addends_[colour].words)));
+  if (words != 0) acc_.AddCarries(index, words);
 }
 
 }  // namespace ifs

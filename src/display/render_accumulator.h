@@ -59,7 +59,9 @@ class RenderAccumulator {
     void operator()(Cell* cells) const;
   };
   std::size_t bands() const { return ((std::size_t(width_) * height_ - 1) >> band_shift_) + 1; }
-  void AddCarry(std::size_t index, int word);
+  // One carry out of each word of the cell at `index` whose bit is set in
+  // `words` (bit 0: count, 1: red, 2: green, 3: blue).
+  void AddCarries(std::size_t index, int words);
 
   std::uint32_t width_, height_;
   int band_shift_;  // log2 of the cells in a band

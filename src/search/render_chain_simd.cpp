@@ -13,14 +13,15 @@
 // off by at most 2^-64 of the binade of its result, so delta is 2^-64 times
 // a sum of magnitudes (with a margin for the rounding of the bound itself).
 // When all reals within delta of A round to the same double hi -- hi is a
-// normal number not a power of two, and delta <= ulp(hi)/2 - |lo| -- the
-// x87 result T, wherever it is in that interval, is stored as hi too: the
-// kernel's value is the engine's value.
+// normal number and delta + |lo| is below the distance from hi to the
+// nearer midpoint between doubles -- the x87 result T, wherever it is in
+// that interval, is stored as hi too: the kernel's value is the engine's.
 //
 // When that cannot be shown (A within delta of a midpoint between doubles,
-// a power of two, a zero or a tiny value), that one value is worked out
-// again, for that lane alone, by the engine's own expression in x87
-// precision; it happens for about one value in four hundred. A lane whose
+// a zero or a tiny value), that one value is worked out again, for that
+// lane alone, by the engine's own expression in x87 precision; it happens
+// for well under one value in a hundred (a map row), or the lane's whole
+// Lyapunov step is, in about one step in thirty. A lane whose
 // separation vanishes (the Lyapunov step's other branch) or whose values
 // leave the range below has its whole iteration done again by the engine's
 // ChaosStep and LyapunovStep, from its state before it. So every point,
@@ -329,7 +330,7 @@ double RenormalisedX87(double image, double point, double rescale) {
 // The largest 53-bit whole number k with k x 2^-53 <= p1 (-1 if there is
 // none, 2^63 - 1 if every one is): r > p1 just when r's bits exceed it.
 std::int64_t DrawThreshold(double p1) {
-  if (!(p1 < 2)) return INT64_MAX;  // NaN included: r > p1 never holds
+  if (!(p1 < 1)) return INT64_MAX;  // NaN included: r > p1 never holds
   if (p1 < 0) return -1;
   return static_cast<std::int64_t>(std::floor(p1 * 0x1p53));
 }

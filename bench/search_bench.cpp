@@ -24,7 +24,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
-#include "search/random.h"
+#include "state/random.h"
 #include "search/search_context.h"
 #include "search/search_driver.h"
 
@@ -92,7 +92,7 @@ Work RunTheSearch(const std::filesystem::path& dir) {
   ifs::SearchOptions options;
   options.seed = kSeed;
   options.output_dir = dir;
-  ifs::SearchContext ctx({&screen, &keyboard, &speaker, &console}, options);
+  ifs::SearchContext ctx({screen, keyboard, speaker, console}, options);
   StopAfter stop(work);
   ctx.listener = &stop;
   ifs::RunSearch(ctx);

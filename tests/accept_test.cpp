@@ -5,7 +5,8 @@
 #include "display/captions.h"
 #include "display/palette.h"
 #include "display/plot.h"
-#include "output/accept.h"
+#include "search/accept.h"
+#include "output/image_names.h"
 #include "output/pcx_file.h"
 #include "test_support.h"
 
@@ -41,10 +42,10 @@ class WatchingSpeaker final : public Speaker {
 class AcceptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    BuildPalette(h.ctx);
+    h.ctx.s.palette = BuildPalette();
     h.ctx.s.xmin = h.ctx.s.ymin = -1;
     h.ctx.s.xmax = h.ctx.s.ymax = 1;
-    SetupScreen(h.ctx);  // title and palette, as at iteration 1000
+    SetupScreen(h.ctx.s, h.ctx.platform.screen);  // title and palette, as at iteration 1000
     for (int k = 0; k < 3000; ++k) h.screen.DrawPoint(1, std::int16_t(1 + k % 254), std::int16_t(k % 800), std::int16_t(k % 30));
     h.ctx.s.code = "aMQFJWANCRTKH";
   }
@@ -62,7 +63,6 @@ TEST_F(AcceptTest, CaptionBeepSaveTones) {
     }
     return std::string(caption ? "caption" : "title") + (std::filesystem::exists(File()) ? " saved" : " unsaved");
   };
-  h.ctx.platform.speaker = &speaker;
   struct Told final : SearchListener {
     std::vector<std::string>* heard;
     bool OnAccepted(SearchContext&) override {
@@ -71,15 +71,18 @@ TEST_F(AcceptTest, CaptionBeepSaveTones) {
     }
   } told;
   told.heard = &speaker.heard;
-  h.ctx.listener = &told;
+  // The same search, heard through the watching speaker.
+  SearchContext ctx(Platform{h.screen, h.keyboard, speaker, h.console}, h.ctx.options);
+  ctx.s = h.ctx.s;
+  ctx.listener = &told;
 
-  AcceptAttractor(h.ctx);
+  AcceptAttractor(ctx);
   EXPECT_EQ(speaker.heard, (std::vector<std::string>{"beep caption unsaved", "told", "tone 1193/10 caption saved",
                                                      "tone 1590/10 caption saved"}));
-  EXPECT_EQ(h.ctx.s.fname, "aMQFJWAN.PCX");
-  EXPECT_EQ(h.ctx.s.saverc, 1);
-  EXPECT_EQ(h.ctx.stats.accepted, 1u);
-  EXPECT_FALSE(h.ctx.stop);
+  EXPECT_EQ(ctx.s.fname, "aMQFJWAN.PCX");
+  EXPECT_EQ(ctx.s.saverc, 1);
+  EXPECT_EQ(ctx.stats.accepted, 1u);
+  EXPECT_FALSE(ctx.stop);
   EXPECT_EQ(ReadBytes(File()), EncodePcx(h.screen, 0, 0, 799, 599)) << "the whole screen, caption included";
 }
 

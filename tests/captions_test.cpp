@@ -62,7 +62,7 @@ class CaptionsTest : public ::testing::Test {
 };
 
 TEST_F(CaptionsTest, TitleStartsAtColumn224) {
-  DrawTitle(h.ctx);
+  DrawTitle(h.ctx.platform.screen);
   EXPECT_TRUE(ShowsText(224, TITLE_LINE));
   EXPECT_TRUE(Filled(0, 223, 0, 13, kAttractor));
   EXPECT_TRUE(Filled(544, 799, 0, 13, kAttractor));
@@ -70,8 +70,8 @@ TEST_F(CaptionsTest, TitleStartsAtColumn224) {
 }
 
 TEST_F(CaptionsTest, ResultCaptionWipesTheBandAndStartsAtColumn240) {
-  DrawTitle(h.ctx);
-  DrawResultCaption(h.ctx);
+  DrawTitle(h.ctx.platform.screen);
+  DrawResultCaption(h.ctx.platform.screen, h.ctx.s.code);
   const std::string caption = ResultCaption(h.ctx.s.code);
   ASSERT_EQ(caption, "IFS   aMQFJWANCRTKH" + std::string(CREDIT_SUFFIX));
   ASSERT_EQ(caption.size(), 34u);

@@ -10,10 +10,11 @@
 
 #include <cmath>
 
-#include "output/accept.h"
+#include "output/image_names.h"
+#include "search/accept.h"
 #include "search/check_step.h"
-#include "search/code.h"
-#include "search/new_candidate.h"
+#include "state/code.h"
+#include "steps/new_candidate.h"
 #include "search/search_driver.h"
 #include "test_support.h"
 
@@ -66,7 +67,7 @@ class CheckOrderTest : public ::testing::TestWithParam<CheckCase> {
  protected:
   void SetUp() override {
     const CheckCase& c = GetParam();
-    StartCandidate(h.ctx, *CoefficientsOf("aRMMRNNRMMRPP"));
+    StartCandidate(h.ctx.s, *CoefficientsOf("aRMMRNNRMMRPP"));
     h.screen.SetMode800x600();
     SearchState& s = h.ctx.s;
     s.n = c.n;
@@ -120,7 +121,7 @@ TEST(DriverLoopTest, CandidateWithoutEstimate) {
   for (const auto& c : kCases) {
     Headless h;
     h.ctx.s.dim = c.carried_dim;
-    StartCandidate(h.ctx, *CoefficientsOf("aRMMRPPRMMRPP"));
+    StartCandidate(h.ctx.s, *CoefficientsOf("aRMMRPPRMMRPP"));
     double ended = 0;
     while (h.ctx.s.n <= 1500 && ended == 0) {
       const double n = h.ctx.s.n;
@@ -230,10 +231,9 @@ class PtyConsole {
 // exit sequence goes back to the text mode and clears the text screen.
 TEST(RunSearchTest, StartAndExitSequence) {
   RecordingDisplay display;
-  Headless h(kSeed, &display);
   PtyConsole pty;
   ASSERT_NE(pty.console(), nullptr) << "no pseudo-terminal";
-  h.ctx.platform.console = pty.console();
+  Headless h(kSeed, &display, nullptr, pty.console());
   std::vector<double> entered_at;
   display.on_enter = [&] { entered_at.push_back(h.ctx.s.n); };
   StopAfter stop(1);

@@ -10,7 +10,8 @@
 #include <sstream>
 
 #include "display/palette.h"
-#include "output/accept.h"
+#include "output/image_names.h"
+#include "search/accept.h"
 #include "search/search_driver.h"
 #include "test_support.h"
 
@@ -43,7 +44,7 @@ struct Find {
 class Recorder final : public SearchListener {
  public:
   bool OnAccepted(SearchContext& ctx) override {
-    const Screen& screen = *ctx.platform.screen;
+    const Screen& screen = ctx.platform.screen;
     finds.push_back({ctx.s.code, ctx.stats.candidates, screen.Pixels(), screen.Registers()});
     return int(finds.size()) < kFinds;
   }
@@ -203,7 +204,7 @@ TEST_F(EndToEndTest, PillowReadsTheImage) {
 
   // The palette is 4 x the search's table.
   Headless fresh;
-  BuildPalette(fresh.ctx);
+  fresh.ctx.s.palette = BuildPalette();
   Bytes expected_palette;
   for (const PaletteEntry& e : fresh.ctx.s.palette) {
     for (int c : {e.red, e.green, e.blue}) expected_palette.push_back(std::uint8_t(4 * c));

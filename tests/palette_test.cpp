@@ -13,7 +13,7 @@ using testing::Headless;
 
 class PaletteTest : public ::testing::Test {
  protected:
-  void SetUp() override { BuildPalette(h.ctx); }
+  void SetUp() override { h.ctx.s.palette = BuildPalette(); }
   const PaletteEntry& at(int k) const { return h.ctx.s.palette[std::size_t(k)]; }
   Headless h;
 };
@@ -72,7 +72,7 @@ TEST_F(PaletteTest, LoadSendsEveryEntry) {
   Palette junk;
   junk.fill({1, 2, 3});
   ASSERT_EQ(h.screen.SetPalette(junk.data(), 0, 255), 1);
-  LoadPalette(h.ctx);
+  LoadPalette(h.ctx.platform.screen, h.ctx.s.palette);
   EXPECT_EQ(h.screen.Registers(), h.ctx.s.palette);
 }
 

@@ -96,7 +96,7 @@ class PcxFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     h.screen.SetMode800x600();
-    BuildPalette(h.ctx);
+    h.ctx.s.palette = BuildPalette();
     h.screen.SetPalette(h.ctx.s.palette.data(), 0, 255);
     for (int x = 700; x < 800; ++x) h.screen.DrawPoint(1, 5, std::int16_t(x), 0);
     for (int x = 0; x < 10; ++x) h.screen.DrawPoint(1, 5, std::int16_t(x), 1);

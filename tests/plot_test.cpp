@@ -8,8 +8,8 @@
 
 #include "display/palette.h"
 #include "display/plot.h"
-#include "search/code.h"
-#include "search/new_candidate.h"
+#include "state/code.h"
+#include "steps/new_candidate.h"
 #include "search/search_driver.h"
 #include "test_support.h"
 
@@ -49,7 +49,7 @@ TEST_P(PlotPointTest, Lands) {
   const PointCase& c = GetParam();
   h.ctx.s.x = c.x;
   h.ctx.s.y = c.y;
-  PlotStep(h.ctx);
+  PlotStep(h.ctx.s, h.ctx.platform.screen);
   const auto& pixels = h.screen.Pixels();
   const auto drawn = std::count(pixels.begin(), pixels.end(), 77);
   if (c.px < 0) {
@@ -77,17 +77,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PlotStepTest, FirstPointIsIteration1001) {
   Headless h;
   SearchState& s = h.ctx.s;
-  BuildPalette(h.ctx);
+  h.ctx.s.palette = BuildPalette();
   s.xmin = s.ymin = -1;
   s.xmax = s.ymax = 1;
   s.x = s.y = 0;
   s.colour = 77;
   s.n = 1000;
-  PlotStep(h.ctx);
+  PlotStep(h.ctx.s, h.ctx.platform.screen);
   ASSERT_TRUE(h.screen.InGraphics());
   EXPECT_EQ(std::count(h.screen.Pixels().begin(), h.screen.Pixels().end(), 77), 0);
   s.n = 1001;
-  PlotStep(h.ctx);
+  PlotStep(h.ctx.s, h.ctx.platform.screen);
   EXPECT_EQ(h.screen.Pixel(400, 300), 77);
 }
 
@@ -97,10 +97,10 @@ TEST(PlotStepTest, FirstPointIsIteration1001) {
 TEST(SetupScreenTest, WindowIsTheBoxWidenedByATenth) {
   Headless h;
   SearchState& s = h.ctx.s;
-  BuildPalette(h.ctx);
+  h.ctx.s.palette = BuildPalette();
   s.xmin = s.ymin = -1;
   s.xmax = s.ymax = 1;
-  SetupScreen(h.ctx);
+  SetupScreen(h.ctx.s, h.ctx.platform.screen);
   EXPECT_NEAR(s.xl, -1.2, 1e-8);
   EXPECT_NEAR(s.xh, 1.2, 1e-8);
   EXPECT_NEAR(s.yl, -1.2, 1e-8);
@@ -116,7 +116,7 @@ TEST(SetupScreenTest, WindowIsTheBoxWidenedByATenth) {
   for (double x : {-1.0, 1.0}) {
     s.x = x;
     s.y = 0;
-    PlotStep(h.ctx);
+    PlotStep(h.ctx.s, h.ctx.platform.screen);
   }
   EXPECT_EQ(h.screen.Pixel(67, 300), 5);
   EXPECT_EQ(h.screen.Pixel(732, 300), 5);
@@ -128,13 +128,13 @@ TEST(SetupScreenTest, FlatBoxPlotsNothing) {
   s.xmin = s.xmax = 0.5;
   s.ymin = -1;
   s.ymax = 1;
-  SetupScreen(h.ctx);
+  SetupScreen(h.ctx.s, h.ctx.platform.screen);
   s.n = 1001;
   s.colour = 9;
   for (double y : {-1.0, 0.0, 0.5}) {
     s.x = 0.5;
     s.y = y;
-    PlotStep(h.ctx);
+    PlotStep(h.ctx.s, h.ctx.platform.screen);
   }
   EXPECT_EQ(std::count(h.screen.Pixels().begin(), h.screen.Pixels().end(), 9), 0);
 }
@@ -144,7 +144,7 @@ TEST(SetupScreenTest, FlatBoxPlotsNothing) {
 // driver's map choice, before the shadow call steps it on.
 TEST(PlotStepTest, InTheIteration) {
   Headless h;
-  StartCandidate(h.ctx, *CoefficientsOf("aPGQVLIRNOSAI"));
+  StartCandidate(h.ctx.s, *CoefficientsOf("aPGQVLIRNOSAI"));
   SearchState& s = h.ctx.s;
   s.n = 1000;
   s.xmin = s.ymin = -1;

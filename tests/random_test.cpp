@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "search/random.h"
+#include "state/random.h"
 
 namespace ifs {
 namespace {

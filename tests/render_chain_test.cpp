@@ -11,20 +11,25 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/render_image.h"
-#include "search/chaos_step.h"
-#include "search/code.h"
-#include "search/collect_bounds.h"
-#include "search/dimension_step.h"
-#include "search/judgement.h"
-#include "search/lyapunov_step.h"
-#include "search/new_candidate.h"
-#include "search/render_chain.h"
-#include "search/render_measure.h"
-#include "search/search_context.h"
+#include "poster/render_image.h"
+#include "steps/chaos_step.h"
+#include "state/code.h"
+#include "steps/collect_bounds.h"
+#include "steps/dimension_step.h"
+#include "steps/judgement.h"
+#include "steps/lyapunov_step.h"
+#include "steps/new_candidate.h"
+#include "poster/render_chain.h"
+#include "poster/render_measure.h"
 
 namespace ifs {
 namespace {
+
+// A state record and its stream, as the engine's steps take them.
+struct EngineOrbit {
+  SearchState s;
+  Random rng;
+};
 
 struct Point {
   std::uint64_t x, y;  // the bits of the doubles
@@ -89,7 +94,7 @@ TEST_P(VectorKernelTest, HandsOverTheEnginesPointsAndColours) {
   ASSERT_TRUE(coef);
   const std::vector<Chain> chains = Chains(77, 60000);
   Recorder vector(chains.size()), engine(chains.size());
-  const ChainCounts v = RunChains(*coef, chains, ChainKernel::kVector, vector);
+  const ChainCounts v = RunChains(*coef, chains, ChainKernel::kAuto, vector);
   const ChainCounts e = RunChains(*coef, chains, ChainKernel::kEngine, engine);
   EXPECT_EQ(v.restarts, e.restarts);
   EXPECT_EQ(v.gave_up, e.gave_up);
@@ -113,16 +118,16 @@ TEST(RenderChainTest, LeavesOutTheFirstThousandPointsOfTheSearchsOrbit) {
   Recorder got(1);
   RunChains(coef, std::span<const Chain>(&chain, 1), ChainKernel::kAuto, got);
 
-  SearchContext ctx(Platform{});
+  EngineOrbit ctx;
   ctx.rng = chain.rng;
-  StartCandidate(ctx, coef);
+  StartCandidate(ctx.s, coef);
   std::vector<Point> want;
   for (int n = 1; want.size() < chain.points; ++n) {
-    ChaosStep(ctx);
+    ChaosStep(ctx.s, ctx.rng);
     if (n > 1000) {
       want.push_back({std::bit_cast<std::uint64_t>(ctx.s.x), std::bit_cast<std::uint64_t>(ctx.s.y), ctx.s.colour});
     }
-    LyapunovStep(ctx);
+    LyapunovStep(ctx.s, ctx.rng);
     ctx.s.x = ctx.s.xnew;
     ctx.s.y = ctx.s.ynew;
     ctx.s.n += 1;
@@ -169,22 +174,22 @@ TEST(RenderMeasureTest, IsTheSearchsOwnEstimateAndBox) {
   const auto coef = *CoefficientsOf("aOUKYRJTHQNNX");
   const OrbitMeasurement m = MeasureOrbit(coef, Random(9));
 
-  SearchContext ctx(Platform{});
+  EngineOrbit ctx;
   ctx.rng = Random(9);
-  StartCandidate(ctx, coef);
+  StartCandidate(ctx.s, coef);
   double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
   std::uint64_t n = 0;
   for (;;) {
-    ChaosStep(ctx);
-    CollectBounds(ctx);
+    ChaosStep(ctx.s, ctx.rng);
+    CollectBounds(ctx.s);
     if (ctx.s.n > 1000) {
       xmin = std::min(xmin, ctx.s.x);
       xmax = std::max(xmax, ctx.s.x);
       ymin = std::min(ymin, ctx.s.y);
       ymax = std::max(ymax, ctx.s.y);
     }
-    LyapunovStep(ctx);
-    DimensionStep(ctx);
+    LyapunovStep(ctx.s, ctx.rng);
+    DimensionStep(ctx.s, ctx.rng);
     ++n;
     if (JudgeIteration(ctx.s).accept) break;
     ctx.s.x = ctx.s.xnew;

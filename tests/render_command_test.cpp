@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "search/code.h"
-#include "search/render_measure.h"
+#include "state/code.h"
+#include "poster/render_measure.h"
 #include "test_support.h"
 
 #ifndef IFS_SEARCH_BINARY

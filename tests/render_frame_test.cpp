@@ -9,8 +9,8 @@
 #include <cmath>
 #include <limits>
 
-#include "display/render_frame.h"
-#include "search/constants.h"
+#include "poster/render_frame.h"
+#include "state/constants.h"
 
 namespace ifs {
 namespace {

@@ -13,21 +13,14 @@
 #include <vector>
 
 #include "display/palette.h"
-#include "display/render_accumulator.h"
-#include "display/render_image.h"
-#include "display/tone_map.h"
-#include "search/code.h"
-#include "search/render_measure.h"
-#include "search/search_context.h"
+#include "poster/render_accumulator.h"
+#include "poster/render_image.h"
+#include "poster/tone_map.h"
+#include "state/code.h"
+#include "poster/render_measure.h"
 
 namespace ifs {
 namespace {
-
-Palette SearchPalette() {
-  SearchContext ctx(Platform{});
-  BuildPalette(ctx);
-  return ctx.s.palette;
-}
 
 // A 4 x 3 frame of unit cells over [0, 4) x (0, 3].
 RenderFrame UnitFrame() {
@@ -58,7 +51,7 @@ PointBatch BatchOf(const std::vector<Dot>& dots) {
 }
 
 TEST(RenderAccumulatorTest, CountsPointsAndSumsTheirPaletteColours) {
-  const Palette pal = SearchPalette();
+  const Palette pal = BuildPalette();
   RenderAccumulator acc(4, 3);
   {
     RenderAccumulator::Writer w(acc, UnitFrame(), pal, 1 << 16);
@@ -84,7 +77,7 @@ TEST(RenderAccumulatorTest, CountsPointsAndSumsTheirPaletteColours) {
 // The writer bins four points at a time; every point, on a cell's edge or
 // not, inside or out, lands where RenderFrame::CellOf puts it.
 TEST(RenderAccumulatorTest, BinsEveryPointWhereCellOfPutsIt) {
-  const Palette pal = SearchPalette();
+  const Palette pal = BuildPalette();
   RenderFrame f;
   f.width = 37;
   f.height = 23;
@@ -151,7 +144,7 @@ std::vector<PointBatch> RandomBatches(std::uint64_t seed, bool gaps) {
 }
 
 TEST(RenderAccumulatorTest, TheSameCellsWhateverTheOrderAndTheWriters) {
-  const Palette pal = SearchPalette();
+  const Palette pal = BuildPalette();
   const std::vector<PointBatch> batches = RandomBatches(3, false);
   RenderAccumulator one(4, 3), two(4, 3);
   {
@@ -175,7 +168,7 @@ TEST(RenderAccumulatorTest, TheSameCellsWhateverTheOrderAndTheWriters) {
 // A writer alone adds straight into the cells: the same totals as the
 // buffered writers.
 TEST(RenderAccumulatorTest, AWriterAloneGivesTheSameCells) {
-  const Palette pal = SearchPalette();
+  const Palette pal = BuildPalette();
   const std::vector<PointBatch> batches = RandomBatches(5, true);
   RenderAccumulator buffered(4, 3), alone(4, 3);
   std::uint64_t outside_buffered = 0, outside_alone = 0;
@@ -199,7 +192,7 @@ TEST(RenderAccumulatorTest, AWriterAloneGivesTheSameCells) {
 }
 
 TEST(RenderAccumulatorTest, SumsPastThirtyTwoBitsAreExactForAWriterAlone) {
-  const Palette pal = SearchPalette();
+  const Palette pal = BuildPalette();
   RenderAccumulator acc(4, 3);
   const PointBatch b = BatchOf(std::vector<Dot>(PointBatch::kCapacity, Dot{1.5, 1.5, 170}));
   constexpr std::uint64_t kBatches = 136719;  // x 512 = 70,000,128 points
@@ -219,7 +212,7 @@ TEST(RenderAccumulatorTest, SumsPastThirtyTwoBitsAreExactForAWriterAlone) {
 TEST(RenderAccumulatorTest, SumsPastThirtyTwoBitsAreExact) {
   // 70 million points of colour 170 (red 63) in one cell: the red sum
   // passes 2^32.
-  const Palette pal = SearchPalette();
+  const Palette pal = BuildPalette();
   RenderAccumulator acc(4, 3);
   const PointBatch b = BatchOf(std::vector<Dot>(PointBatch::kCapacity, Dot{1.5, 1.5, 170}));
   constexpr std::uint64_t kBatches = 136719;  // x 512 = 70,000,128 points
@@ -251,7 +244,7 @@ std::unique_ptr<RenderAccumulator> Fill(std::uint32_t w, std::uint32_t h, const 
   f.height = h;
   f.x0 = 0;
   f.y0 = h;
-  RenderAccumulator::Writer writer(*acc, f, SearchPalette(), 1 << 16);
+  RenderAccumulator::Writer writer(*acc, f, BuildPalette(), 1 << 16);
   std::vector<Dot> dots;
   for (const Filled& c : cells) {
     for (int k = 0; k < c.points; ++k) dots.push_back({c.x + 0.5, h - c.y - 0.5, c.colour});
@@ -279,7 +272,7 @@ TEST(ToneMapTest, BrightnessIsTheLogOfTheCountWithTheGamma) {
 }
 
 TEST(ToneMapTest, HueIsTheMeanColourAtTheBrightnessOfTheDensity) {
-  const Palette pal = SearchPalette();
+  const Palette pal = BuildPalette();
   // Cell 0: 1 point of colour 1 and 1 of colour 85; cell 1: 4 of colour 170.
   auto acc = std::make_unique<RenderAccumulator>(2, 1);
   {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "search/rounding.h"
+#include "state/rounding.h"
 
 namespace {
 

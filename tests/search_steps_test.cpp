@@ -7,15 +7,15 @@
 #include <limits>
 #include <map>
 
-#include "search/chaos_step.h"
+#include "steps/chaos_step.h"
 #include "search/check_step.h"
-#include "search/code.h"
-#include "search/collect_bounds.h"
-#include "search/constants.h"
-#include "search/dimension_step.h"
-#include "search/judgement.h"
-#include "search/lyapunov_step.h"
-#include "search/new_candidate.h"
+#include "state/code.h"
+#include "steps/collect_bounds.h"
+#include "state/constants.h"
+#include "steps/dimension_step.h"
+#include "steps/judgement.h"
+#include "steps/lyapunov_step.h"
+#include "steps/new_candidate.h"
 #include "search/search_driver.h"
 #include "test_support.h"
 
@@ -100,7 +100,7 @@ TEST(NewCandidateTest, FollowsTheIntegerDeterminantRule) {
       d2 = m[7] * m[10] - m[8] * m[9];
     } while ((d1 == 0 && d2 == 0) || std::abs(d1) > 99 || std::abs(d2) > 99);
 
-    NewCandidate(ctx);
+    NewCandidate(ctx.s, ctx.rng);
     const SearchState& s = ctx.s;
     std::string expected = "a";
     for (int k = 1; k <= 12; ++k) {
@@ -153,7 +153,7 @@ TEST(NewCandidateTest, ResetsTheCandidateAndKeepsTheRest) {
   s.mapofs = 6;
   s.xl = -9;
   s.xp = 0.125;
-  NewCandidate(h.ctx);
+  NewCandidate(h.ctx.s, h.ctx.rng);
 
   EXPECT_EQ(s.state, STATE_ITERATE);
   EXPECT_EQ(s.n, 1.0);
@@ -181,7 +181,7 @@ TEST(NewCandidateTest, ResetsTheCandidateAndKeepsTheRest) {
 
 TEST(NewCandidateTest, WorkedExample) {
   Headless h;
-  StartCandidate(h.ctx, Coef("aRMMRMMPOLQYA"));
+  StartCandidate(h.ctx.s, Coef("aRMMRMMPOLQYA"));
   const SearchState& s = h.ctx.s;
   EXPECT_EQ(s.code, "aRMMRMMPOLQYA");
   EXPECT_NEAR(s.det1, 0.25, 1e-7);
@@ -209,21 +209,21 @@ TEST(NewCandidateTest, DeterminantBoundary) {
     coef[3] = c.m3 * kTenthF;
     coef[4] = c.m4 * kTenthF;
     coef[7] = coef[10] = 5 * kTenthF;
-    StartCandidate(h.ctx, coef);
+    StartCandidate(h.ctx.s, coef);
     EXPECT_EQ(h.ctx.s.det1 <= 1, c.passes) << c.m1 << " " << c.m2 << " " << c.m3 << " " << c.m4
                                            << ": det " << h.ctx.s.det1;
   }
   std::array<double, 13> diagonal{};
   diagonal[1] = diagonal[4] = 10 * kTenthF;  // 1.0000000149011612 each
-  StartCandidate(h.ctx, diagonal);
+  StartCandidate(h.ctx.s, diagonal);
   EXPECT_EQ(h.ctx.s.det1, 1.0000000298023226);
 }
 
 TEST(NewCandidateTest, OneSingularMapFixesTheChoice) {
   Headless h;
-  StartCandidate(h.ctx, Coef("aMMMMNNRMMRNN"));  // map 1 is zero
+  StartCandidate(h.ctx.s, Coef("aMMMMNNRMMRNN"));  // map 1 is zero
   EXPECT_EQ(h.ctx.s.p1, 0.0);
-  StartCandidate(h.ctx, Coef("aRMMRNNMMMMNN"));  // map 2 is zero
+  StartCandidate(h.ctx.s, Coef("aRMMRNNMMMMNN"));  // map 2 is zero
   EXPECT_EQ(h.ctx.s.p1, 1.0);
 }
 
@@ -232,7 +232,7 @@ TEST(NewCandidateTest, OneSingularMapFixesTheChoice) {
 class ChaosStepTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartCandidate(h.ctx, Coef("aRMMRNNQMMQPP"));
+    StartCandidate(h.ctx.s, Coef("aRMMRNNQMMQPP"));
     // A point that never equals its shadow, so every call chooses a map.
     h.ctx.s.x = 0.25;
     h.ctx.s.xe = 0.5;
@@ -242,7 +242,7 @@ class ChaosStepTest : public ::testing::Test {
   // map 2.
   int Choose(int map) {
     h.ctx.s.p1 = map == 1 ? 1.0 : 0.0;
-    ChaosStep(h.ctx);
+    ChaosStep(h.ctx.s, h.ctx.rng);
     EXPECT_EQ(h.ctx.s.mapofs, map == 1 ? 0 : 6);
     return h.ctx.s.colour;
   }
@@ -289,13 +289,13 @@ TEST_F(ChaosStepTest, RandomEqualToP1PicksMap1) {
   Random peek = h.ctx.rng;
   const double r = peek.Uniform();
   s.p1 = r;
-  ChaosStep(h.ctx);
+  ChaosStep(h.ctx.s, h.ctx.rng);
   EXPECT_EQ(s.mapofs, 0);
   EXPECT_TRUE(SamePlace(h.ctx.rng, peek)) << "one number per choice";
 
   const double r2 = Random(peek).Uniform();
   s.p1 = Below(r2);
-  ChaosStep(h.ctx);
+  ChaosStep(h.ctx.s, h.ctx.rng);
   EXPECT_EQ(s.mapofs, 6);
 }
 
@@ -314,7 +314,7 @@ TEST_F(ChaosStepTest, PointOnItsShadowKeepsTheMap) {
     s.xe = s.x;
     s.p1 = 1;  // would pick map 1 if it chose
     const Random before = h.ctx.rng;
-    ChaosStep(h.ctx);
+    ChaosStep(h.ctx.s, h.ctx.rng);
     EXPECT_EQ(s.colour, c.after);
     EXPECT_EQ(s.mapofs, 6);
     EXPECT_EQ(s.run1, 17);
@@ -337,7 +337,7 @@ TEST_F(ChaosStepTest, AffineMapRoundsOnce) {
     s.y = points.Uniform() * 2 - 1;
     s.xe = s.x + 1;
     s.p1 = 1;
-    ChaosStep(h.ctx);
+    ChaosStep(h.ctx.s, h.ctx.rng);
     const long double x = s.x, y = s.y;
     const double* c = &s.coef[0];
     EXPECT_EQ(s.xnew, double((x * c[1] + y * c[2]) + c[5]));
@@ -355,8 +355,8 @@ TEST_F(ChaosStepTest, AffineMapRoundsOnce) {
 void RunLyapunov(SearchContext& ctx, int iterations) {
   SearchState& s = ctx.s;
   for (int k = 0; k < iterations; ++k) {
-    ChaosStep(ctx);
-    LyapunovStep(ctx);
+    ChaosStep(ctx.s, ctx.rng);
+    LyapunovStep(ctx.s, ctx.rng);
     s.x = s.xnew;
     s.y = s.ynew;
     s.n = s.n + 1;
@@ -365,7 +365,7 @@ void RunLyapunov(SearchContext& ctx, int iterations) {
 
 TEST(LyapunovStepTest, HalvingMapsGiveMinusOneBit) {
   Headless h;
-  StartCandidate(h.ctx, Coef("aRMMRNNRMMRPP"));
+  StartCandidate(h.ctx.s, Coef("aRMMRNNRMMRPP"));
   RunLyapunov(h.ctx, 2000);
   EXPECT_NEAR(h.ctx.s.lyap, -0.9999992, 1e-6);
   EXPECT_GT(h.ctx.s.lyap, -1.0);
@@ -378,7 +378,7 @@ TEST(LyapunovStepTest, QuarterTurnKeepsTheSeparation) {
     coef[std::size_t(m + 2)] = 1.0;
     coef[std::size_t(m + 3)] = -1.0;
   }
-  StartCandidate(h.ctx, coef);
+  StartCandidate(h.ctx.s, coef);
   RunLyapunov(h.ctx, 1);
   // The first separation is the single-precision 1e-5: growth 0.99999995.
   EXPECT_NEAR(h.ctx.s.lsum, std::log(0.99999994947575L), 1e-12);
@@ -389,7 +389,7 @@ TEST(LyapunovStepTest, QuarterTurnKeepsTheSeparation) {
 
 TEST(LyapunovStepTest, FirstIterationMeasuresTheStretchOfX) {
   Headless h;
-  StartCandidate(h.ctx, Coef("aYMMRNNYMMRNN"));  // x stretched by 1.2, y halved
+  StartCandidate(h.ctx.s, Coef("aYMMRNNYMMRNN"));  // x stretched by 1.2, y halved
   RunLyapunov(h.ctx, 1);
   const long double stretch = 1.2000000178813934L;
   EXPECT_NEAR(h.ctx.s.lsum, std::log(0.99999994947575L * stretch * stretch), 1e-12);
@@ -402,19 +402,19 @@ TEST(LyapunovStepTest, FirstIterationMeasuresTheStretchOfX) {
 // drawn.
 TEST(LyapunovStepTest, RenormalisesTheShadowPoint) {
   Headless h;
-  StartCandidate(h.ctx, Coef("aPGQVLIRNOSAI"));
+  StartCandidate(h.ctx.s, Coef("aPGQVLIRNOSAI"));
   SearchState& s = h.ctx.s;
   for (int k = 0; k < 200; ++k) {
     const long double ox = static_cast<long double>(s.xe) - s.x;
     const long double oy = static_cast<long double>(s.ye) - s.y;
     const double xe_before = s.xe, ye_before = s.ye;
-    ChaosStep(h.ctx);
+    ChaosStep(h.ctx.s, h.ctx.rng);
     const double xnew = s.xnew, ynew = s.ynew;
     const double* c = &s.coef[std::size_t(s.mapofs)];
     const long double ix = c[1] * ox + c[2] * oy;  // the map's image of the separation
     const long double iy = c[3] * ox + c[4] * oy;
     const Random before = h.ctx.rng;
-    LyapunovStep(h.ctx);
+    LyapunovStep(h.ctx.s, h.ctx.rng);
     ASSERT_TRUE(SamePlace(h.ctx.rng, before));
     ASSERT_EQ(s.xnew, xnew);
     ASSERT_EQ(s.ynew, ynew);
@@ -437,10 +437,10 @@ TEST(LyapunovStepTest, RenormalisesTheShadowPoint) {
 // it was.
 TEST(LyapunovStepTest, ZeroSeparationRestartsTheShadowPoint) {
   Headless h;
-  StartCandidate(h.ctx, Coef("aMOMQNNMOMQNN"));
+  StartCandidate(h.ctx.s, Coef("aMOMQNNMOMQNN"));
   SearchState& s = h.ctx.s;
-  ChaosStep(h.ctx);
-  LyapunovStep(h.ctx);
+  ChaosStep(h.ctx.s, h.ctx.rng);
+  LyapunovStep(h.ctx.s, h.ctx.rng);
   EXPECT_EQ(s.lsum, 0.0);
   EXPECT_EQ(s.lyap, 0.0);
   EXPECT_EQ(s.xe, double(static_cast<long double>(s.xnew) + double(0.00001f)));
@@ -452,15 +452,15 @@ TEST(LyapunovStepTest, ZeroSeparationRestartsTheShadowPoint) {
 // plotted colour then steps on by two.
 TEST(LyapunovStepTest, SeparationWithoutXKeepsTheMap) {
   Headless h;
-  StartCandidate(h.ctx, Coef("aMRRMNNMRRMPP"));
+  StartCandidate(h.ctx.s, Coef("aMRRMNNMRRMPP"));
   SearchState& s = h.ctx.s;
-  ChaosStep(h.ctx);
+  ChaosStep(h.ctx.s, h.ctx.rng);
   const int mapofs = s.mapofs;
   const int plotted = s.colour;
   CheckStep(h.ctx);
   EXPECT_EQ(s.x, s.xe);
   const Random before = h.ctx.rng;
-  ChaosStep(h.ctx);
+  ChaosStep(h.ctx.s, h.ctx.rng);
   EXPECT_TRUE(SamePlace(h.ctx.rng, before));
   EXPECT_EQ(s.mapofs, mapofs);
   const auto next = [](int c) { return c == 254 ? 1 : c + 1; };
@@ -472,7 +472,7 @@ TEST(LyapunovStepTest, SeparationWithoutXKeepsTheMap) {
 class DimensionStepTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartCandidate(h.ctx, Coef("aPGQVLIRNOSAI"));
+    StartCandidate(h.ctx.s, Coef("aPGQVLIRNOSAI"));
     SearchState& s = h.ctx.s;
     s.x = s.y = 0;  // the reference point, whether or not it is replaced
     s.xp = s.yp = 0;
@@ -489,7 +489,7 @@ TEST_F(DimensionStepTest, NothingBeforeIteration200) {
   s.xp = 0.5;
   const SearchState before = s;
   const Random rng = h.ctx.rng;
-  DimensionStep(h.ctx);
+  DimensionStep(h.ctx.s, h.ctx.rng);
   EXPECT_TRUE(SamePlace(h.ctx.rng, rng));
   EXPECT_EQ(s.d2max, before.d2max);
   EXPECT_EQ(s.xp, before.xp);
@@ -510,7 +510,7 @@ TEST_F(DimensionStepTest, Iteration200FixesTheScaleAndTheReference) {
   s.xnew = 0.75;
   s.ynew = -0.5;
   const Random rng = h.ctx.rng;
-  DimensionStep(h.ctx);
+  DimensionStep(h.ctx.s, h.ctx.rng);
   EXPECT_TRUE(SamePlace(h.ctx.rng, rng)) << "no number in iteration 200";
   EXPECT_EQ(s.d2max, 25.0);
   EXPECT_EQ(s.xp, 0.75);
@@ -525,7 +525,7 @@ TEST_F(DimensionStepTest, OneNumberPerIterationFrom201) {
     h.ctx.s.n = n;
     Random expected = h.ctx.rng;
     expected.NextBits();
-    DimensionStep(h.ctx);
+    DimensionStep(h.ctx.s, h.ctx.rng);
     ASSERT_TRUE(SamePlace(h.ctx.rng, expected)) << n;
   }
 }
@@ -538,7 +538,7 @@ TEST_F(DimensionStepTest, ReferenceReplacedOneTimeInFifty) {
   constexpr int kCalls = 100000;
   for (int k = 0; k < kCalls; ++k) {
     s.x = k + 1;
-    DimensionStep(h.ctx);
+    DimensionStep(h.ctx.s, h.ctx.rng);
     replaced += s.xp == s.x;
   }
   EXPECT_NEAR(replaced, 0.02 * kCalls, 5 * std::sqrt(0.02 * 0.98 * kCalls));
@@ -563,7 +563,7 @@ TEST_F(DimensionStepTest, RadiusTestsAreStrict) {
     s.d2max = c.d2max;
     s.xnew = c.dx;
     s.nlarge = s.nsmall = 0;
-    DimensionStep(h.ctx);
+    DimensionStep(h.ctx.s, h.ctx.rng);
     EXPECT_EQ(s.nlarge, c.nlarge) << "d2max " << c.d2max << " dx " << c.dx;
     EXPECT_EQ(s.nsmall, c.nsmall) << "d2max " << c.d2max << " dx " << c.dx;
   }
@@ -586,13 +586,13 @@ TEST_F(DimensionStepTest, EstimateFromTheCounts) {
     s.nlarge = c.nlarge;
     s.nsmall = c.nsmall;
     s.dim = -1;
-    DimensionStep(h.ctx);
+    DimensionStep(h.ctx.s, h.ctx.rng);
     EXPECT_NEAR(s.dim, c.dim, c.tolerance) << c.nlarge << "/" << c.nsmall;
   }
   // Ten times as many large as small returns is not quite a dimension of 1.
   s.nlarge = 9;
   s.nsmall = 0;
-  DimensionStep(h.ctx);
+  DimensionStep(h.ctx.s, h.ctx.rng);
   EXPECT_LT(s.dim, 1.0);
 
   // A return inside the large radius only changes the count, not dim.
@@ -600,7 +600,7 @@ TEST_F(DimensionStepTest, EstimateFromTheCounts) {
   s.nlarge = 3;
   s.nsmall = 1;
   s.xnew = 0.01;
-  DimensionStep(h.ctx);
+  DimensionStep(h.ctx.s, h.ctx.rng);
   EXPECT_EQ(s.nlarge, 4.0);
   EXPECT_EQ(s.nsmall, 1.0);
   EXPECT_EQ(s.dim, 0.5);
@@ -610,7 +610,7 @@ TEST_F(DimensionStepTest, EstimateFromTheCounts) {
 // as the Lyapunov step leaves it.
 TEST(DimensionStepOrderTest, ReferenceIsTheShadowPoint) {
   Headless h;
-  StartCandidate(h.ctx, Coef("aRMMRNNRMMRNN"));
+  StartCandidate(h.ctx.s, Coef("aRMMRNNRMMRNN"));
   SearchState& s = h.ctx.s;
   s.n = 200;
   s.x = s.y = 0;
@@ -618,7 +618,7 @@ TEST(DimensionStepOrderTest, ReferenceIsTheShadowPoint) {
   s.ye = 0;
   s.xmin = s.ymin = -1;
   s.xmax = s.ymax = 1;
-  ChaosStep(h.ctx);
+  ChaosStep(h.ctx.s, h.ctx.rng);
   CheckStep(h.ctx);
   EXPECT_EQ(s.xp, double(0.00001f));
   EXPECT_EQ(s.yp, 0.0);
@@ -633,12 +633,12 @@ TEST(CollectBoundsTest, IterationsHundredToThousand) {
   } kCases[] = {{1, false}, {99, false}, {100, true}, {101, true}, {1000, true}, {1001, false}, {200000, false}};
   for (const auto& c : kCases) {
     Headless h;
-    StartCandidate(h.ctx, Coef("aRMMRNNRMMRNN"));
+    StartCandidate(h.ctx.s, Coef("aRMMRNNRMMRNN"));
     SearchState& s = h.ctx.s;
     s.n = c.n;
     s.x = 0.3;
     s.y = -999999.5;
-    CollectBounds(h.ctx);
+    CollectBounds(h.ctx.s);
     if (c.counted) {
       // The first point replaces all four reset values at once.
       EXPECT_EQ(s.xmin, 0.3);
@@ -656,7 +656,7 @@ TEST(CollectBoundsTest, IterationsHundredToThousand) {
 
 TEST(CollectBoundsTest, FixedPointGivesAnEmptyBox) {
   Headless h;
-  StartCandidate(h.ctx, Coef("aRMMRPPRMMRPP"));  // both maps: x / 2 + 0.3
+  StartCandidate(h.ctx.s, Coef("aRMMRPPRMMRPP"));  // both maps: x / 2 + 0.3
   for (int k = 0; k < 1000; ++k) Iterate(h.ctx);
   const SearchState& s = h.ctx.s;
   EXPECT_EQ(s.xmin, s.xmax);

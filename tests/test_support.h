@@ -127,15 +127,18 @@ inline std::uint64_t Fnv1a64(std::string_view text) {
 
 // One search on the in-memory screen: every poll pumps the scripted source,
 // nothing is heard, console lines go to temporary files and images to a
-// temporary directory.
+// temporary directory. A test may hand in its own speaker or console.
 struct Headless {
-  explicit Headless(std::optional<std::uint64_t> seed = 1, Display* display = nullptr)
+  explicit Headless(std::optional<std::uint64_t> seed = 1, Display* display = nullptr,
+                    Speaker* own_speaker = nullptr, Console* own_console = nullptr)
       : screen(display),
         keyboard(Keyboard::Pacing{1, std::chrono::microseconds(0)}),
         out(std::tmpfile()),
         err(std::tmpfile()),
         console(out, err),
-        ctx(Platform{&screen, &keyboard, &speaker, &console}, Options(seed, dir.path())) {
+        ctx(Platform{screen, keyboard, own_speaker != nullptr ? *own_speaker : speaker,
+                     own_console != nullptr ? *own_console : console},
+            Options(seed, dir.path())) {
     keyboard.AddSource(&events);
   }
   ~Headless() {

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "app/backend.h"
-#include "platform/sdl_speaker.h"
-#include "platform/sdl_window.h"
+#include "sdl/sdl_speaker.h"
+#include "sdl/sdl_window.h"
 
 namespace ifs::app {
 

@@ -4,6 +4,7 @@
 
 #include "app/json.h"
 #include "app/watching.h"
+#include "output/image_names.h"
 #include "output/png_file.h"
 
 namespace ifs::app {
@@ -16,8 +17,6 @@ std::string Fixed(double value, int digits) {
 }
 
 }  // namespace
-
-std::string PngFileName(const std::string& code) { return code + ".png"; }
 
 FindReporter::FindReporter(ReportOptions options, unsigned job, TerminalLines& lines, RunBoard& board,
                            Console& console)
@@ -38,7 +37,7 @@ bool FindReporter::OnAccepted(SearchContext& ctx) {
     };
     std::string error;
     const std::string name = PngFileName(s.code);
-    if (WriteScreenPng(*ctx.platform.screen, ctx.options.output_dir / name, texts, error)) {
+    if (WriteScreenPng(ctx.platform.screen, ctx.options.output_dir / name, texts, error)) {
       png = name;
     } else {
       lines_.Message("ifs-search: could not save " + (ctx.options.output_dir / name).string() + ": " + error);

@@ -41,8 +41,4 @@ class FindReporter final : public SearchListener {
   std::vector<EventSource*> pause_sources_;
 };
 
-// "aXXXXXXXXXXXX.png": the full code, so that no find is lost when two codes
-// share their first 8 letters.
-std::string PngFileName(const std::string& code);
-
 }  // namespace ifs::app

@@ -15,9 +15,9 @@
 #include "output/pcx_file.h"
 #include "output/png_file.h"
 #include "platform/clock.h"
-#include "search/code.h"
+#include "state/code.h"
 #include "search/inspection.h"
-#include "search/new_candidate.h"
+#include "steps/new_candidate.h"
 
 namespace ifs::app {
 namespace {
@@ -53,30 +53,26 @@ int RunInspect(const InspectOptions& o) {
   }
 
   Screen screen;
-  Keyboard keyboard;
-  SilentSpeaker speaker;
-  Console console;
-  console.KeepScreen();
-  SearchContext ctx({&screen, &keyboard, &speaker, &console});
-  ctx.seed = o.seed ? *o.seed : std::uint64_t(SecondsSinceMidnight());
-  ctx.rng = Random(ctx.seed);
-  BuildPalette(ctx);
-  StartCandidate(ctx, *coef);
+  const std::uint64_t seed = o.seed ? *o.seed : std::uint64_t(SecondsSinceMidnight());
+  Random rng(seed);
+  SearchState s;
+  s.palette = BuildPalette();
+  StartCandidate(s, *coef);
   InspectionOptions io;
   io.reject = !o.no_reject;
   io.max_iterations = o.iterations;
-  const Inspection r = RunInspection(ctx, io);
+  const Inspection r = RunInspection(s, rng, &screen, io);
 
   if (!o.image.empty()) {
     // A system that fell before its screen was set up still gets a picture:
     // the screen is set up from the box it had, and captioned.
-    if (!screen.InGraphics()) SetupScreen(ctx);
-    if (r.verdict != Inspection::Verdict::kAccepted) DrawResultCaption(ctx);
+    if (!screen.InGraphics()) SetupScreen(s, screen);
+    if (r.verdict != Inspection::Verdict::kAccepted) DrawResultCaption(screen, o.code);
     bool saved = false;
     std::string error;
     if (as_png) {
       saved = WriteScreenPng(screen, o.image,
-                             {{"Software", "ifs-search"}, {"Code", o.code}, {"Seed", std::to_string(ctx.seed)},
+                             {{"Software", "ifs-search"}, {"Code", o.code}, {"Seed", std::to_string(seed)},
                               {"Lyapunov exponent", JsonNumber(r.lyapunov)},
                               {"Correlation dimension", JsonNumber(r.dimension)}},
                              error);
@@ -98,7 +94,7 @@ int RunInspect(const InspectOptions& o) {
         .Add("lyapunov", r.lyapunov)
         .Add("dimension", r.dimension)
         .Add("box", box)
-        .Add("seed", ctx.seed);
+        .Add("seed", seed);
     std::printf("%s\n", obj.str().c_str());
     return kExitOk;
   }
@@ -112,7 +108,7 @@ int RunInspect(const InspectOptions& o) {
   } else {
     std::printf("box         (none: the box is collected from iteration 100)\n");
   }
-  std::printf("seed        %llu\n", (unsigned long long)ctx.seed);
+  std::printf("seed        %llu\n", (unsigned long long)seed);
   return kExitOk;
 }
 

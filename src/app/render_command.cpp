@@ -14,12 +14,12 @@
 #include <thread>
 
 #include "app/command.h"
-#include "display/render_image.h"
-#include "display/tone_map.h"
+#include "poster/render_image.h"
+#include "poster/tone_map.h"
 #include "output/atomic_file.h"
-#include "output/poster_png.h"
-#include "search/code.h"
-#include "search/render_measure.h"
+#include "poster/poster_png.h"
+#include "state/code.h"
+#include "poster/render_measure.h"
 
 namespace ifs::app {
 namespace {

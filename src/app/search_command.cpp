@@ -53,16 +53,6 @@ struct RunTotals {
   double seconds = 0;
 };
 
-void AddStats(SearchStats& into, const SearchStats& s) {
-  into.candidates += s.candidates;
-  into.accepted += s.accepted;
-  into.iterations += s.iterations;
-  into.escaped += s.escaped;
-  into.rejected_dimension += s.rejected_dimension;
-  into.rejected_lyapunov += s.rejected_lyapunov;
-  into.rejected_both += s.rejected_both;
-}
-
 void PrintSummary(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, const RunTotals& t,
                   TerminalLines& lines) {
   const SearchStats& s = t.stats;
@@ -128,7 +118,7 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, SignalWatch& signa
   SearchOptions so;
   so.seed = seed;
   so.output_dir = o.output;
-  SearchContext ctx({&screen, &keyboard, speaker, &console}, so);
+  SearchContext ctx({screen, keyboard, *speaker, console}, so);
 
   CounterPublisher publisher(ctx, board.job(0));
   if (backend.follow) backend.follow(ctx, board);
@@ -157,7 +147,7 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, SignalWatch& signa
 
   const int rc = RunSearch(ctx);
   lines.EndStatus();
-  AddStats(totals.stats, ctx.stats);
+  totals.stats += ctx.stats;
   return rc;
 }
 
@@ -190,7 +180,7 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, Si
     so.seed = seed;
     so.stream = j;
     so.output_dir = o.output;
-    job->ctx = std::make_unique<SearchContext>(Platform{&job->screen, &job->keyboard, &job->speaker, &job->console}, so);
+    job->ctx = std::make_unique<SearchContext>(Platform{job->screen, job->keyboard, job->speaker, job->console}, so);
     job->stop = std::make_unique<StopFlagSource>(stop);
     job->publisher = std::make_unique<CounterPublisher>(*job->ctx, board.job(j));
     job->keyboard.AddSource(job->stop.get());
@@ -226,7 +216,7 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, Si
   lines.EndStatus();
   int rc = 0;
   for (auto& job : list) {
-    AddStats(totals.stats, job->ctx->stats);
+    totals.stats += job->ctx->stats;
     if (job->rc != 0) rc = job->rc;
   }
   return rc;

@@ -24,15 +24,13 @@ std::string ResultCaption(std::string_view code) {
   return caption;
 }
 
-void DrawTitle(SearchContext& ctx) {
-  Screen& screen = *ctx.platform.screen;
+void DrawTitle(Screen& screen) {
   screen.DrawText(1, 255, 0, TITLE_LINE, Column(screen, kTitleOffset), 0);
 }
 
-void DrawResultCaption(SearchContext& ctx) {
-  Screen& screen = *ctx.platform.screen;
+void DrawResultCaption(Screen& screen, std::string_view code) {
   screen.DrawText(1, 255, 0, std::string(kBandLength, ' '), Column(screen, kTitleOffset), 0);
-  screen.DrawText(1, 255, 0, ResultCaption(ctx.s.code), Column(screen, kCaptionOffset), 0);
+  screen.DrawText(1, 255, 0, ResultCaption(code), Column(screen, kCaptionOffset), 0);
 }
 
 }  // namespace ifs

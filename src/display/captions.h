@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "search/search_context.h"
+#include "platform/screen.h"
 
 namespace ifs {
 
@@ -21,10 +21,10 @@ static_assert(CREDIT_SUFFIX.size() == 15 && CREDIT_SUFFIX.substr(0, 3) == "   ")
 std::string ResultCaption(std::string_view code);
 
 // Title at (GetMaxX / 2 - 175, 0): column 224 on the 800 x 600 screen.
-void DrawTitle(SearchContext& ctx);
+void DrawTitle(Screen& screen);
 
 // Wipes the title band (79 blanks from column 224, cut at the right edge)
 // and draws the result caption at (GetMaxX / 2 - 160, 0): column 240.
-void DrawResultCaption(SearchContext& ctx);
+void DrawResultCaption(Screen& screen, std::string_view code);
 
 }  // namespace ifs

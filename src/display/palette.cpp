@@ -15,8 +15,8 @@ std::uint8_t Intensity(long double angle) {
 
 }  // namespace
 
-void BuildPalette(SearchContext& ctx) {
-  Palette& palette = ctx.s.palette;
+Palette BuildPalette() {
+  Palette palette{};
   for (int i = 1; i <= 254; ++i) {
     const long double t = static_cast<long double>(i) * kStep;
     PaletteEntry& entry = palette[std::size_t(i)];
@@ -25,12 +25,12 @@ void BuildPalette(SearchContext& ctx) {
     entry.red = Intensity(t + kRedPhase);
   }
   palette[255] = {63, 63, 63};
+  return palette;
 }
 
-void LoadPalette(SearchContext& ctx) {
-  Screen& screen = *ctx.platform.screen;
-  screen.SetPalette(ctx.s.palette.data(), 0, 255);
-  screen.SetPalette(ctx.s.palette.data(), 0, 255);
+void LoadPalette(Screen& screen, const Palette& palette) {
+  screen.SetPalette(palette.data(), 0, 255);
+  screen.SetPalette(palette.data(), 0, 255);
 }
 
 }  // namespace ifs

@@ -4,16 +4,15 @@
 
 #include "display/captions.h"
 #include "display/palette.h"
-#include "search/constants.h"
-#include "search/rounding.h"
+#include "state/constants.h"
+#include "state/rounding.h"
 
 namespace ifs {
 
-void SetupScreen(SearchContext& ctx) {
-  SearchState& s = ctx.s;
-  ctx.platform.screen->SetMode800x600();
-  LoadPalette(ctx);
-  DrawTitle(ctx);
+void SetupScreen(SearchState& s, Screen& screen) {
+  screen.SetMode800x600();
+  LoadPalette(screen, s.palette);
+  DrawTitle(screen);
   const double dx = double((static_cast<long double>(s.xmax) - s.xmin) * kTenth);
   const double dy = double((static_cast<long double>(s.ymax) - s.ymin) * kTenth);
   s.xl = double(static_cast<long double>(s.xmin) - dx);
@@ -22,11 +21,9 @@ void SetupScreen(SearchContext& ctx) {
   s.yh = double(static_cast<long double>(s.ymax) + dy);
 }
 
-void PlotStep(SearchContext& ctx) {
-  SearchState& s = ctx.s;
-  if (s.n == kSetupAt) SetupScreen(ctx);
+void PlotStep(SearchState& s, Screen& screen) {
+  if (s.n == kSetupAt) SetupScreen(s, screen);
   if (s.xl < s.x && s.x < s.xh && s.yl < s.y && s.y < s.yh && s.n > kSetupAt) {
-    Screen& screen = *ctx.platform.screen;
     const long double w = screen.GetMaxX();
     const long double h = screen.GetMaxY();
     // Rounded to nearest, ties to even (399.5 -> 400, 224.5 -> 224).

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/search_state.h"
+#include "state/search_state.h"
 
 namespace ifs {
 

@@ -1,9 +1,7 @@
 #include "search/check_step.h"
 
-#include "output/accept.h"
-#include "search/dimension_step.h"
-#include "search/judgement.h"
-#include "search/lyapunov_step.h"
+#include "search/accept.h"
+#include "search/iteration.h"
 
 namespace ifs {
 namespace {
@@ -25,11 +23,9 @@ void CountEnd(SearchStats& stats, const Judgement& j) {
 
 void CheckStep(SearchContext& ctx) {
   SearchState& s = ctx.s;
-  LyapunovStep(ctx);
-  DimensionStep(ctx);
+  const Judgement j = EstimateAndJudge(s, ctx.rng);
 
   // The stores below are made in this order; the last one made wins.
-  const Judgement j = JudgeIteration(s);
   if (j.accept) {
     AcceptAttractor(ctx);
     s.state = STATE_NEW;
@@ -38,11 +34,9 @@ void CheckStep(SearchContext& ctx) {
   if (j.rejected()) s.state = STATE_NEW;
   if (j.ends()) CountEnd(ctx.stats, j);
 
-  if (!ctx.platform.keyboard->PollKey().empty() || ctx.stop) s.state = STATE_QUIT;
+  if (!ctx.platform.keyboard.PollKey().empty() || ctx.stop) s.state = STATE_QUIT;
 
-  s.x = s.xnew;
-  s.y = s.ynew;
-  s.n = s.n + 1;
+  Advance(s);
 }
 
 }  // namespace ifs

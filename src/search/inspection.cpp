@@ -1,12 +1,8 @@
 #include "search/inspection.h"
 
 #include "display/captions.h"
-#include "display/plot.h"
-#include "search/chaos_step.h"
-#include "search/collect_bounds.h"
-#include "search/constants.h"
-#include "search/dimension_step.h"
-#include "search/lyapunov_step.h"
+#include "search/iteration.h"
+#include "state/constants.h"
 
 namespace ifs {
 
@@ -20,13 +16,10 @@ std::string VerdictName(Inspection::Verdict verdict) {
   return "";
 }
 
-Inspection RunInspection(SearchContext& ctx, const InspectionOptions& options) {
-  SearchState& s = ctx.s;
+Inspection RunInspection(SearchState& s, Random& rng, Screen* screen, const InspectionOptions& options) {
   Inspection result;
   for (;;) {
-    ChaosStep(ctx);
-    CollectBounds(ctx);
-    if (ctx.platform.screen != nullptr) PlotStep(ctx);
+    MapAndPlot(s, rng, screen);
     if (s.n > kSetupAt) {
       if (result.plot_xmin > result.plot_xmax) {
         result.plot_xmin = result.plot_xmax = s.x;
@@ -37,13 +30,11 @@ Inspection RunInspection(SearchContext& ctx, const InspectionOptions& options) {
       if (s.y < result.plot_ymin) result.plot_ymin = s.y;
       if (s.y > result.plot_ymax) result.plot_ymax = s.y;
     }
-    LyapunovStep(ctx);
-    DimensionStep(ctx);
-    const Judgement j = JudgeIteration(s);
+    const Judgement j = EstimateAndJudge(s, rng);
     result.iterations = std::uint64_t(s.n);
     if (j.accept) {
       result.verdict = Inspection::Verdict::kAccepted;
-      if (ctx.platform.screen != nullptr) DrawResultCaption(ctx);
+      if (screen != nullptr) DrawResultCaption(*screen, s.code);
     } else if (j.escaped) {
       result.verdict = Inspection::Verdict::kEscaped;
     } else if (options.reject && j.rejected()) {
@@ -53,9 +44,7 @@ Inspection RunInspection(SearchContext& ctx, const InspectionOptions& options) {
     const bool decided = result.verdict != Inspection::Verdict::kUnfinished;
     const bool last = options.max_iterations != 0 && result.iterations >= options.max_iterations;
     if (decided || last) break;
-    s.x = s.xnew;
-    s.y = s.ynew;
-    s.n = s.n + 1;
+    Advance(s);
   }
   result.lyapunov = s.lyap;
   result.dimension = s.dim;

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "search/judgement.h"
-#include "search/search_context.h"
+#include "platform/screen.h"
+#include "state/random.h"
+#include "state/search_state.h"
 
 namespace ifs {
 
@@ -31,10 +32,10 @@ struct Inspection {
 
 std::string VerdictName(Inspection::Verdict verdict);
 
-// Runs the candidate of `ctx` (set up by StartCandidate, generator seeded)
-// on its screen; the image is left on the screen, with the result caption
-// when it was accepted. Nothing is saved. Without a screen nothing is drawn
-// and the orbit, the estimates and the verdict are the same.
-Inspection RunInspection(SearchContext& ctx, const InspectionOptions& options);
+// Runs the candidate in `s` (set up by StartCandidate) on the stream `rng`,
+// drawing on `screen`; the image is left on the screen, with the result
+// caption when it was accepted. Nothing is saved. Without a screen nothing
+// is drawn and the orbit, the estimates and the verdict are the same.
+Inspection RunInspection(SearchState& s, Random& rng, Screen* screen, const InspectionOptions& options);
 
 }  // namespace ifs

@@ -12,27 +12,19 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
-#include "search/random.h"
-#include "search/search_state.h"
+#include "search/search_stats.h"
+#include "state/random.h"
+#include "state/search_state.h"
 
 namespace ifs {
 
+// The devices a search runs on; they belong to the caller and outlive the
+// search.
 struct Platform {
-  Screen* screen = nullptr;
-  Keyboard* keyboard = nullptr;
-  Speaker* speaker = nullptr;
-  Console* console = nullptr;
-};
-
-// Why candidates ended, and how far the search has come.
-struct SearchStats {
-  std::uint64_t candidates = 0;  // candidates drawn
-  std::uint64_t accepted = 0;
-  std::uint64_t iterations = 0;  // iterations of finished candidates
-  std::uint64_t escaped = 0;
-  std::uint64_t rejected_dimension = 0;  // dim < 1 only
-  std::uint64_t rejected_lyapunov = 0;   // lyap > -0.2 only
-  std::uint64_t rejected_both = 0;
+  Screen& screen;
+  Keyboard& keyboard;
+  Speaker& speaker;
+  Console& console;
 };
 
 struct SearchContext;

@@ -3,12 +3,10 @@
 #include <cmath>
 
 #include "display/palette.h"
-#include "display/plot.h"
 #include "platform/clock.h"
-#include "search/chaos_step.h"
 #include "search/check_step.h"
-#include "search/collect_bounds.h"
-#include "search/new_candidate.h"
+#include "search/iteration.h"
+#include "steps/new_candidate.h"
 
 namespace ifs {
 namespace {
@@ -19,23 +17,21 @@ void CountIterations(SearchContext& ctx) {
 }
 
 void StartNewCandidate(SearchContext& ctx) {
-  NewCandidate(ctx);
+  NewCandidate(ctx.s, ctx.rng);
   ++ctx.stats.candidates;
 }
 
 }  // namespace
 
 void Iterate(SearchContext& ctx) {
-  ChaosStep(ctx);
-  CollectBounds(ctx);
-  PlotStep(ctx);
+  MapAndPlot(ctx.s, ctx.rng, &ctx.platform.screen);
   CheckStep(ctx);
 }
 
 int RunSearch(SearchContext& ctx) {
   SearchState& s = ctx.s;
-  Screen& screen = *ctx.platform.screen;
-  Console& console = *ctx.platform.console;
+  Screen& screen = ctx.platform.screen;
+  Console& console = ctx.platform.console;
 
   s.oldmode = screen.GetVideoMode();
   const bool found = screen.DetectSvga() != 0;
@@ -44,7 +40,7 @@ int RunSearch(SearchContext& ctx) {
     console.Print(kNoAdapterMessage);
     return kExitNoAdapter;
   }
-  BuildPalette(ctx);
+  s.palette = BuildPalette();
   ctx.seed = ctx.options.seed ? *ctx.options.seed : std::uint64_t(SecondsSinceMidnight());
   ctx.rng = Random::ForStream(ctx.seed, ctx.options.stream);
   if (ctx.listener != nullptr) ctx.listener->OnStart(ctx);

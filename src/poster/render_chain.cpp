@@ -1,0 +1,95 @@
+#include "poster/render_chain.h"
+
+#include <cmath>
+
+#include "steps/chaos_step.h"
+#include "steps/judgement.h"
+#include "steps/lyapunov_step.h"
+#include "steps/new_candidate.h"
+
+namespace ifs {
+
+bool VectorKernelAvailable() {
+#if IFS_VECTOR_KERNEL
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+  return false;
+#endif
+}
+
+namespace detail {
+
+// One chain after the other, each on its own state record and stream,
+// through the engine's steps: ChaosStep maps the current point (the point plotted is
+// the one it mapped, in the colour it set), LyapunovStep carries the shadow
+// point along, then the point advances as at the end of CheckStep.
+ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
+                            std::atomic<std::uint64_t>* progress) {
+  ChainCounts counts;
+  PointBatch batch;
+  auto hand_over = [&] {
+    sink.Take(batch);
+    if (progress != nullptr) progress->fetch_add(std::uint64_t(batch.size), std::memory_order_relaxed);
+    batch.size = 0;
+  };
+  for (std::size_t lane = 0; lane < chains.size(); ++lane) {
+    const Chain& chain = chains[lane];
+    Random rng = chain.rng;
+    SearchState s;
+    StartCandidate(s, coef);
+    std::uint64_t warm = kWarmUp;
+    std::uint64_t left = chain.points;
+    std::uint64_t restarts = 0;
+    while (left > 0) {
+      ChaosStep(s, rng);
+      ++counts.iterations;
+      if (warm > 0) {
+        --warm;
+      } else {
+        batch.x[batch.size] = s.x;
+        batch.y[batch.size] = s.y;
+        batch.colour[batch.size] = static_cast<std::uint8_t>(s.colour);
+        batch.lane[batch.size] = static_cast<std::uint8_t>(lane);
+        if (++batch.size == PointBatch::kCapacity) hand_over();
+        --left;
+      }
+      LyapunovStep(s, rng);
+      if (OrbitEscaped(s.xnew, s.ynew)) {
+        if (++restarts > kMaxRestarts) {
+          counts.gave_up = true;
+          break;
+        }
+        ++counts.restarts;
+        StartCandidate(s, coef);
+        warm = kWarmUp;
+        continue;
+      }
+      s.x = s.xnew;  // the end of the search's CheckStep
+      s.y = s.ynew;
+      s.n = s.n + 1;
+    }
+  }
+  if (batch.size > 0) hand_over();
+  return counts;
+}
+
+}  // namespace detail
+
+ChainCounts RunChains(const std::array<double, 13>& coef, std::span<const Chain> chains, ChainKernel kernel,
+                      PointSink& sink, std::atomic<std::uint64_t>* progress) {
+  const bool vector = kernel != ChainKernel::kEngine && VectorKernelAvailable();
+  ChainCounts total;
+  for (std::size_t first = 0; first < chains.size(); first += kChainLanes) {
+    const auto group = chains.subspan(first, std::min<std::size_t>(kChainLanes, chains.size() - first));
+    const ChainCounts c = vector ? detail::RunVectorChains(coef, group, sink, progress)
+                                 : detail::RunEngineChains(coef, group, sink, progress);
+    total.iterations += c.iterations;
+    total.restarts += c.restarts;
+    total.engine_iterations += c.engine_iterations;
+    total.gave_up = total.gave_up || c.gave_up;
+  }
+  return total;
+}
+
+}  // namespace ifs

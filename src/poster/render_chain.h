@@ -1,0 +1,82 @@
+#pragma once
+// Chains of the chaos game for the poster renderer: independent runs of one
+// code, each from the search's standard start and by the search's own rules
+// (a map is drawn only while x differs from xe, and the shadow point of the
+// Lyapunov step is carried along, since it decides when that happens). The
+// points go out in batches, the first kWarmUp of every chain left out, just
+// as the search plots nothing before iteration 1001.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include "state/random.h"
+
+namespace ifs {
+
+constexpr std::uint64_t kWarmUp = 1000;
+
+// Points of a chain, as the search would plot them: the current point of
+// an iteration with the colour its ChaosStep gave it.
+struct PointBatch {
+  static constexpr int kCapacity = 512;
+  alignas(32) double x[kCapacity];
+  alignas(32) double y[kCapacity];
+  alignas(32) std::uint8_t colour[kCapacity];  // 1..254; 0 marks an empty slot
+  std::uint8_t lane[kCapacity];                // which chain of the group the point is from
+  int size = 0;
+};
+
+class PointSink {
+ public:
+  virtual ~PointSink() = default;
+  // A full batch, or the last one of a run; the batch is reused afterwards.
+  virtual void Take(const PointBatch& batch) = 0;
+};
+
+struct Chain {
+  Random rng;                 // the chain's own stream
+  std::uint64_t points = 0;   // points it hands over, warm-ups not counted
+};
+
+struct ChainCounts {
+  std::uint64_t iterations = 0;  // all iterations, warm-ups included
+  std::uint64_t restarts = 0;    // escapes followed by a fresh start
+  std::uint64_t engine_iterations = 0;  // iterations the vector kernel left to the engine's steps
+  bool gave_up = false;          // a chain kept escaping and was abandoned
+};
+
+enum class ChainKernel {
+  kAuto,    // the vector kernel where the processor has AVX2 and FMA
+  kEngine,  // the engine's ChaosStep and LyapunovStep
+};
+
+// Chains of one group run side by side.
+constexpr int kChainLanes = 8;
+
+// A chain whose orbit escapes (|xnew| + |ynew| > 1e6, the search's test)
+// starts again from the standard start, with a fresh warm-up; after this
+// many escapes it is given up.
+constexpr std::uint64_t kMaxRestarts = 1000;
+
+// Whether the vector kernel was built (x86-64 only) and the processor runs
+// it (AVX2 and FMA).
+bool VectorKernelAvailable();
+
+// Runs every chain to the end of its points (at most kChainLanes at once)
+// and hands the points to `sink`. `coef` holds coef[1..12] of the code.
+// `progress`, when given, grows by the points handed over.
+ChainCounts RunChains(const std::array<double, 13>& coef, std::span<const Chain> chains, ChainKernel kernel,
+                      PointSink& sink, std::atomic<std::uint64_t>* progress = nullptr);
+
+namespace detail {
+// The two implementations behind RunChains, each for at most kChainLanes
+// chains.
+ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
+                            std::atomic<std::uint64_t>* progress);
+ChainCounts RunVectorChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
+                            std::atomic<std::uint64_t>* progress);
+}  // namespace detail
+
+}  // namespace ifs

@@ -1,0 +1,29 @@
+#pragma once
+// What the search itself would make of one code: its steps run from the
+// standard start, in the driver's order (ChaosStep, CollectBounds, the
+// point, LyapunovStep, DimensionStep, the judgement), until the candidate
+// would be accepted (iteration 201001) or escapes. The poster reports these
+// estimates and frames its picture on the box of the points the search
+// would have plotted (iterations 1001 on).
+
+#include <array>
+#include <cstdint>
+
+#include "state/random.h"
+
+namespace ifs {
+
+struct OrbitMeasurement {
+  double lyap = 0;  // Lyapunov exponent estimate, bits per iteration
+  double dim = 0;   // correlation dimension estimate
+  std::uint64_t iterations = 0;  // iterations run: 201001, or fewer after an escape
+  bool escaped = false;
+  // Box of the plotted points (iterations 1001 on); empty (min > max) when
+  // there is none.
+  double xmin = 1, xmax = -1, ymin = 1, ymax = -1;
+};
+
+// `coef` holds coef[1..12]; `rng` is the stream the search would draw from.
+OrbitMeasurement MeasureOrbit(const std::array<double, 13>& coef, const Random& rng);
+
+}  // namespace ifs

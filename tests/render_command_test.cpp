@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sys/wait.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -28,6 +29,11 @@ namespace ifs {
 namespace {
 
 using testing::TempDir;
+
+std::string Shortest(double value) {
+  char buf[32];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+}
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -136,7 +142,7 @@ TEST(RenderCommandTest, HelpDocumentsEveryOption) {
   const Outcome o = Shell(Quote(IFS_SEARCH_BINARY) + " render --help", dir);
   EXPECT_EQ(o.status, 0);
   for (const char* word : {"CODE", "--output", "--size", "--points", "--supersample", "--gamma", "--jobs", "--seed",
-                           "--stretch", "--depth", "Lyapunov", "Dimension", "gamma", "mean colour"}) {
+                           "--stretch", "--depth", "Lyapunov exponent", "Correlation dimension", "gamma", "mean colour"}) {
     EXPECT_NE(o.out.find(word), std::string::npos) << word;
   }
 }
@@ -172,9 +178,10 @@ TEST(RenderCommandTest, WritesAPngWithItsTextChunks) {
   const std::string d = Decode(png, dir);
   EXPECT_NE(d.find("PNG 80 60 RGB\n"), std::string::npos) << d;
   const OrbitMeasurement m = MeasureOrbit(*CoefficientsOf("aOUKYRJTHQNNX"), Random::ForStream(17, 0));
+  // The numbers in full: the shortest text that reads back as the same double.
   char lyap[64], dim[64];
-  std::snprintf(lyap, sizeof lyap, "text Lyapunov = %.6f\n", m.lyap);
-  std::snprintf(dim, sizeof dim, "text Dimension = %.6f\n", m.dim);
+  std::snprintf(lyap, sizeof lyap, "text Lyapunov exponent = %s\n", Shortest(m.lyap).c_str());
+  std::snprintf(dim, sizeof dim, "text Correlation dimension = %s\n", Shortest(m.dim).c_str());
   for (const std::string& want : std::vector<std::string>{"text Code = aOUKYRJTHQNNX\n", "text Points = 400000\n",
                                                           "text Seed = 17\n", lyap, dim}) {
     EXPECT_NE(d.find(want), std::string::npos) << want << " in\n" << d;

@@ -28,12 +28,12 @@ bool FindReporter::OnAccepted(SearchContext& ctx) {
   std::string png;
   if (options_.png) {
     const PngTexts texts = {
-        {"Software", "ifs-search"},
-        {"Code", s.code},
-        {"Seed", std::to_string(ctx.seed)},
-        {"Stream", std::to_string(ctx.options.stream)},
-        {"Lyapunov exponent", JsonNumber(s.lyap)},
-        {"Correlation dimension", JsonNumber(s.dim)},
+        {png_key::kSoftware, "ifs-search"},
+        {png_key::kCode, s.code},
+        {png_key::kSeed, std::to_string(ctx.seed)},
+        {png_key::kStream, std::to_string(ctx.options.stream)},
+        {png_key::kLyapunov, JsonNumber(s.lyap)},
+        {png_key::kDimension, JsonNumber(s.dim)},
     };
     std::string error;
     const std::string name = PngFileName(s.code);

@@ -72,9 +72,11 @@ int RunInspect(const InspectOptions& o) {
     std::string error;
     if (as_png) {
       saved = WriteScreenPng(screen, o.image,
-                             {{"Software", "ifs-search"}, {"Code", o.code}, {"Seed", std::to_string(seed)},
-                              {"Lyapunov exponent", JsonNumber(r.lyapunov)},
-                              {"Correlation dimension", JsonNumber(r.dimension)}},
+                             {{png_key::kSoftware, "ifs-search"},
+                              {png_key::kCode, o.code},
+                              {png_key::kSeed, std::to_string(seed)},
+                              {png_key::kLyapunov, JsonNumber(r.lyapunov)},
+                              {png_key::kDimension, JsonNumber(r.dimension)}},
                              error);
       if (!saved) std::fprintf(stderr, "ifs-search: could not save %s: %s\n", o.image.c_str(), error.c_str());
     } else {

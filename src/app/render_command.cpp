@@ -14,9 +14,11 @@
 #include <thread>
 
 #include "app/command.h"
+#include "app/json.h"
 #include "poster/render_image.h"
 #include "poster/tone_map.h"
 #include "output/atomic_file.h"
+#include "output/png_file.h"
 #include "poster/poster_png.h"
 #include "state/code.h"
 #include "poster/render_measure.h"
@@ -57,10 +59,12 @@ palette): brightness follows log(1 + count) / log(1 + largest count) to the
 power 1/gamma, hue the mean colour of the pixel's points. Supersampled cells
 are tone-mapped first and then averaged, K x K to a pixel.
 
-The file carries text chunks: Code, Points, Seed, Lyapunov and Dimension.
-Lyapunov and Dimension are the search's estimates for CODE: its steps run
-from the standard start for 201001 iterations, drawing from the seed's
-first random stream, as a search with that seed would measure it.
+The file carries text chunks: Title, Software, Code, Points, Seed,
+"Lyapunov exponent", "Correlation dimension" and Measurement. The Lyapunov
+exponent and the correlation dimension are the search's estimates for CODE:
+its steps run from the standard start for 201001 iterations, drawing from
+the seed's first random stream, as a search with that seed would measure
+it (Measurement says so in words).
 
 The same seed gives the same bytes, whatever --jobs. Memory: 16 bytes per
 accumulated cell (width x height x K^2, at most 2^28 cells) and about 40 MB.)";
@@ -72,12 +76,6 @@ bool ParseSize(const std::string& text, std::uint32_t& width, std::uint32_t& hei
   width = std::uint32_t(std::stoul(m[1]));
   height = std::uint32_t(std::stoul(m[2]));
   return true;
-}
-
-std::string Format(const char* format, double value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, value);
-  return buf;
 }
 
 class ProgressBar {
@@ -170,14 +168,14 @@ int RunRender(const RenderArgs& args) {
   }
 
   const PngTexts texts = {
-      {"Title", args.code},
-      {"Software", "ifs-search render"},
-      {"Code", args.code},
-      {"Points", std::to_string(args.points)},
-      {"Seed", std::to_string(args.seed)},
-      {"Lyapunov", Format("%.6f", measurement.lyap)},
-      {"Dimension", Format("%.6f", measurement.dim)},
-      {"Measurement", "the search's estimates after " + std::to_string(measurement.iterations) +
+      {png_key::kTitle, args.code},
+      {png_key::kSoftware, "ifs-search render"},
+      {png_key::kCode, args.code},
+      {png_key::kPoints, std::to_string(args.points)},
+      {png_key::kSeed, std::to_string(args.seed)},
+      {png_key::kLyapunov, JsonNumber(measurement.lyap)},
+      {png_key::kDimension, JsonNumber(measurement.dim)},
+      {png_key::kMeasurement, "the search's estimates after " + std::to_string(measurement.iterations) +
                           " iterations from the standard start, random stream 0 of the seed"},
   };
   ToneOptions tone;

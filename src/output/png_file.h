@@ -16,6 +16,20 @@ namespace ifs {
 
 using PngTexts = std::vector<std::pair<std::string, std::string>>;
 
+// The keys of the text chunks, one spelling for every PNG the program
+// writes (the search's finds, inspect's pictures, posters).
+namespace png_key {
+constexpr const char* kTitle = "Title";
+constexpr const char* kSoftware = "Software";
+constexpr const char* kCode = "Code";
+constexpr const char* kSeed = "Seed";
+constexpr const char* kStream = "Stream";
+constexpr const char* kPoints = "Points";
+constexpr const char* kLyapunov = "Lyapunov exponent";
+constexpr const char* kDimension = "Correlation dimension";
+constexpr const char* kMeasurement = "Measurement";
+}  // namespace png_key
+
 struct PngLayout {
   enum class Kind { kIndexed8, kRgb8, kRgb16 };
   std::uint32_t width = 0;

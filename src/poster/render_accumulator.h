@@ -103,6 +103,7 @@ class RenderAccumulator::Writer final : public PointSink {
     fill_[buffer] = fill + 1;
     if (fill + 1 == capacity_) FlushBuffer(buffer);
   }
+  // x86-64 only (AVX2): four points binned at a time.
   void TakeVector(const PointBatch& batch);
   void TakeDirect(const PointBatch& batch);
   void AddPending();

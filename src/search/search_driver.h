@@ -4,6 +4,8 @@
 
 namespace ifs {
 
+// The spelling "supprt" is deliberate: this exact text is the message
+// people and scripts know and look for.
 constexpr std::string_view kNoAdapterMessage = "Computer does not supprt SVGA modes";
 constexpr int kExitNoAdapter = 1;
 

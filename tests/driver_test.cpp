@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "display/palette.h"
 #include "output/image_names.h"
 #include "search/accept.h"
 #include "search/check_step.h"
@@ -59,8 +60,8 @@ struct CheckCase {
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 // A candidate that passes every test: two halving maps, the Lyapunov sum
-// their iterations give, and a dimension of 1.5 that cannot change (d2max
-// 0 counts no returns). The screen is in the graphics mode, as the set-up
+// their iterations give, a box, and a dimension of 1.5 of its own that
+// cannot change (d2max 0 counts no more returns). The screen is in the graphics mode, as the set-up
 // of iteration 1000 leaves it. One iteration is run with the case's
 // changes.
 class CheckOrderTest : public ::testing::TestWithParam<CheckCase> {
@@ -73,6 +74,10 @@ class CheckOrderTest : public ::testing::TestWithParam<CheckCase> {
     s.n = c.n;
     s.lsum = (c.n - 1) * std::log(0.25);
     s.dim = c.dim;
+    s.nsmall = 1;
+    s.nlarge = 40;
+    s.xmin = s.ymin = -1;
+    s.xmax = s.ymax = 1;
     s.d2max = 0;
     if (c.escape) s.x = 3e6;  // its image is 1.5e6 away
     if (c.key) h.events.script = [] { return KeyPress::Char('q'); };
@@ -93,6 +98,36 @@ TEST_P(CheckOrderTest, OneIteration) {
   EXPECT_EQ(s.n, c.n + 1);
   EXPECT_EQ(s.x, s.xnew);
   EXPECT_EQ(s.y, s.ynew);
+}
+
+// Two maps that halve towards the origin: the orbit falls onto that point,
+// makes no close return of its own and would live on the dimension of the
+// candidate before it. At its end it is turned away as after any rejection:
+// no image, no sound, no record, and the search goes on.
+TEST(DegenerateCandidateTest, FallsOntoAPointAfterARealAttractor) {
+  Headless h;
+  h.ctx.s.palette = BuildPalette();
+  StartCandidate(h.ctx.s, *CoefficientsOf("aRMMRMMRMMRMM"));
+  h.ctx.s.dim = 1.6;  // what the candidate before it left
+  struct Told final : SearchListener {
+    int finds = 0;
+    bool OnAccepted(SearchContext&) override {
+      ++finds;
+      return true;
+    }
+  } told;
+  h.ctx.listener = &told;
+  while (h.ctx.s.state == STATE_ITERATE) Iterate(h.ctx);
+  EXPECT_EQ(h.ctx.s.n, 201002.0) << "it ran to its end";
+  EXPECT_EQ(h.ctx.s.state, STATE_NEW);
+  EXPECT_EQ(h.ctx.s.dim, 1.6) << "never an estimate of its own";
+  EXPECT_EQ(h.ctx.s.nsmall, 0.0);
+  EXPECT_EQ(h.ctx.stats.accepted, 0u);
+  EXPECT_EQ(h.ctx.stats.degenerate, 1u);
+  EXPECT_EQ(told.finds, 0);
+  EXPECT_EQ(h.speaker.beeps(), 0);
+  EXPECT_TRUE(h.speaker.tones().empty());
+  EXPECT_TRUE(h.dir.Entries().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -690,7 +690,11 @@ TEST(JudgementTest, Thresholds) {
       {999, 0, 0, 0.5, 0, false, false, true, true},
   };
   for (const auto& c : kCases) {
-    SearchState s;
+    SearchState s;  // with close returns of its own and a box
+    s.nsmall = 1;
+    s.nlarge = 40;
+    s.xmin = s.ymin = -1;
+    s.xmax = s.ymax = 1;
     s.n = c.n;
     s.xnew = c.xnew;
     s.ynew = c.ynew;
@@ -703,6 +707,41 @@ TEST(JudgementTest, Thresholds) {
     EXPECT_EQ(j.escaped, c.escaped) << where;
     EXPECT_EQ(j.thin, c.thin) << where;
     EXPECT_EQ(j.stable, c.stable) << where;
+  }
+}
+
+// At its end a candidate without a close return of its own, or whose box
+// has no width or no height, is turned away rather than accepted; before
+// its end none of that matters.
+TEST(JudgementTest, DegenerateAtTheEnd) {
+  const struct {
+    const char* what;
+    double n, nsmall, xmin, xmax, ymin, ymax;
+    bool accept, degenerate;
+  } kCases[] = {
+      {"a sound one", 201001, 3, -1, 1, -1, 1, true, false},
+      {"no estimate of its own", 201001, 0, -1, 1, -1, 1, false, true},
+      {"no width", 201001, 3, 0.5, 0.5, -1, 1, false, true},
+      {"no height", 201001, 3, -1, 1, 0.25, 0.25, false, true},
+      {"a point", 201001, 0, 0, 0, 0, 0, false, true},
+      {"not at its end yet", 201000, 0, 0, 0, 0, 0, false, false},
+  };
+  for (const auto& c : kCases) {
+    SearchState s;
+    s.n = c.n;
+    s.nsmall = c.nsmall;
+    s.nlarge = c.nsmall;
+    s.xmin = c.xmin;
+    s.xmax = c.xmax;
+    s.ymin = c.ymin;
+    s.ymax = c.ymax;
+    s.dim = 1.5;
+    s.lyap = -1;
+    const Judgement j = JudgeIteration(s);
+    EXPECT_EQ(j.accept, c.accept) << c.what;
+    EXPECT_EQ(j.degenerate, c.degenerate) << c.what;
+    EXPECT_EQ(j.ends(), c.accept || c.degenerate) << c.what;
+    EXPECT_EQ(j.reason(), c.degenerate ? "degenerate" : "") << c.what;
   }
 }
 

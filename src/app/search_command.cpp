@@ -61,7 +61,8 @@ void PrintSummary(const SearchCommandOptions& o, std::uint64_t seed, unsigned jo
     rejected.Add("escaped", s.escaped)
         .Add("dimension", s.rejected_dimension)
         .Add("lyapunov", s.rejected_lyapunov)
-        .Add("both", s.rejected_both);
+        .Add("both", s.rejected_both)
+        .Add("degenerate", s.degenerate);
     JsonObject summary;
     summary.Add("candidates", s.candidates)
         .Add("accepted", s.accepted)
@@ -76,11 +77,11 @@ void PrintSummary(const SearchCommandOptions& o, std::uint64_t seed, unsigned jo
   char buf[256];
   std::snprintf(buf, sizeof buf,
                 "ifs-search: %llu candidates, %llu accepted, %llu iterations in %.1f s "
-                "(rejected: %llu escaped, %llu dimension, %llu lyapunov, %llu both); seed %llu",
+                "(rejected: %llu escaped, %llu dimension, %llu lyapunov, %llu both, %llu degenerate); seed %llu",
                 (unsigned long long)s.candidates, (unsigned long long)s.accepted,
                 (unsigned long long)s.iterations, t.seconds, (unsigned long long)s.escaped,
                 (unsigned long long)s.rejected_dimension, (unsigned long long)s.rejected_lyapunov,
-                (unsigned long long)s.rejected_both, (unsigned long long)seed);
+                (unsigned long long)s.rejected_both, (unsigned long long)s.degenerate, (unsigned long long)seed);
   lines.Message(buf);
 }
 

@@ -8,7 +8,9 @@ namespace {
 
 void CountEnd(SearchStats& stats, const Judgement& j) {
   if (j.accept) return;
-  if (j.escaped) {
+  if (j.degenerate) {
+    ++stats.degenerate;
+  } else if (j.escaped) {
     ++stats.escaped;
   } else if (j.thin && j.stable) {
     ++stats.rejected_both;
@@ -30,6 +32,7 @@ void CheckStep(SearchContext& ctx) {
     AcceptAttractor(ctx);
     s.state = STATE_NEW;
   }
+  if (j.degenerate) s.state = STATE_NEW;  // as a rejection: no image, no sound, no record
   if (j.escaped) s.state = STATE_NEW;
   if (j.rejected()) s.state = STATE_NEW;
   if (j.ends()) CountEnd(ctx.stats, j);

@@ -35,6 +35,9 @@ Inspection RunInspection(SearchState& s, Random& rng, Screen* screen, const Insp
     if (j.accept) {
       result.verdict = Inspection::Verdict::kAccepted;
       if (screen != nullptr) DrawResultCaption(*screen, s.code);
+    } else if (j.degenerate) {
+      result.verdict = Inspection::Verdict::kRejected;  // with or without the test
+      result.reason = std::string(j.reason());
     } else if (j.escaped) {
       result.verdict = Inspection::Verdict::kEscaped;
     } else if (options.reject && j.rejected()) {

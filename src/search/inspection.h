@@ -20,7 +20,7 @@ struct InspectionOptions {
 struct Inspection {
   enum class Verdict { kAccepted, kEscaped, kRejected, kUnfinished };
   Verdict verdict = Verdict::kUnfinished;
-  std::string reason;           // for kRejected: "dimension", "lyapunov" or "both"
+  std::string reason;           // for kRejected: "dimension", "lyapunov", "both" or "degenerate"
   std::uint64_t iterations = 0; // the iteration in which it was decided (or the last run)
   double lyapunov = 0;
   double dimension = 0;

@@ -13,6 +13,7 @@ struct SearchStats {
   std::uint64_t rejected_dimension = 0;  // dim < 1 only
   std::uint64_t rejected_lyapunov = 0;   // lyap > -0.2 only
   std::uint64_t rejected_both = 0;
+  std::uint64_t degenerate = 0;  // at their end, fallen onto a point
 
   SearchStats& operator+=(const SearchStats& other) {
     candidates += other.candidates;
@@ -22,6 +23,7 @@ struct SearchStats {
     rejected_dimension += other.rejected_dimension;
     rejected_lyapunov += other.rejected_lyapunov;
     rejected_both += other.rejected_both;
+    degenerate += other.degenerate;
     return *this;
   }
 };

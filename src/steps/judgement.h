@@ -2,6 +2,11 @@
 // What the checks at the end of an iteration find, once the two estimators
 // have run: whether the candidate is due for acceptance, has escaped, or
 // fails the dimension or the Lyapunov test (from iteration 999 on).
+//
+// A candidate due for acceptance whose orbit has fallen onto a point is
+// turned away instead: without a close return of its own (nsmall still 0)
+// its dim is an earlier candidate's, carried over, and with a box of no
+// width or no height its window plots nothing, so its image would be blank.
 
 #include <cmath>
 #include <string_view>
@@ -12,18 +17,24 @@
 namespace ifs {
 
 struct Judgement {
-  bool accept = false;   // n > 201000
-  bool escaped = false;  // |xnew| + |ynew| > 1e6
-  bool thin = false;     // tested and dim < 1
-  bool stable = false;   // tested and lyap > -0.2
+  bool accept = false;      // n > 201000, and not degenerate
+  bool degenerate = false;  // n > 201000, but no estimate of its own or an empty window
+  bool escaped = false;     // |xnew| + |ynew| > 1e6
+  bool thin = false;        // tested and dim < 1
+  bool stable = false;      // tested and lyap > -0.2
 
+  // The dimension and Lyapunov test failed.
   bool rejected() const { return thin || stable; }
-  bool ends() const { return accept || escaped || rejected(); }
-  // "dimension", "lyapunov" or "both" for a failed test, else "".
+  bool ends() const { return accept || degenerate || escaped || rejected(); }
+  // "degenerate", "dimension", "lyapunov" or "both" for a candidate turned
+  // away at its end or by the test, else "".
   std::string_view reason() const {
-    return thin && stable ? "both" : thin ? "dimension" : stable ? "lyapunov" : "";
+    return degenerate ? "degenerate" : thin && stable ? "both" : thin ? "dimension" : stable ? "lyapunov" : "";
   }
 };
+
+// No close return of its own, or a box of no width or no height.
+inline bool Degenerate(const SearchState& s) { return s.nsmall == 0 || s.xmax == s.xmin || s.ymax == s.ymin; }
 
 // The escape test, on the image of the current point: |xnew| + |ynew| > 1e6.
 inline bool OrbitEscaped(double xnew, double ynew) {
@@ -32,7 +43,10 @@ inline bool OrbitEscaped(double xnew, double ynew) {
 
 inline Judgement JudgeIteration(const SearchState& s) {
   Judgement j;
-  j.accept = s.n > ACCEPT_AFTER;
+  if (s.n > ACCEPT_AFTER) {
+    j.degenerate = Degenerate(s);
+    j.accept = !j.degenerate;
+  }
   j.escaped = OrbitEscaped(s.xnew, s.ynew);
   if (s.n > TEST_FROM) {
     // Both truth values are always worked out, then combined.

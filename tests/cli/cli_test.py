@@ -83,6 +83,24 @@ class Reproducible(unittest.TestCase):
                              s["accepted"] + r["escaped"] + r["dimension"] + r["lyapunov"] + r["both"])
             self.assertIn("seed 7", p.stderr)
 
+    def test_every_find_is_a_real_attractor(self):
+        # The first 60 finds of seed 7 once held a blank image (an orbit
+        # fallen onto a point, judged by an earlier candidate's dimension).
+        from PIL import Image
+        with tempfile.TemporaryDirectory() as d:
+            p = run(["--headless", "--quiet", "--seed", "7", "--count", "60", "--json", "--output", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            lines = [json.loads(line) for line in p.stdout.splitlines()]
+            summary = lines[-1]["summary"]
+            self.assertEqual(summary["accepted"], 60)
+            self.assertGreaterEqual(summary["rejected"]["degenerate"], 1)
+            images = [name for name in os.listdir(d) if name.endswith(".PCX")]
+            self.assertTrue(images)
+            for name in images:
+                with Image.open(os.path.join(d, name)) as im:
+                    below_caption = im.crop((0, 14, 800, 600)).tobytes()
+                self.assertGreater(len(below_caption) - below_caption.count(0), 0, name + " is blank")
+
     def test_default_seed_is_reported(self):
         with tempfile.TemporaryDirectory() as d:
             p = run(["--headless", "--count", "1", "--output", d])
@@ -190,6 +208,10 @@ class Inspect(unittest.TestCase):
                     self.assertEqual(r["iterations"], iteration)
         r = self.inspect("aMWCMMMMWCMMM")
         self.assertIn(r["reason"], ("lyapunov", "both"))
+        # Two maps halving towards the origin: without the test it runs to
+        # its end, where an orbit fallen onto a point is turned away.
+        r = self.inspect("aRMMRMMRMMRMM", "--no-reject")
+        self.assertEqual((r["verdict"], r["reason"], r["iterations"]), ("rejected", "degenerate", 201001))
 
     def test_image(self):
         with tempfile.TemporaryDirectory() as d:

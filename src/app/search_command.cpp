@@ -19,6 +19,7 @@
 #include "app/run_board.h"
 #include "app/terminal_lines.h"
 #include "app/watching.h"
+#include "output/queued_image_saver.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -33,6 +34,9 @@ namespace ifs::app {
 namespace {
 
 constexpr unsigned kMaxJobs = 1024;
+// Threads that write the finds' files for several searches; the saves of
+// one search always go to the same one, so its records keep their order.
+constexpr unsigned kMaxWriters = 8;
 
 struct SearchCommandOptions {
   std::optional<std::uint64_t> seed;
@@ -115,11 +119,12 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, SignalWatch& signa
   if (o.rate > 0) pacing.calls_per_check = 64;
   Keyboard keyboard(pacing);
   Console console;
+  QueuedImageSaver images(1);
   RunBoard board(1);
   SearchOptions so;
   so.seed = seed;
   so.output_dir = o.output;
-  SearchContext ctx({screen, keyboard, *speaker, console}, so);
+  SearchContext ctx({screen, keyboard, *speaker, console, images}, so);
 
   CounterPublisher publisher(ctx, board.job(0));
   if (backend.follow) backend.follow(ctx, board);
@@ -140,6 +145,7 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, SignalWatch& signa
   ReportOptions ro;
   ro.json = o.json;
   ro.png = o.png;
+  ro.output_dir = o.output;
   ro.quota = o.count;
   ro.pause_seconds = o.pause;
   FindReporter reporter(ro, 0, lines, board, console);
@@ -147,6 +153,7 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, SignalWatch& signa
   ctx.listener = &reporter;
 
   const int rc = RunSearch(ctx);
+  images.Finish();  // every find's files written and its record printed
   lines.EndStatus();
   totals.stats += ctx.stats;
   return rc;
@@ -170,6 +177,7 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, Si
   };
   std::atomic<bool> stop{false};
   std::atomic<unsigned> running{0};
+  QueuedImageSaver images(std::min(jobs, kMaxWriters));
   RunBoard board(jobs);
   std::vector<std::unique_ptr<Job>> list;
   for (unsigned j = 0; j < jobs; ++j) {
@@ -181,7 +189,7 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, Si
     so.seed = seed;
     so.stream = j;
     so.output_dir = o.output;
-    job->ctx = std::make_unique<SearchContext>(Platform{job->screen, job->keyboard, job->speaker, job->console}, so);
+    job->ctx = std::make_unique<SearchContext>(Platform{job->screen, job->keyboard, job->speaker, job->console, images}, so);
     job->stop = std::make_unique<StopFlagSource>(stop);
     job->publisher = std::make_unique<CounterPublisher>(*job->ctx, board.job(j));
     job->keyboard.AddSource(job->stop.get());
@@ -189,6 +197,7 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, Si
     ReportOptions ro;
     ro.json = o.json;
     ro.png = o.png;
+    ro.output_dir = o.output;
     ro.show_job = true;
     ro.quota = quota;
     job->reporter = std::make_unique<FindReporter>(ro, j, lines, board, job->console);
@@ -214,6 +223,7 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, Si
     progress.Pump();
   }
   for (auto& t : threads) t.join();
+  images.Finish();  // every find's files written and its record printed
   lines.EndStatus();
   int rc = 0;
   for (auto& job : list) {

@@ -239,6 +239,10 @@ class BadInput(unittest.TestCase):
         ["inspect", "aRMMRMMRMMRRM", "--iterations", "-5"],
         ["inspect", "aRMMRMMRMMRRM", "--image", "/no/such/folder/x.png"],
         ["inspect", "aRMMRMMRMMRRM", "--image", "picture.gif"],
+        ["inspect", "aRMMRMMRMMRRM", "--image", ""],
+        ["inspect", "aRMMRMMRMMRRM", "--image", "x" * 300 + ".png"],
+        ["render", "aRMMRMMRMMRRM", "-o", ""],
+        ["render", "aRMMRMMRMMRRM", "-o", "x" * 300 + ".png"],
         ["--count", "-1"],
         ["--count", "0"],
         ["--count", "many"],
@@ -250,8 +254,10 @@ class BadInput(unittest.TestCase):
         ["--jobs", "2", "--window"],
         ["--window", "--headless"],
         ["--bogus"],
-        ["--output", "/no/such/folder"],
+        ["--output", "/etc/hostname/folder"],
         ["--output", "/etc/hostname"],
+        ["--output", "x" * 300],
+        ["--output", ""],
     ]
 
     def test_refused_with_status_2_and_nothing_written(self):
@@ -263,6 +269,13 @@ class BadInput(unittest.TestCase):
                 self.assertTrue(p.stderr.startswith("ifs-search: "), p.stderr)
                 self.assertEqual(p.stdout, "")
                 self.assertEqual(os.listdir(d), [])
+
+    def test_missing_output_folder_is_made(self):
+        with tempfile.TemporaryDirectory() as d:
+            folder = os.path.join(d, "new", "finds")
+            p = run(["--headless", "--quiet", "--seed", "5", "--count", "1", "--output", folder])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertEqual(len([n for n in os.listdir(folder) if n.endswith(".PCX")]), 1)
 
     def test_help_documents_everything(self):
         p = run(["--help"])

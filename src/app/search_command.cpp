@@ -263,6 +263,7 @@ int RunSearchCommand(const SearchCommandOptions& options) {
   totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (rc == kExitNoAdapter) return rc;
   PrintSummary(o, seed, jobs, shard, totals, lines);
+  if (signals.Caught()) return Interrupted("search", signals.Signal());
   return rc;
 }
 

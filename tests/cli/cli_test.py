@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import time
 import unittest
 
 BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
@@ -160,7 +161,8 @@ class Reproducible(unittest.TestCase):
 
 class Ending(unittest.TestCase):
     """A key in the terminal, SIGINT and SIGTERM end the search through the
-    exit sequence: status 0, the summary written, no half-written file."""
+    exit sequence: the summary written, no half-written file; status 0 for
+    the key, 128 + the signal's number for a signal."""
 
     def start(self, d, stdin):
         env = dict(os.environ)
@@ -171,9 +173,9 @@ class Ending(unittest.TestCase):
         self.assertIn("code", first)
         return p
 
-    def finish(self, p, d):
+    def finish(self, p, d, status=0):
         out, err = p.communicate(timeout=30)
-        self.assertEqual(p.returncode, 0, err)
+        self.assertEqual(p.returncode, status, err)
         summary = json.loads(out.splitlines()[-1])["summary"]
         self.assertGreaterEqual(summary["accepted"], 1)
         self.assertEqual([n for n in os.listdir(d) if not n.endswith(".PCX")], [])
@@ -183,7 +185,30 @@ class Ending(unittest.TestCase):
             with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as d:
                 p = self.start(d, subprocess.DEVNULL)
                 p.send_signal(sig)
-                self.finish(p, d)
+                self.finish(p, d, 128 + sig)
+
+    def test_a_signal_while_a_poster_is_written_leaves_no_file(self):
+        # A poster big enough to take seconds to write; the signal comes once
+        # its temporary file is there. The second time SIGINT starts out
+        # ignored, as for a command a script starts with &.
+        for sig, ignored in ((signal.SIGTERM, False), (signal.SIGINT, True)):
+            with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as d:
+                out = os.path.join(d, "big.png")
+                pre = (lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)) if ignored else None
+                p = subprocess.Popen([BINARY, "render", "aFISIIAWONGAR", "-o", out, "--size", "12000x9000",
+                                      "--supersample", "1", "--depth", "16", "--points", "1000000", "--jobs", "2"],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     text=True, preexec_fn=pre)
+                for _ in range(600):
+                    if any(n.endswith(".tmp") for n in os.listdir(d)) or p.poll() is not None:
+                        break
+                    time.sleep(0.05)
+                self.assertIsNone(p.poll(), "the render ended before its file was begun")
+                p.send_signal(sig)
+                _, err = p.communicate(timeout=60)
+                self.assertEqual(p.returncode, 128 + sig, err)
+                self.assertIn("interrupted", err)
+                self.assertEqual(os.listdir(d), [])
 
     def test_key_in_terminal(self):
         master, slave = pty.openpty()
@@ -247,6 +272,30 @@ class Inspect(unittest.TestCase):
         # its end, where an orbit fallen onto a point is turned away.
         r = self.inspect("aRMMRMMRMMRMM", "--no-reject")
         self.assertEqual((r["verdict"], r["reason"], r["iterations"]), ("rejected", "degenerate", 201001))
+
+    def test_stream_repeats_a_find_of_a_parallel_run(self):
+        # Each find of a run of four searches, inspected on its stream, is
+        # accepted with the very numbers its record gave.
+        with tempfile.TemporaryDirectory() as d:
+            p = run(["--headless", "--quiet", "--seed", "4", "--count", "6", "--jobs", "4", "--json", "--output", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            finds = [json.loads(l) for l in p.stdout.splitlines()][:-1]
+        self.assertEqual(len(finds), 6)
+        for f in finds:
+            with self.subTest(code=f["code"], stream=f["stream"]):
+                q = run(["inspect", f["code"], "--seed", "4", "--stream", str(f["stream"]), "--json"])
+                self.assertEqual(q.returncode, 0, q.stderr)
+                r = json.loads(q.stdout)
+                self.assertEqual((r["verdict"], r["iterations"], r["candidate"]), ("accepted", 201001, f["candidate"]))
+                self.assertEqual((r["lyapunov"], r["dimension"]), (f["lyapunov"], f["dimension"]))
+
+    def test_stream_refusals(self):
+        p = run(["inspect", "aFISIIAWONGAR", "--stream", "2"])
+        self.assertEqual(p.returncode, 2, p.stderr)
+        self.assertIn("--seed", p.stderr)
+        p = run(["inspect", "aFISIIAWONGAR", "--seed", "4", "--stream", "2", "--candidates", "50"])
+        self.assertEqual(p.returncode, 1, p.stderr)
+        self.assertIn("not among the first 50 candidates", p.stderr)
 
     def test_image(self):
         with tempfile.TemporaryDirectory() as d:

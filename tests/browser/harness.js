@@ -82,6 +82,84 @@ function readCatalogue(dir, name) {
   return fs.readFileSync(path.join(dir, name), "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l));
 }
 
+// The catalogue and data script names of source `index` of `count`.
+function sourceFiles(index, count) {
+  const tag = count === 1 ? "" : `-${index}-of-${count}`;
+  return { catalogue: `catalogue${tag}.jsonl`, script: `gallery-data${tag}.js` };
+}
+
+// What the page should show of a gallery of `count` sources, read from its
+// catalogues: every find in the order found (each source's n-th find before
+// any source's (n+1)-th, sources in the page's order), with its place in
+// that order; sources not written yet are left out.
+function expectedFinds(dir, count) {
+  const all = [];
+  for (let position = 0; position < count; position++) {
+    const file = path.join(dir, sourceFiles(position, count).catalogue);
+    if (!fs.existsSync(file)) continue;
+    readCatalogue(dir, sourceFiles(position, count).catalogue)
+      .forEach((record, seq) => all.push({ ...record, seq, position }));
+  }
+  all.sort((a, b) => a.seq - b.seq || a.position - b.position);
+  all.forEach((find, order) => { find.order = order; });
+  return all;
+}
+
+// The object a data script hands to ifsGallery.
+function readDataScript(dir, name) {
+  const text = fs.readFileSync(path.join(dir, name), "utf8").trim();
+  assertOk(text.startsWith("ifsGallery(") && text.endsWith(");"), `${name} is one call of ifsGallery`);
+  return JSON.parse(text.slice("ifsGallery(".length, -2));
+}
+
+function assertOk(value, message) {
+  if (!value) throw new Error(message);
+}
+
+// The cards in the document, in the grid's order (row, then column).
+async function cardsShown(page) {
+  return page.$$eval("#grid .card", (cards) => cards.map((card) => {
+    const m = /translate\((-?[\d.]+)px, (-?[\d.]+)px\)/.exec(card.style.transform) || [0, 0, 0];
+    return {
+      code: card.querySelector(".code").textContent,
+      dim: card.querySelector(".dim").textContent,
+      lyap: card.querySelector(".lyap").textContent,
+      seq: card.querySelector(".seq").textContent,
+      alt: card.querySelector("img").alt,
+      thumb: card.querySelector("img").getAttribute("src"),
+      x: Number(m[1]), y: Number(m[2]),
+    };
+  }).sort((a, b) => a.y - b.y || a.x - b.x));
+}
+
+async function countText(page) {
+  return page.$eval("#count", (el) => el.textContent);
+}
+
+// Waits until the count line reads `text`.
+async function waitForCount(page, text, timeout = 10000) {
+  await page.waitForFunction((t) => document.getElementById("count").textContent === t, { timeout }, text);
+}
+
+// Types `value` into the field `selector` as a user does (its old text
+// selected and replaced).
+async function typeInto(page, selector, value) {
+  await page.click(selector, { clickCount: 3 });
+  await page.keyboard.press("Backspace");
+  if (value !== "") await page.type(selector, String(value));
+}
+
+// Fails if the page logged an error or warning or threw, other than a
+// failed read of one of the `missing` files (a data script not there yet).
+function assertQuiet(page, missing = []) {
+  const allowed = (entry) => missing.some((name) => entry.url.includes(name)) &&
+    /ERR_FILE_NOT_FOUND/.test(entry.text);
+  const bad = page.log.console.filter((entry) => !allowed(entry));
+  if (bad.length || page.log.errors.length) {
+    throw new Error("the page complained:\n" + JSON.stringify({ console: bad, errors: page.log.errors }, null, 1));
+  }
+}
+
 // A page of its own, 1280 x 900, that notes every console message above
 // "info", every page error and every failed request.
 async function openPage(browser, width = 1280, height = 900) {
@@ -101,4 +179,5 @@ async function openPage(browser, width = 1280, height = 900) {
 
 module.exports = {
   findChromium, launchBrowser, closeBrowser, makeGallery, newGallery, galleryUrl, readCatalogue, openPage, tempDir,
+  sourceFiles, expectedFinds, readDataScript, cardsShown, countText, waitForCount, typeInto, assertQuiet,
 };

@@ -169,13 +169,14 @@
 
   function dataChanged(findsChanged) {
     if (findsChanged) {
-      reselect(true);
+      // Until a reload's scroll position is back, new finds do not move it.
+      reselect(scrollToRestore === null);
       drawFunnel($("funnel"), sources.summary());
       if (state.find && !view.isOpen) openByCode(state.find);
-      restoreScroll();
     } else {
       $("empty").hidden = shown.length > 0 || sources.status().pending > 0;
     }
+    restoreScroll();
     showStatus();
     if (state.find && !view.isOpen && sources.status().allEnded) {
       state.find = null;         // asked for, but no source has it
@@ -183,12 +184,13 @@
     }
   }
 
-  // The scroll position a reload had, once the grid is tall enough for it.
+  // The scroll position the page had before a reload, as far as the finds
+  // read so far reach; settled once every source has answered.
   function restoreScroll() {
     if (scrollToRestore === null) return;
     const room = document.documentElement.scrollHeight - window.innerHeight;
     window.scrollTo(window.scrollX, Math.min(scrollToRestore, room));
-    if (room >= scrollToRestore || sources.status().pending === 0) scrollToRestore = null;
+    if (sources.status().pending === 0) scrollToRestore = null;
   }
 
   window.addEventListener("scroll", () => {

@@ -73,7 +73,8 @@ function drawHistogram(svg, name, all, shown, range) {
   }
   parts.push(`<line class="axis" x1="${m.left}" y1="${y(0)}" x2="${m.left + w}" y2="${y(0)}"/>`);
   for (let t = lo; t <= hi + step / 2; t += step) {
-    parts.push(`<text x="${x(t)}" y="${PLOT_H - 6}" text-anchor="middle">${t.toFixed(decimals)}</text>`);
+    const label = (Math.abs(t) < step * 1e-6 ? 0 : t).toFixed(decimals);   // no "-0.0"
+    parts.push(`<text x="${x(t)}" y="${PLOT_H - 6}" text-anchor="middle">${label}</text>`);
   }
   parts.push(`<text x="${m.left - 4}" y="${m.top + 8}" text-anchor="end">${peak}</text>`,
     `<text x="${m.left - 4}" y="${y(0)}" text-anchor="end">0</text>`);

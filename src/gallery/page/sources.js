@@ -58,8 +58,8 @@ class GallerySources {
     } else {
       // Not there (yet), or not a data script: keep what it gave before.
       if (!entry.data) entry.state = loaded ? "invalid" : "missing";
-      entry.retryMs = Math.min(entry.retryMs * 2, MISSING_MAX_MS);
       entry.nextTry = Date.now() + entry.retryMs;
+      entry.retryMs = Math.min(entry.retryMs * 2, MISSING_MAX_MS);
     }
     this.onChange(false);
   }

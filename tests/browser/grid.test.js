@@ -27,7 +27,7 @@ async function allCards(page) {
   const height = await page.evaluate(() => document.documentElement.scrollHeight);
   for (let y = 0; y < height + 900; y += 600) {
     await page.evaluate((top) => window.scrollTo(0, top), y);
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await h.waitForCovered(page);
     const cards = await h.cardsShown(page);
     for (const card of cards) seen.set(`${card.y}:${card.x}`, card);
   }

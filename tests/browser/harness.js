@@ -35,7 +35,15 @@ function tempDir(prefix) {
 }
 
 // A headless Chromium with a profile of its own, quiet on the network.
+// IFS_BROWSER=firefox runs Debian's firefox-esr instead (by WebDriver
+// BiDi), to try the page there by hand; the tests are made for Chromium.
 async function launchBrowser() {
+  if (process.env.IFS_BROWSER === "firefox") {
+    const browser = await puppeteer.launch({ browser: "firefox", executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr",
+      headless: true, defaultViewport: null });
+    browser.profileDir = null;
+    return browser;
+  }
   const executablePath = findChromium();
   if (!executablePath) throw new Error("no chromium: install it or set CHROMIUM");
   const profile = tempDir("ifs-gallery-profile-");
@@ -53,6 +61,7 @@ async function launchBrowser() {
 // Closes the browser and removes its profile.
 async function closeBrowser(browser) {
   await browser.close();
+  if (!browser.profileDir) return;
   try {
     fs.rmSync(browser.profileDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   } catch (busy) {
@@ -119,7 +128,8 @@ function assertOk(value, message) {
 // The cards in the document, in the grid's order (row, then column).
 async function cardsShown(page) {
   return page.$$eval("#grid .card", (cards) => cards.map((card) => {
-    const m = /translate\((-?[\d.]+)px, (-?[\d.]+)px\)/.exec(card.style.transform) || [0, 0, 0];
+    const grid = card.parentNode.getBoundingClientRect();
+    const rect = card.getBoundingClientRect();
     return {
       code: card.querySelector(".code").textContent,
       dim: card.querySelector(".dim").textContent,
@@ -127,9 +137,22 @@ async function cardsShown(page) {
       seq: card.querySelector(".seq").textContent,
       alt: card.querySelector("img").alt,
       thumb: card.querySelector("img").getAttribute("src"),
-      x: Number(m[1]), y: Number(m[2]),
+      x: Math.round(rect.left - grid.left), y: Math.round(rect.top - grid.top),
     };
   }).sort((a, b) => a.y - b.y || a.x - b.x));
+}
+
+// Waits until the cards in the document cover the part of the grid in the
+// viewport (the grid renders in the frame after a scroll).
+async function waitForCovered(page) {
+  await page.waitForFunction(() => {
+    const grid = document.getElementById("grid").getBoundingClientRect();
+    const cards = [...document.querySelectorAll("#grid .card")].map((c) => c.getBoundingClientRect());
+    if (grid.bottom <= 0 || grid.top >= innerHeight || grid.height === 0) return true;
+    if (cards.length === 0) return false;
+    const top = Math.min(...cards.map((r) => r.top)), bottom = Math.max(...cards.map((r) => r.bottom));
+    return top <= Math.max(grid.top, 0) + 1 && bottom >= Math.min(grid.bottom, innerHeight) - 1;
+  }, { polling: "raf" });
 }
 
 async function countText(page) {
@@ -179,5 +202,5 @@ async function openPage(browser, width = 1280, height = 900) {
 
 module.exports = {
   findChromium, launchBrowser, closeBrowser, makeGallery, newGallery, galleryUrl, readCatalogue, openPage, tempDir,
-  sourceFiles, expectedFinds, readDataScript, cardsShown, countText, waitForCount, typeInto, assertQuiet,
+  sourceFiles, expectedFinds, readDataScript, cardsShown, waitForCovered, countText, waitForCount, typeInto, assertQuiet,
 };

@@ -171,10 +171,7 @@ describe("the large view and the keys", () => {
     assert.equal(await focusedCode(page), finds[0].code, "Tab goes from the toolbar to the first card");
     await page.keyboard.press("Tab");
     assert.equal(await focusedCode(page), finds[1].code, "and on to the second");
-    const cols = await page.evaluate(() => {
-      const ys = [...document.querySelectorAll("#grid .card")].map((c) => c.style.transform.split(",")[1]);
-      return ys.filter((y) => y === ys[0]).length;
-    });
+    const cols = (await h.cardsShown(page)).filter((card, i, all) => card.y === all[0].y).length;
     const keys = [["ArrowRight", 2], ["ArrowDown", 2 + cols], ["ArrowLeft", 1 + cols], ["ArrowUp", 1],
       ["End", FINDS - 1], ["ArrowUp", FINDS - 1 - cols], ["Home", 0]];
     for (const [key, index] of keys) {

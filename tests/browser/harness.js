@@ -128,8 +128,9 @@ function assertOk(value, message) {
 // The cards in the document, in the grid's order (row, then column).
 async function cardsShown(page) {
   return page.$$eval("#grid .card", (cards) => cards.map((card) => {
-    const grid = card.parentNode.getBoundingClientRect();
-    const rect = card.getBoundingClientRect();
+    // Its place in the grid, as the page set it (Firefox writes
+    // "translate(Xpx)" for a zero y).
+    const m = /translate\((-?[\d.]+)px(?:, (-?[\d.]+)px)?\)/.exec(card.style.transform);
     return {
       code: card.querySelector(".code").textContent,
       dim: card.querySelector(".dim").textContent,
@@ -137,7 +138,7 @@ async function cardsShown(page) {
       seq: card.querySelector(".seq").textContent,
       alt: card.querySelector("img").alt,
       thumb: card.querySelector("img").getAttribute("src"),
-      x: Math.round(rect.left - grid.left), y: Math.round(rect.top - grid.top),
+      x: Number(m[1]), y: Number(m[2] || 0),
     };
   }).sort((a, b) => a.y - b.y || a.x - b.x));
 }

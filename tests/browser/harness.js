@@ -174,13 +174,15 @@ async function typeInto(page, selector, value) {
 }
 
 // Fails if the page logged an error or warning or threw, other than a
-// failed read of one of the `missing` files (a data script not there yet).
+// failed read of one of the `missing` files (a data script not there yet),
+// or asked for anything but local files.
 function assertQuiet(page, missing = []) {
   const allowed = (entry) => missing.some((name) => entry.url.includes(name)) &&
     /ERR_FILE_NOT_FOUND/.test(entry.text);
   const bad = page.log.console.filter((entry) => !allowed(entry));
-  if (bad.length || page.log.errors.length) {
-    throw new Error("the page complained:\n" + JSON.stringify({ console: bad, errors: page.log.errors }, null, 1));
+  if (bad.length || page.log.errors.length || page.log.offsite.length) {
+    throw new Error("the page complained or reached out:\n" +
+      JSON.stringify({ console: bad, errors: page.log.errors, offsite: page.log.offsite }, null, 1));
   }
 }
 
@@ -189,7 +191,7 @@ function assertQuiet(page, missing = []) {
 async function openPage(browser, width = 1280, height = 900) {
   const page = await browser.newPage();
   await page.setViewport({ width, height });
-  const log = { console: [], errors: [], failed: [] };
+  const log = { console: [], errors: [], failed: [], offsite: [] };
   page.on("console", (msg) => {
     if (["error", "warn", "warning", "assert"].includes(msg.type())) {
       log.console.push({ type: msg.type(), text: msg.text(), url: (msg.location() || {}).url || "" });
@@ -197,6 +199,9 @@ async function openPage(browser, width = 1280, height = 900) {
   });
   page.on("pageerror", (err) => log.errors.push(String(err && err.stack ? err.stack : err)));
   page.on("requestfailed", (req) => log.failed.push(req.url()));
+  page.on("request", (req) => {
+    if (!/^(file|data):/.test(req.url())) log.offsite.push(req.url());
+  });
   page.log = log;
   return page;
 }

@@ -17,6 +17,7 @@
 #include "output/png_file.h"
 #include "platform/clock.h"
 #include "state/code.h"
+#include "app/picks.h"
 #include "app/search_plan.h"
 #include "platform/signal_watch.h"
 #include "search/inspection.h"
@@ -39,6 +40,7 @@ struct InspectOptions {
   std::uint64_t candidates = kDefaultReplayCandidates;
   std::optional<std::string> image;
   bool json = false;
+  PicksOptions picks;
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -59,6 +61,11 @@ int RunInspect(const InspectOptions& o) {
 
   if (o.stream && !o.seed) return UsageError("--stream needs the --seed of the run that found the code");
 
+  InspectionOptions io;
+  io.reject = !o.no_reject;
+  io.max_iterations = o.iterations;
+  if (std::string why; !PickedThresholds(o.picks, io.thresholds, why)) return UsageError(why);
+
   SignalWatch signals;  // before any thread
   SignalFlag interrupted(signals);
   Screen screen;
@@ -68,7 +75,7 @@ int RunInspect(const InspectOptions& o) {
   Replay replay;
   if (o.stream) {
     // The search of that stream played again up to the code's candidate.
-    replay = ReplayToCandidate(seed, *o.stream, o.code, o.candidates, s, rng, &interrupted.raised());
+    replay = ReplayToCandidate(seed, *o.stream, io.thresholds, o.code, o.candidates, s, rng, &interrupted.raised());
     if (signals.Caught()) return Interrupted("inspect", signals.Signal());
     if (!replay.found) {
       std::fprintf(stderr, "ifs-search: inspect: %s is not among the first %llu candidates of stream %u of seed %llu\n",
@@ -79,9 +86,6 @@ int RunInspect(const InspectOptions& o) {
     s.palette = BuildPalette();
     StartCandidate(s, *coef);
   }
-  InspectionOptions io;
-  io.reject = !o.no_reject;
-  io.max_iterations = o.iterations;
   const Inspection r = RunInspection(s, rng, &screen, io);
 
   if (signals.Caught()) return Interrupted("inspect", signals.Signal());
@@ -159,6 +163,7 @@ void AddInspectCommand(CLI::App& app, Action& action) {
                   "With --stream: give up when the code is not among the first N candidates")
       ->capture_default_str()
       ->check(WholeNumber(1));
+  AddPicksOptions(*sub, o->picks);
   sub->add_option("--image", o->image, "Write the 800 x 600 picture with its caption to FILE (.pcx or .png)");
   sub->add_flag("--json", o->json, "One JSON object: code, verdict, iterations, lyapunov, dimension, ...");
   sub->callback([&action, o] { action = [o] { return RunInspect(*o); }; });

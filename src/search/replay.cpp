@@ -6,8 +6,8 @@
 
 namespace ifs {
 
-Replay ReplayToCandidate(std::uint64_t seed, unsigned stream, std::string_view code, std::uint64_t max_candidates,
-                         SearchState& s, Random& rng, const std::atomic<bool>* stop) {
+Replay ReplayToCandidate(std::uint64_t seed, unsigned stream, const Thresholds& bounds, std::string_view code,
+                         std::uint64_t max_candidates, SearchState& s, Random& rng, const std::atomic<bool>* stop) {
   s = SearchState{};
   s.palette = BuildPalette();
   rng = Random::ForStream(seed, stream);
@@ -26,7 +26,7 @@ Replay ReplayToCandidate(std::uint64_t seed, unsigned stream, std::string_view c
     // rejected, it is followed by the next one.
     for (;;) {
       MapAndPlot(s, rng, nullptr);
-      const Judgement j = EstimateAndJudge(s, rng);
+      const Judgement j = EstimateAndJudge(s, rng, bounds);
       Advance(s);
       if (j.ends()) break;
     }

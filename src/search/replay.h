@@ -13,6 +13,7 @@
 
 #include "state/random.h"
 #include "state/search_state.h"
+#include "steps/judgement.h"
 
 namespace ifs {
 
@@ -21,10 +22,12 @@ struct Replay {
   std::uint64_t candidate = 0;  // its number in the search (or the candidates tried)
 };
 
-// Plays stream `stream` of `seed` until a candidate with `code` is drawn,
-// trying at most `max_candidates`; `stop`, when set, ends it early (not
-// found). `s` and `rng` are left at the start of that candidate.
-Replay ReplayToCandidate(std::uint64_t seed, unsigned stream, std::string_view code, std::uint64_t max_candidates,
-                         SearchState& s, Random& rng, const std::atomic<bool>* stop = nullptr);
+// Plays stream `stream` of `seed` (searched with the test's `bounds`) until
+// a candidate with `code` is drawn, trying at most `max_candidates`; `stop`,
+// when set, ends it early (not found). `s` and `rng` are left at the start
+// of that candidate.
+Replay ReplayToCandidate(std::uint64_t seed, unsigned stream, const Thresholds& bounds, std::string_view code,
+                         std::uint64_t max_candidates, SearchState& s, Random& rng,
+                         const std::atomic<bool>* stop = nullptr);
 
 }  // namespace ifs

@@ -137,6 +137,33 @@ class Reproducible(unittest.TestCase):
             self.assertEqual(parts, folder_digest(whole))
             self.assertEqual(folder_digest(shared), folder_digest(whole))
 
+    def test_picks_keep_only_the_more_complex_finds(self):
+        with tempfile.TemporaryDirectory() as d:
+            args = ["--headless", "--quiet", "--seed", "8", "--count", "4", "--jobs", "2", "--json",
+                    "--min-dimension", "1.4", "--max-lyapunov", "-0.3"]
+            p = run(args + ["--output", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            lines = [json.loads(line) for line in p.stdout.splitlines()]
+            finds, summary = lines[:-1], lines[-1]["summary"]
+            self.assertEqual(len(finds), 4)
+            for f in finds:
+                self.assertGreaterEqual(f["dimension"], 1.4)
+                self.assertLessEqual(f["lyapunov"], -0.3)
+            self.assertGreater(summary["rejected"]["picks"], 0)
+            self.assertIn("--min-dimension 1.4 --max-lyapunov -0.3", p.stderr)
+            # inspect with the same bounds repeats a find on its stream
+            f = finds[0]
+            q = run(["inspect", f["code"], "--seed", "8", "--stream", str(f["stream"]), "--json",
+                     "--min-dimension", "1.4", "--max-lyapunov", "-0.3"])
+            self.assertEqual(q.returncode, 0, q.stderr)
+            r = json.loads(q.stdout)
+            self.assertEqual((r["verdict"], r["lyapunov"], r["dimension"]),
+                             ("accepted", f["lyapunov"], f["dimension"]))
+            # -0.2 is the search's own bound, not a looser one
+            p = run(["--headless", "--quiet", "--seed", "8", "--count", "1", "--max-lyapunov", "-0.2",
+                     "--output", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+
     def test_default_seed_is_reported(self):
         with tempfile.TemporaryDirectory() as d:
             p = run(["--headless", "--count", "1", "--output", d])
@@ -341,6 +368,11 @@ class BadInput(unittest.TestCase):
         ["--output", "/etc/hostname/folder"],
         ["--output", "/etc/hostname"],
         ["--output", "x" * 300],
+        ["--min-dimension", "0.9"],
+        ["--min-dimension", "nan"],
+        ["--max-lyapunov", "-0.1"],
+        ["--max-lyapunov", "0"],
+        ["inspect", "aRMMRMMRMMRRM", "--max-lyapunov", "-0.19"],
         ["--shard", "2/2"],
         ["--shard", "0/0"],
         ["--shard", "3/2"],

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/command.h"
-#include "app/json.h"
+#include "output/json.h"
 #include "app/output_folder.h"
 #include "platform/signal_watch.h"
 #include "poster/render_image.h"

@@ -27,12 +27,7 @@ bool CatalogueAppender::Open(int flags, std::string& why) {
 
 bool CatalogueAppender::Start(const std::filesystem::path& path, std::string& why) {
   path_ = path;
-  if (!Open(O_TRUNC, why)) return false;
-  if (::fsync(fd_) != 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  return true;
+  return Open(O_TRUNC, why);
 }
 
 bool CatalogueAppender::Append(std::string_view line, std::string& why) {

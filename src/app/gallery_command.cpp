@@ -69,7 +69,7 @@ void AddGalleryCommand(CLI::App& app, Action& action) {
   sub->add_option("--records", o->records,
                   "The --json output of a run made in DIR without --gallery (its summary line gives the seed and "
                   "the shard); once per part of a sharded run. Its catalogue is written from it")
-      ->expected(1);
+      ->allow_extra_args(false);
   sub->add_option("--min-dimension", o->picks.min_dimension, "With --records: the --min-dimension of that run");
   sub->add_option("--max-lyapunov", o->picks.max_lyapunov, "With --records: the --max-lyapunov of that run");
   sub->add_option("--jobs", o->jobs, "Make the images on N threads (0 = one per core)")

@@ -136,8 +136,15 @@ class Remaker {
     Screen screen;
     std::string why;
     if (!job.png) {
-      if (ReadScreenPng(o_.folder / PngFileName(find.code), screen, why)) {
-        Write(job, screen, &RemakeCounts::png_from_pcx);
+      // Only the thumbnail is missing: made from the PNG, whatever made it.
+      IndexedImage image;
+      const std::filesystem::path thumb = o_.folder / ThumbPath(find.code);
+      if (ReadIndexedPng(o_.folder / PngFileName(find.code), image, why)) {
+        if (WriteThumbnail(image, thumb, why)) {
+          Count(&RemakeCounts::thumbs);
+        } else {
+          Failed(job, "could not save " + thumb.string() + ": " + why);
+        }
         return;
       }
       Warn((o_.folder / PngFileName(find.code)).string() + " cannot be used (" + why + "): it is made again");

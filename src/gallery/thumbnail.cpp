@@ -35,16 +35,27 @@ std::uint8_t ToStored(const LightTables& t, double light) {
   return std::uint8_t(std::upper_bound(t.boundary.begin(), t.boundary.end(), light) - t.boundary.begin());
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> MakeThumbnail(const Screen& screen) {
-  const LightTables& t = Tables();
-  // The light of every colour register, channel by channel.
-  std::array<std::array<double, 3>, 256> light{};
+// The screen as the PNG copy holds it.
+IndexedImage ImageOf(const Screen& screen) {
+  IndexedImage image;
+  image.pixels = screen.Pixels();
   const Palette& registers = screen.Registers();
   for (std::size_t k = 0; k < registers.size(); ++k) {
-    light[k] = {t.linear[EightBit(registers[k].red)], t.linear[EightBit(registers[k].green)],
-                t.linear[EightBit(registers[k].blue)]};
+    image.colours[3 * k] = EightBit(registers[k].red);
+    image.colours[3 * k + 1] = EightBit(registers[k].green);
+    image.colours[3 * k + 2] = EightBit(registers[k].blue);
+  }
+  return image;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeThumbnail(const IndexedImage& image) {
+  const LightTables& t = Tables();
+  // The light of every colour, channel by channel.
+  std::array<std::array<double, 3>, 256> light{};
+  for (std::size_t k = 0; k < light.size(); ++k) {
+    for (std::size_t c = 0; c < 3; ++c) light[k][c] = t.linear[image.colours[3 * k + c]];
   }
   std::vector<std::uint8_t> out(std::size_t(kThumbWidth) * kThumbHeight * 3);
   constexpr double kBlock = kThumbScale * kThumbScale;
@@ -52,7 +63,8 @@ std::vector<std::uint8_t> MakeThumbnail(const Screen& screen) {
     for (int tx = 0; tx < kThumbWidth; ++tx) {
       std::array<double, 3> sum{};
       for (int dy = 0; dy < kThumbScale; ++dy) {
-        const std::uint8_t* row = screen.Row(ty * kThumbScale + dy) + tx * kThumbScale;
+        const std::uint8_t* row =
+            image.pixels.data() + std::size_t(ty * kThumbScale + dy) * Screen::kWidth + std::size_t(tx * kThumbScale);
         for (int dx = 0; dx < kThumbScale; ++dx) {
           const std::array<double, 3>& l = light[row[dx]];
           for (int c = 0; c < 3; ++c) sum[std::size_t(c)] += l[std::size_t(c)];
@@ -65,8 +77,14 @@ std::vector<std::uint8_t> MakeThumbnail(const Screen& screen) {
   return out;
 }
 
+std::vector<std::uint8_t> MakeThumbnail(const Screen& screen) { return MakeThumbnail(ImageOf(screen)); }
+
 bool WriteThumbnail(const Screen& screen, const std::filesystem::path& path, std::string& why) {
-  const std::vector<std::uint8_t> pixels = MakeThumbnail(screen);
+  return WriteThumbnail(ImageOf(screen), path, why);
+}
+
+bool WriteThumbnail(const IndexedImage& image, const std::filesystem::path& path, std::string& why) {
+  const std::vector<std::uint8_t> pixels = MakeThumbnail(image);
   PngLayout layout;
   layout.width = kThumbWidth;
   layout.height = kThumbHeight;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "output/screen_read.h"
 #include "platform/screen.h"
 
 namespace ifs {
@@ -18,9 +19,11 @@ constexpr int kThumbWidth = Screen::kWidth / kThumbScale;    // 200
 constexpr int kThumbHeight = Screen::kHeight / kThumbScale;  // 150
 
 // Rows of red, green, blue, top first: 200 x 150 x 3 bytes.
-std::vector<std::uint8_t> MakeThumbnail(const Screen& screen);
+std::vector<std::uint8_t> MakeThumbnail(const IndexedImage& image);
+std::vector<std::uint8_t> MakeThumbnail(const Screen& screen);  // of its colour registers times 4
 
 // The thumbnail as an 8-bit RGB PNG, written atomically.
+bool WriteThumbnail(const IndexedImage& image, const std::filesystem::path& path, std::string& why);
 bool WriteThumbnail(const Screen& screen, const std::filesystem::path& path, std::string& why);
 
 }  // namespace ifs

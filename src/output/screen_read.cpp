@@ -18,29 +18,6 @@ namespace {
 
 constexpr std::size_t kPixels = std::size_t(Screen::kWidth) * Screen::kHeight;
 
-// 800 x 600 indices and 256 colours of 8 bits a channel onto the screen.
-bool LoadScreen(const std::vector<std::uint8_t>& pixels, const std::array<std::uint8_t, 768>& palette, Screen& screen,
-                std::string& why) {
-  Palette registers{};
-  for (std::size_t k = 0; k < registers.size(); ++k) {
-    const std::uint8_t* rgb = &palette[3 * k];
-    if (rgb[0] % 4 != 0 || rgb[1] % 4 != 0 || rgb[2] % 4 != 0) {
-      why = "its colours are not the adapter's (colour " + std::to_string(k) + ")";
-      return false;
-    }
-    registers[k] = {std::uint8_t(rgb[0] / 4), std::uint8_t(rgb[1] / 4), std::uint8_t(rgb[2] / 4)};
-  }
-  screen.SetMode800x600();
-  screen.SetPalette(registers.data(), 0, 255);
-  for (int y = 0; y < Screen::kHeight; ++y) {
-    const std::uint8_t* row = pixels.data() + std::size_t(y) * Screen::kWidth;
-    for (int x = 0; x < Screen::kWidth; ++x) {
-      if (row[x] != 0) screen.DrawPoint(1, row[x], std::int16_t(x), std::int16_t(y));
-    }
-  }
-  return true;
-}
-
 unsigned Get16(std::span<const std::uint8_t> bytes, std::size_t at) { return bytes[at] | (unsigned(bytes[at + 1]) << 8); }
 
 struct PngErrorSink {
@@ -56,6 +33,27 @@ struct PngErrorSink {
 void OnPngWarning(png_structp, png_const_charp) {}
 
 }  // namespace
+
+bool LoadScreen(const IndexedImage& image, Screen& screen, std::string& why) {
+  Palette registers{};
+  for (std::size_t k = 0; k < registers.size(); ++k) {
+    const std::uint8_t* rgb = &image.colours[3 * k];
+    if (rgb[0] % 4 != 0 || rgb[1] % 4 != 0 || rgb[2] % 4 != 0) {
+      why = "its colours are not the adapter's (colour " + std::to_string(k) + ")";
+      return false;
+    }
+    registers[k] = {std::uint8_t(rgb[0] / 4), std::uint8_t(rgb[1] / 4), std::uint8_t(rgb[2] / 4)};
+  }
+  screen.SetMode800x600();
+  screen.SetPalette(registers.data(), 0, 255);
+  for (int y = 0; y < Screen::kHeight; ++y) {
+    const std::uint8_t* row = image.pixels.data() + std::size_t(y) * Screen::kWidth;
+    for (int x = 0; x < Screen::kWidth; ++x) {
+      if (row[x] != 0) screen.DrawPoint(1, row[x], std::int16_t(x), std::int16_t(y));
+    }
+  }
+  return true;
+}
 
 bool DecodeScreenPcx(std::span<const std::uint8_t> bytes, Screen& screen, std::string& why) {
   if (bytes.size() < kPcxHeaderSize + 769 || bytes[0] != 10 || bytes[2] != 1 || bytes[3] != 8 || bytes[65] != 1) {
@@ -74,7 +72,9 @@ bool DecodeScreenPcx(std::span<const std::uint8_t> bytes, Screen& screen, std::s
     why = "its palette is missing";
     return false;
   }
-  std::vector<std::uint8_t> pixels(kPixels);
+  IndexedImage image;
+  std::vector<std::uint8_t>& pixels = image.pixels;
+  pixels.resize(kPixels);
   std::vector<std::uint8_t> row(line);
   std::size_t at = kPcxHeaderSize;
   for (unsigned y = 0; y < height; ++y) {
@@ -108,9 +108,8 @@ bool DecodeScreenPcx(std::span<const std::uint8_t> bytes, Screen& screen, std::s
     why = "it holds more than its pixels and palette";
     return false;
   }
-  std::array<std::uint8_t, 768> palette{};
-  std::memcpy(palette.data(), bytes.data() + palette_at + 1, palette.size());
-  return LoadScreen(pixels, palette, screen, why);
+  std::memcpy(image.colours.data(), bytes.data() + palette_at + 1, image.colours.size());
+  return LoadScreen(image, screen, why);
 }
 
 bool ReadScreenPcx(const std::filesystem::path& path, Screen& screen, std::string& why) {
@@ -127,7 +126,7 @@ bool ReadScreenPcx(const std::filesystem::path& path, Screen& screen, std::strin
   return DecodeScreenPcx(bytes, screen, why);
 }
 
-bool ReadScreenPng(const std::filesystem::path& path, Screen& screen, std::string& why) {
+bool ReadIndexedPng(const std::filesystem::path& path, IndexedImage& image, std::string& why) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) {
     why = std::strerror(errno);
@@ -141,10 +140,10 @@ bool ReadScreenPng(const std::filesystem::path& path, Screen& screen, std::strin
     why = "out of memory";
     return false;
   }
-  std::vector<std::uint8_t> pixels(kPixels);
-  std::array<std::uint8_t, 768> palette{};
+  image.pixels.assign(kPixels, 0);
+  image.colours.fill(0);
   std::array<png_bytep, Screen::kHeight> rows{};
-  for (int y = 0; y < Screen::kHeight; ++y) rows[std::size_t(y)] = pixels.data() + std::size_t(y) * Screen::kWidth;
+  for (int y = 0; y < Screen::kHeight; ++y) rows[std::size_t(y)] = image.pixels.data() + std::size_t(y) * Screen::kWidth;
   const char* refusal = nullptr;
   // libpng reports errors by longjmp: nothing with a destructor may be
   // created between here and the end of the protected block.
@@ -166,9 +165,9 @@ bool ReadScreenPng(const std::filesystem::path& path, Screen& screen, std::strin
     refusal = "its palette is missing";
   } else {
     for (int k = 0; k < count && k < 256; ++k) {
-      palette[std::size_t(3 * k)] = colours[k].red;
-      palette[std::size_t(3 * k + 1)] = colours[k].green;
-      palette[std::size_t(3 * k + 2)] = colours[k].blue;
+      image.colours[std::size_t(3 * k)] = colours[k].red;
+      image.colours[std::size_t(3 * k + 1)] = colours[k].green;
+      image.colours[std::size_t(3 * k + 2)] = colours[k].blue;
     }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -180,7 +179,12 @@ bool ReadScreenPng(const std::filesystem::path& path, Screen& screen, std::strin
     why = refusal;
     return false;
   }
-  return LoadScreen(pixels, palette, screen, why);
+  return true;
+}
+
+bool ReadScreenPng(const std::filesystem::path& path, Screen& screen, std::string& why) {
+  IndexedImage image;
+  return ReadIndexedPng(path, image, why) && LoadScreen(image, screen, why);
 }
 
 }  // namespace ifs

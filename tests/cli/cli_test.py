@@ -6,6 +6,7 @@ import hashlib
 import json
 import os
 import pty
+import resource
 import signal
 import subprocess
 import sys
@@ -236,6 +237,39 @@ class Ending(unittest.TestCase):
                 self.assertEqual(p.returncode, 128 + sig, err)
                 self.assertIn("interrupted", err)
                 self.assertEqual(os.listdir(d), [])
+
+    def test_a_full_disk_warns_and_the_search_goes_on(self):
+        # A file-size limit below any image's size stands in for a full disk.
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+        with tempfile.TemporaryDirectory() as d:
+            p = subprocess.run([BINARY, "--headless", "--quiet", "--seed", "3", "--count", "3", "--jobs", "2",
+                                "--json", "--png", "--output", d], stdin=subprocess.DEVNULL,
+                               capture_output=True, text=True, timeout=120, preexec_fn=small_files)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            finds = [json.loads(l) for l in p.stdout.splitlines()][:-1]
+            self.assertEqual(len(finds), 3)
+            self.assertEqual([(f["file"], f["png"]) for f in finds], [("", "")] * 3)
+            self.assertEqual(p.stderr.count("could not save"), 6, p.stderr)
+            self.assertEqual(os.listdir(d), [])
+
+    def test_a_killed_search_leaves_only_whole_files(self):
+        from PIL import Image
+        with tempfile.TemporaryDirectory() as d:
+            p = subprocess.Popen([BINARY, "--headless", "--quiet", "--seed", "6", "--jobs", "3", "--json", "--png",
+                                  "--output", d], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, text=True)
+            for _ in range(8):
+                self.assertIn("code", json.loads(p.stdout.readline()))
+            p.kill()
+            p.wait(timeout=30)
+            images = [n for n in os.listdir(d) if not n.endswith(".tmp")]
+            self.assertGreaterEqual(len(images), 8)
+            for name in images:
+                with Image.open(os.path.join(d, name)) as im:
+                    im.load()  # the whole file decodes
+                    self.assertEqual(im.size, (800, 600), name)
 
     def test_key_in_terminal(self):
         master, slave = pty.openpty()

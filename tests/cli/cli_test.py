@@ -15,6 +15,9 @@ import termios
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import peers  # noqa: E402
+
 BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
 
 
@@ -88,6 +91,7 @@ class Reproducible(unittest.TestCase):
     def test_every_find_is_a_real_attractor(self):
         # The first 60 finds of seed 7 once held a blank image (an orbit
         # fallen onto a point, judged by an earlier candidate's dimension).
+        peers.require("pillow")
         from PIL import Image
         with tempfile.TemporaryDirectory() as d:
             p = run(["--headless", "--quiet", "--seed", "7", "--count", "60", "--json", "--output", d])
@@ -255,6 +259,7 @@ class Ending(unittest.TestCase):
             self.assertEqual(os.listdir(d), [])
 
     def test_a_killed_search_leaves_only_whole_files(self):
+        peers.require("pillow")
         from PIL import Image
         with tempfile.TemporaryDirectory() as d:
             p = subprocess.Popen([BINARY, "--headless", "--quiet", "--seed", "6", "--jobs", "3", "--json", "--png",
@@ -359,6 +364,7 @@ class Inspect(unittest.TestCase):
         self.assertIn("not among the first 50 candidates", p.stderr)
 
     def test_image(self):
+        peers.require("pillow")
         with tempfile.TemporaryDirectory() as d:
             for name in ("a.pcx", "a.png"):
                 path = os.path.join(d, name)
@@ -369,8 +375,6 @@ class Inspect(unittest.TestCase):
                      "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
                      "print(im.size[0], im.size[1], im.mode)", path],
                     capture_output=True, text=True)
-                if check.returncode != 0 and "No module named" in check.stderr:
-                    self.skipTest("Pillow is not installed")
                 self.assertEqual(check.stdout.split(), ["800", "600", "P"])
 
 
@@ -449,4 +453,4 @@ class BadInput(unittest.TestCase):
 if __name__ == "__main__":
     if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
         BINARY = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    peers.main()

@@ -9,6 +9,7 @@ records), bad input refused, a run killed with SIGKILL and a full disk.
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -17,13 +18,19 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import peers  # noqa: E402
+
 try:
     from PIL import Image, ImageChops
 except ImportError:
-    print("skipped: Pillow is missing (apt-get install python3-pil)")
-    sys.exit(77)
+    Image = ImageChops = None
 
-BINARY = "ifs-search"
+BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
+
+
+def setUpModule():
+    peers.require("pillow")
 
 
 def run(args, cwd=None, timeout=300):
@@ -386,7 +393,40 @@ class Killed(Checks):
 
 
 class FullDisk(Checks):
-    def test_the_search_warns_and_goes_on(self):
+    def assert_whole(self, folder, lines):
+        """Whole lines, each naming only files that are there and decode."""
+        for c in lines:
+            for name in (c["file"], c["png"], c["thumb"]):
+                if name:
+                    with Image.open(os.path.join(folder, name)) as im:
+                        im.load()
+
+    def test_files_too_large_to_write_are_warned_about_and_the_search_goes_on(self):
+        # A file-size limit stands in for a disk that fills: the page, most
+        # PCX files and at last the catalogue's lines and the data script
+        # cannot be written whole (a line the disk took only in part is cut
+        # off again).
+        limit = 20011
+
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        with tempfile.TemporaryDirectory() as d:
+            p = subprocess.run([BINARY, "--headless", "--quiet", "--json", "--gallery", "--seed", "8", "--jobs", "2",
+                                "--count", "120", "--output", d], stdin=subprocess.DEVNULL, capture_output=True,
+                               text=True, timeout=300, preexec_fn=small_files)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            lines = [json.loads(line) for line in p.stdout.splitlines()]
+            self.assertEqual(lines[-1]["summary"]["accepted"], 120)
+            self.assertIn("could not save " + os.path.join(d, "index.html") + ": File too large", p.stderr)
+            self.assertIn("to " + os.path.join(d, "catalogue.jsonl") + ": the disk took only part of it", p.stderr)
+            catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
+            self.assertLess(len(catalogue), 120)
+            self.assertLessEqual(os.path.getsize(os.path.join(d, "catalogue.jsonl")), limit)
+            self.assert_whole(d, catalogue)
+            self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
+
+    def test_a_full_disk_is_warned_about_and_the_search_goes_on(self):
         if os.geteuid() != 0 or not shutil.which("mount"):
             self.skipTest("a small file system of its own needs root")
         with tempfile.TemporaryDirectory() as d:
@@ -402,11 +442,7 @@ class FullDisk(Checks):
                 self.assertEqual(lines[-1]["summary"]["accepted"], 60)
                 catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
                 self.assertLess(len(catalogue), 60)
-                for c in catalogue:
-                    for name in (c["file"], c["png"], c["thumb"]):
-                        if name:
-                            with Image.open(os.path.join(d, name)) as im:
-                                im.load()
+                self.assert_whole(d, catalogue)
                 self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
             finally:
                 subprocess.run(["umount", d], check=True)
@@ -417,4 +453,4 @@ if __name__ == "__main__":
         BINARY = sys.argv.pop(1)
         if os.sep in BINARY:
             BINARY = os.path.abspath(BINARY)
-    unittest.main(verbosity=2)
+    peers.main()

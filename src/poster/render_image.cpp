@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "display/palette.h"
 
 namespace ifs {
 namespace {
@@ -45,7 +44,7 @@ RenderedImage RenderImage(const RenderRequest& request, const OrbitBox& box,
   image.cells = std::make_unique<RenderAccumulator>(request.width, request.height);
   const std::vector<Chain> chains = MakeChains(request.seed, request.points);
   image.chains = chains.size();
-  const Palette palette = BuildPalette();
+  const Palette& palette = request.palette;
 
   const std::size_t groups = (chains.size() + kChainLanes - 1) / kChainLanes;
   const unsigned threads = std::clamp<unsigned>(request.jobs, 1, std::min<unsigned>(kMaxThreads, unsigned(groups)));

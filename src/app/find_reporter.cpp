@@ -60,14 +60,15 @@ void FindReporter::OnSaved(const Find& find, const ImageSaveResult& result) {
     o.Add("lyapunov", find.lyapunov)
         .Add("dimension", find.dimension)
         .Add("candidate", find.candidate)
-        .Add("iterations", find.iterations);
+        .Add("iterations", find.iterations)
+        .Add("stream", find.stream);
     if (options_.show_job) o.Add("job", job_);
     lines_.Record(o.str());
   } else {
     std::string line = find.code + "  " + (file.empty() ? std::string("(not saved)") : file);
     if (options_.png) line += "  " + (png.empty() ? std::string("(no png)") : png);
     line += "  lyapunov " + Fixed(find.lyapunov, 6) + "  dimension " + Fixed(find.dimension, 6) + "  candidate " +
-            std::to_string(find.candidate);
+            std::to_string(find.candidate) + "  stream " + std::to_string(find.stream);
     if (options_.show_job) line += "  job " + std::to_string(job_);
     lines_.Record(line);
   }

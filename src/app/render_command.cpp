@@ -18,6 +18,7 @@
 #include "app/poster_options.h"
 #include "poster/density_estimate.h"
 #include "app/output_folder.h"
+#include "platform/signal_watch.h"
 #include "poster/render_image.h"
 #include "poster/tone_map.h"
 #include "output/png_file.h"
@@ -160,6 +161,8 @@ int RunRender(const RenderArgs& args) {
   // Whether the file can be made at all, before the work.
   if (!UsableOutputFile(output, why)) return UsageError("render: --output: " + why);
 
+  SignalWatch signals;  // before any thread
+  SignalFlag interrupted(signals);
   const unsigned jobs = args.jobs > 0 ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
   const auto start = std::chrono::steady_clock::now();
   const std::array<double, 13> coef = *CoefficientsOf(args.code);
@@ -184,6 +187,7 @@ int RunRender(const RenderArgs& args) {
   request.palette = palette->entries;
   request.map_colouring = map_colouring;
   request.colour_speed = args.colour_speed;
+  request.cancel = &interrupted.raised();
   const OrbitBox box{measurement.xmin, measurement.xmax, measurement.ymin, measurement.ymax};
 
   RenderedImage image;
@@ -196,6 +200,7 @@ int RunRender(const RenderArgs& args) {
     return kExitFailure;
   }
   bar.Finish();
+  if (image.cancelled) return Interrupted("render", signals.Signal());
   if (image.counts.gave_up) {
     std::fprintf(stderr, "ifs-search: render: the orbit of %s keeps escaping; nothing written\n", args.code.c_str());
     return kExitFailure;
@@ -239,7 +244,8 @@ int RunRender(const RenderArgs& args) {
     return kExitFailure;
   }
   std::string error;
-  if (!WritePosterPng(output, *map, jobs, texts, error)) {
+  if (!WritePosterPng(output, *map, jobs, texts, error, &interrupted.raised())) {
+    if (signals.Caught()) return Interrupted("render", signals.Signal());
     std::fprintf(stderr, "ifs-search: render: cannot write %s: %s\n", args.output.c_str(), error.c_str());
     return kExitFailure;
   }

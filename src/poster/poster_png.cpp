@@ -14,7 +14,7 @@ constexpr int kCompressionLevel = 6;  // nearly the size of the default, several
 }  // namespace
 
 bool WritePosterPng(const std::filesystem::path& path, const ToneMap& map, unsigned jobs, const PngTexts& texts,
-                    std::string& error) {
+                    std::string& error, const std::atomic<bool>* cancel) {
   const unsigned threads = std::max(1u, jobs);
   PngLayout layout;
   layout.width = map.width();
@@ -46,7 +46,7 @@ bool WritePosterPng(const std::filesystem::path& path, const ToneMap& map, unsig
     }
     std::memcpy(row, &block[(y - block_first) * row_bytes], row_bytes);
   };
-  return WritePng(path, layout, texts, fill, error);
+  return WritePng(path, layout, texts, fill, error, cancel);
 }
 
 }  // namespace ifs

@@ -3,20 +3,14 @@
 #include <cmath>
 
 #include "steps/chaos_step.h"
+#include "steps/exact/available.h"
 #include "steps/judgement.h"
 #include "steps/lyapunov_step.h"
 #include "steps/new_candidate.h"
 
 namespace ifs {
 
-bool VectorKernelAvailable() {
-#if IFS_VECTOR_KERNEL
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-  return false;
-#endif
-}
+bool VectorKernelAvailable() { return IFS_VECTOR_KERNEL && exact::KernelAvailable(); }
 
 namespace detail {
 

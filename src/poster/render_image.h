@@ -10,6 +10,7 @@
 // cells whatever the number of threads.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ struct RenderRequest {
   Palette palette = BuildPalette();  // what the cells sum: its entries' red, green and blue
   bool map_colouring = false;        // points pick their entry by their colour coordinate, not their run colour
   double colour_speed = 0.5;         // how far each map moves the colour coordinate toward its end
+  // When set, the threads stop after their current group of chains and
+  // the image is marked cancelled.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct RenderedImage {
@@ -42,6 +46,7 @@ struct RenderedImage {
   ChainCounts counts;
   std::uint64_t outside = 0;  // points that fell outside the frame
   std::size_t chains = 0;
+  bool cancelled = false;     // stopped before every point was drawn
 };
 
 // Chains for `points`: up to 1024, about 8192 points each at least, a

@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import time
 import unittest
 
 BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
@@ -101,6 +102,68 @@ class Reproducible(unittest.TestCase):
                     below_caption = im.crop((0, 14, 800, 600)).tobytes()
                 self.assertGreater(len(below_caption) - below_caption.count(0), 0, name + " is blank")
 
+    def test_shards_add_up_to_the_whole_run(self):
+        # Three processes of two searches each, three finds apiece, in
+        # folders of their own (and one shared), against one run of six
+        # searches making nine finds: the same records (but the job, each
+        # process's own numbering) and the same files.
+        def records(stdout):
+            lines = [json.loads(line) for line in stdout.splitlines()]
+            finds = [l for l in lines if "summary" not in l]
+            for f in finds:
+                del f["job"]
+            return finds, lines[-1]["summary"]
+
+        with tempfile.TemporaryDirectory() as d:
+            whole = os.path.join(d, "whole")
+            p = run(["--headless", "--quiet", "--seed", "9", "--count", "9", "--jobs", "6", "--json", "--png",
+                     "--output", whole])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            want, _ = records(p.stdout)
+            got, parts, shared = [], {}, os.path.join(d, "shared")
+            for i in range(3):
+                for folder in (os.path.join(d, "part%d" % i), shared):
+                    p = run(["--headless", "--quiet", "--seed", "9", "--count", "3", "--jobs", "2",
+                             "--shard", "%d/3" % i, "--json", "--png", "--output", folder])
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    finds, summary = records(p.stdout)
+                    self.assertEqual((summary["shard"], summary["accepted"]), ("%d/3" % i, 3))
+                    self.assertLessEqual({f["stream"] for f in finds}, {2 * i, 2 * i + 1})
+                    if folder != shared:
+                        got += finds
+                        parts.update(folder_digest(folder))
+            key = lambda f: (f["stream"], f["candidate"])
+            self.assertEqual(sorted(got, key=key), sorted(want, key=key))
+            self.assertEqual(parts, folder_digest(whole))
+            self.assertEqual(folder_digest(shared), folder_digest(whole))
+
+    def test_picks_keep_only_the_more_complex_finds(self):
+        with tempfile.TemporaryDirectory() as d:
+            args = ["--headless", "--quiet", "--seed", "8", "--count", "4", "--jobs", "2", "--json",
+                    "--min-dimension", "1.4", "--max-lyapunov", "-0.3"]
+            p = run(args + ["--output", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            lines = [json.loads(line) for line in p.stdout.splitlines()]
+            finds, summary = lines[:-1], lines[-1]["summary"]
+            self.assertEqual(len(finds), 4)
+            for f in finds:
+                self.assertGreaterEqual(f["dimension"], 1.4)
+                self.assertLessEqual(f["lyapunov"], -0.3)
+            self.assertGreater(summary["rejected"]["picks"], 0)
+            self.assertIn("--min-dimension 1.4 --max-lyapunov -0.3", p.stderr)
+            # inspect with the same bounds repeats a find on its stream
+            f = finds[0]
+            q = run(["inspect", f["code"], "--seed", "8", "--stream", str(f["stream"]), "--json",
+                     "--min-dimension", "1.4", "--max-lyapunov", "-0.3"])
+            self.assertEqual(q.returncode, 0, q.stderr)
+            r = json.loads(q.stdout)
+            self.assertEqual((r["verdict"], r["lyapunov"], r["dimension"]),
+                             ("accepted", f["lyapunov"], f["dimension"]))
+            # -0.2 is the search's own bound, not a looser one
+            p = run(["--headless", "--quiet", "--seed", "8", "--count", "1", "--max-lyapunov", "-0.2",
+                     "--output", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+
     def test_default_seed_is_reported(self):
         with tempfile.TemporaryDirectory() as d:
             p = run(["--headless", "--count", "1", "--output", d])
@@ -125,7 +188,8 @@ class Reproducible(unittest.TestCase):
 
 class Ending(unittest.TestCase):
     """A key in the terminal, SIGINT and SIGTERM end the search through the
-    exit sequence: status 0, the summary written, no half-written file."""
+    exit sequence: the summary written, no half-written file; status 0 for
+    the key, 128 + the signal's number for a signal."""
 
     def start(self, d, stdin):
         env = dict(os.environ)
@@ -136,9 +200,9 @@ class Ending(unittest.TestCase):
         self.assertIn("code", first)
         return p
 
-    def finish(self, p, d):
+    def finish(self, p, d, status=0):
         out, err = p.communicate(timeout=30)
-        self.assertEqual(p.returncode, 0, err)
+        self.assertEqual(p.returncode, status, err)
         summary = json.loads(out.splitlines()[-1])["summary"]
         self.assertGreaterEqual(summary["accepted"], 1)
         self.assertEqual([n for n in os.listdir(d) if not n.endswith(".PCX")], [])
@@ -148,7 +212,30 @@ class Ending(unittest.TestCase):
             with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as d:
                 p = self.start(d, subprocess.DEVNULL)
                 p.send_signal(sig)
-                self.finish(p, d)
+                self.finish(p, d, 128 + sig)
+
+    def test_a_signal_while_a_poster_is_written_leaves_no_file(self):
+        # A poster big enough to take seconds to write; the signal comes once
+        # its temporary file is there. The second time SIGINT starts out
+        # ignored, as for a command a script starts with &.
+        for sig, ignored in ((signal.SIGTERM, False), (signal.SIGINT, True)):
+            with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as d:
+                out = os.path.join(d, "big.png")
+                pre = (lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)) if ignored else None
+                p = subprocess.Popen([BINARY, "render", "aFISIIAWONGAR", "-o", out, "--size", "12000x9000",
+                                      "--supersample", "1", "--depth", "16", "--points", "1000000", "--jobs", "2"],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     text=True, preexec_fn=pre)
+                for _ in range(600):
+                    if any(n.endswith(".tmp") for n in os.listdir(d)) or p.poll() is not None:
+                        break
+                    time.sleep(0.05)
+                self.assertIsNone(p.poll(), "the render ended before its file was begun")
+                p.send_signal(sig)
+                _, err = p.communicate(timeout=60)
+                self.assertEqual(p.returncode, 128 + sig, err)
+                self.assertIn("interrupted", err)
+                self.assertEqual(os.listdir(d), [])
 
     def test_key_in_terminal(self):
         master, slave = pty.openpty()
@@ -213,6 +300,30 @@ class Inspect(unittest.TestCase):
         r = self.inspect("aRMMRMMRMMRMM", "--no-reject")
         self.assertEqual((r["verdict"], r["reason"], r["iterations"]), ("rejected", "degenerate", 201001))
 
+    def test_stream_repeats_a_find_of_a_parallel_run(self):
+        # Each find of a run of four searches, inspected on its stream, is
+        # accepted with the very numbers its record gave.
+        with tempfile.TemporaryDirectory() as d:
+            p = run(["--headless", "--quiet", "--seed", "4", "--count", "6", "--jobs", "4", "--json", "--output", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            finds = [json.loads(l) for l in p.stdout.splitlines()][:-1]
+        self.assertEqual(len(finds), 6)
+        for f in finds:
+            with self.subTest(code=f["code"], stream=f["stream"]):
+                q = run(["inspect", f["code"], "--seed", "4", "--stream", str(f["stream"]), "--json"])
+                self.assertEqual(q.returncode, 0, q.stderr)
+                r = json.loads(q.stdout)
+                self.assertEqual((r["verdict"], r["iterations"], r["candidate"]), ("accepted", 201001, f["candidate"]))
+                self.assertEqual((r["lyapunov"], r["dimension"]), (f["lyapunov"], f["dimension"]))
+
+    def test_stream_refusals(self):
+        p = run(["inspect", "aFISIIAWONGAR", "--stream", "2"])
+        self.assertEqual(p.returncode, 2, p.stderr)
+        self.assertIn("--seed", p.stderr)
+        p = run(["inspect", "aFISIIAWONGAR", "--seed", "4", "--stream", "2", "--candidates", "50"])
+        self.assertEqual(p.returncode, 1, p.stderr)
+        self.assertIn("not among the first 50 candidates", p.stderr)
+
     def test_image(self):
         with tempfile.TemporaryDirectory() as d:
             for name in ("a.pcx", "a.png"):
@@ -257,6 +368,19 @@ class BadInput(unittest.TestCase):
         ["--output", "/etc/hostname/folder"],
         ["--output", "/etc/hostname"],
         ["--output", "x" * 300],
+        ["--min-dimension", "0.9"],
+        ["--min-dimension", "nan"],
+        ["--max-lyapunov", "-0.1"],
+        ["--max-lyapunov", "0"],
+        ["inspect", "aRMMRMMRMMRRM", "--max-lyapunov", "-0.19"],
+        ["--shard", "2/2"],
+        ["--shard", "0/0"],
+        ["--shard", "3/2"],
+        ["--shard", "x"],
+        ["--shard", "1/"],
+        ["--shard", "-1/2"],
+        ["--shard", "1/2/3"],
+        ["--shard", "0/2000000", "--jobs", "1"],
         ["--output", ""],
     ]
 

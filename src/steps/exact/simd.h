@@ -183,9 +183,19 @@ IFS_VECTOR_INLINE Vec AsDoubles(Words a) {
   return r;
 }
 // All bits set where a > b (as signed 64-bit numbers).
+IFS_VECTOR_INLINE Words Above(Words a, Words b) {
+  Words r;
+  IFS_EACH r.v[i] = _mm256_cmpgt_epi64(a.v[i], b.v[i]);
+  return r;
+}
 IFS_VECTOR_INLINE Words Above(Words a, std::int64_t b) {
   Words r;
   IFS_EACH r.v[i] = _mm256_cmpgt_epi64(a.v[i], _mm256_set1_epi64x(b));
+  return r;
+}
+IFS_VECTOR_INLINE Words LoadWords(const std::int64_t* p) {
+  Words r;
+  IFS_EACH r.v[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + kLanesPerVec * i));
   return r;
 }
 

@@ -3,8 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <regex>
 
 namespace ifs::app {
+
+bool ParseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height) {
+  static const std::regex kPattern("([0-9]{1,6})[xX]([0-9]{1,6})");
+  std::smatch m;
+  if (!std::regex_match(text, m, kPattern)) return false;
+  width = std::uint32_t(std::stoul(m[1]));
+  height = std::uint32_t(std::stoul(m[2]));
+  return true;
+}
 
 std::optional<PosterPalette> ChoosePalette(const std::string& palette, const std::string& file, bool for_map_colouring,
                                            std::string& error) {

@@ -3,12 +3,18 @@
 // or a number in a palette file), the background, the file name's type.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "poster/poster_palette.h"
 
 namespace ifs::app {
+
+constexpr std::uint32_t kMaxSide = 16384;  // pixels
+
+// --size WIDTHxHEIGHT (digits only); false when it is not of that form.
+bool ParseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height);
 
 // Where Debian's flame palette file lives (the flam3-palette package).
 constexpr const char* kDefaultPaletteFile = "/usr/share/flam3/flam3-palettes.xml";

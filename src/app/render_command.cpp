@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <memory>
 #include <new>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -29,7 +28,6 @@
 namespace ifs::app {
 namespace {
 
-constexpr std::uint32_t kMaxSide = 16384;
 constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 28;  // 4 GiB of cells
 constexpr std::uint64_t kMaxPoints = 1'000'000'000'000;
 constexpr std::uint64_t kDefaultSeed = 1;
@@ -94,15 +92,6 @@ it (Measurement says so in words).
 The same seed gives the same bytes, whatever --jobs. Memory: 16 bytes per
 accumulated cell (width x height x K^2, at most 2^28 cells), 32 with
 --estimator, and about 40 MB.)";
-
-bool ParseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height) {
-  static const std::regex kPattern("([0-9]{1,6})[xX]([0-9]{1,6})");
-  std::smatch m;
-  if (!std::regex_match(text, m, kPattern)) return false;
-  width = std::uint32_t(std::stoul(m[1]));
-  height = std::uint32_t(std::stoul(m[2]));
-  return true;
-}
 
 class ProgressBar {
  public:

@@ -56,14 +56,14 @@ int RunExport(const ExportArgs& args) {
     return UsageError("export: --size " + args.size + ": each side must be 1 to " + std::to_string(kMaxSide) +
                       " pixels");
   }
-  if (!HasExtension(args.output, ".flam3") && !HasExtension(args.output, ".flame")) {
-    return UsageError("export: --output " + args.output + ": a genome is written as *.flam3 (or *.flame)");
-  }
   std::string why;
   const std::optional<PosterPalette> palette = ChoosePalette(args.palette, args.palette_file, true, why);
   if (!palette) return UsageError("export: " + why);
   const std::filesystem::path output(args.output);
   if (!UsableOutputFile(output, why)) return UsageError("export: --output: " + why);
+  if (!HasExtension(args.output, ".flam3") && !HasExtension(args.output, ".flame")) {
+    return UsageError("export: --output " + args.output + ": a genome is written as *.flam3 (or *.flame)");
+  }
 
   const std::array<double, 13> coef = *CoefficientsOf(args.code);
   const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(args.seed, 0));

@@ -134,10 +134,6 @@ int RunRender(const RenderArgs& args) {
                       " fit (lower the size or the supersampling)");
   }
   const std::filesystem::path output(args.output);
-  if (!HasExtension(args.output, ".png")) {
-    return UsageError("render: --output " + args.output +
-                      ": the image type follows the file name, and render writes PNG only: name it *.png");
-  }
   const bool map_colouring = args.colour == "map";
   std::string why;
   const std::optional<PosterPalette> palette = ChoosePalette(args.palette, args.palette_file, map_colouring, why);
@@ -149,6 +145,10 @@ int RunRender(const RenderArgs& args) {
   }
   // Whether the file can be made at all, before the work.
   if (!UsableOutputFile(output, why)) return UsageError("render: --output: " + why);
+  if (!HasExtension(args.output, ".png")) {
+    return UsageError("render: --output " + args.output +
+                      ": the image type follows the file name, and render writes PNG only: name it *.png");
+  }
 
   SignalWatch signals;  // before any thread
   SignalFlag interrupted(signals);

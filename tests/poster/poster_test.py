@@ -68,7 +68,8 @@ class ExportToPeer(unittest.TestCase):
                 with self.subTest(code=code):
                     genome = os.path.join(d, code + ".flam3")
                     run(["export", code, "-o", genome, "--size", "160x120", "--palette", "ocean"])
-                    text = open(genome).read()
+                    with open(genome) as fh:
+                        text = fh.read()
                     flame = ET.fromstring(text)  # well-formed
                     self.assertEqual(flame.tag, "flame")
                     self.assertEqual(flame.get("name"), code)
@@ -192,9 +193,10 @@ class DensityEstimation(unittest.TestCase):
     # (1.5e-4 of its width), so two seeds' pictures can be compared pixel by
     # pixel; its density is even, so the point count alone makes it sparse
     # or dense. The density is the alpha of a transparent poster, at the
-    # absolute brightness, which does not depend on the number of points.
+    # absolute brightness (low enough that no pixel saturates), which does not
+    # depend on the number of points.
     def test_smooths_sparse_noise_and_keeps_dense_detail(self):
-        common = ["--size", "240x180", "--supersample", "2", "--brightness", "4", "--background", "transparent"]
+        common = ["--size", "240x180", "--supersample", "2", "--brightness", "0.3", "--background", "transparent"]
         with tempfile.TemporaryDirectory() as d:
             def alpha(name, points, seed, estimator):
                 path = os.path.join(d, name)

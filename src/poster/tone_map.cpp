@@ -1,6 +1,7 @@
 #include "poster/tone_map.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace ifs {
@@ -8,6 +9,8 @@ namespace {
 
 constexpr std::uint64_t kTableSize = 1 << 16;
 constexpr long double kBrightnessUnit = 268.0L / 256.0L;
+constexpr std::uint32_t kSmoothShift = 13;
+constexpr std::uint32_t kSmoothFirst = std::bit_cast<std::uint32_t>(0x1p-32f) >> kSmoothShift;
 
 }  // namespace
 
@@ -29,6 +32,22 @@ ToneMap::ToneMap(const DensityEstimate& cells, const ToneOptions& options)
       width_(cells.width() / std::uint32_t(options.supersample)),
       height_(cells.height() / std::uint32_t(options.supersample)) {
   Init(cells.MaxCount());
+  // Up to twice the largest count, the only range an estimate reaches.
+  const float top = std::max(2.0f, 2 * float(cells.MaxCount()));
+  const std::uint32_t last = (std::bit_cast<std::uint32_t>(top) >> kSmoothShift) + 1;
+  smooth_.resize(last - kSmoothFirst + 1);
+  for (std::uint32_t k = kSmoothFirst; k <= last; ++k) {
+    smooth_[k - kSmoothFirst] = double(Alpha(Level(std::bit_cast<float>(k << kSmoothShift))));
+  }
+}
+
+long double ToneMap::SmoothAlpha(float count) const {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(count);
+  const std::uint32_t step = bits >> kSmoothShift;
+  if (step < kSmoothFirst || step + 1 >= kSmoothFirst + smooth_.size()) return Alpha(Level(count));
+  const double* t = &smooth_[step - kSmoothFirst];
+  const long double part = static_cast<long double>(bits & ((1u << kSmoothShift) - 1)) / (1u << kSmoothShift);
+  return t[0] + (static_cast<long double>(t[1]) - t[0]) * part;
 }
 
 void ToneMap::Init(long double max_count) { log_max_ = std::log1p(max_count); }
@@ -90,7 +109,7 @@ ToneMap::Sum ToneMap::Cells(std::uint32_t x, std::uint32_t y) const {
       } else {
         const DensityEstimate::Cell& c = estimate_->At(x * k + i, y * k + j);
         if (!(c.count > 0)) continue;
-        AddCell(c.count, c.red, c.green, c.blue, Alpha(Level(c.count)), sum);
+        AddCell(c.count, c.red, c.green, c.blue, SmoothAlpha(c.count), sum);
       }
     }
   }

@@ -75,6 +75,8 @@ class ToneMap {
     long double red = 0, green = 0, blue = 0, alpha = 0;
   };
   void Init(long double max_count);
+  // The alpha of an estimated count, from a table over the float's bits.
+  long double SmoothAlpha(float count) const;
   long double Level(long double count) const;
   long double Alpha(long double level) const;
   double Compute(std::uint64_t count) const;
@@ -88,6 +90,10 @@ class ToneMap {
   std::uint32_t width_, height_;
   long double log_max_ = 0;
   std::vector<double> table_;  // alpha of the small counts
+  // Alpha at every float from 2^-32 to twice the largest count whose low 13
+  // bits are zero (1024 steps a binade), for the estimated counts; in
+  // between, the straight line between the two nearest.
+  std::vector<double> smooth_;
 };
 
 }  // namespace ifs

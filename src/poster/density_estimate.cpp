@@ -14,7 +14,7 @@ namespace {
 
 constexpr long double kCurve = 0.4L;
 constexpr long double kLadder = 33.0L / 32.0L;  // ratio of consecutive kernel radii
-constexpr std::uint32_t kMinBand = 256;       // columns of a band, at least
+constexpr std::uint32_t kMinTile = 256;       // cells along each side of a tile, at least
 
 // The ladder step nearest to radius * count^-0.4 (0: the cell keeps its points).
 int StepOf(double radius, std::uint64_t count) {
@@ -70,17 +70,19 @@ DensityEstimate::DensityEstimate(const RenderAccumulator& cells, double radius, 
     reach_ = std::max(reach_, k.reach);
   }
 
-  // Bands of columns, handed out to the threads in turn.
-  const std::uint32_t band = std::max<std::uint32_t>(kMinBand, std::uint32_t(4 * reach_));
-  const std::uint32_t bands = (width_ + band - 1) / band;
-  const unsigned threads = std::clamp<unsigned>(jobs, 1, std::max<std::uint32_t>(bands, 1));
+  // Tiles, handed out to the threads in turn.
+  const std::uint32_t tile = std::max<std::uint32_t>(kMinTile, std::uint32_t(4 * reach_));
+  const std::uint32_t across = (width_ + tile - 1) / tile;
+  const std::uint32_t tiles = across * ((height_ + tile - 1) / tile);
+  const unsigned threads = std::clamp<unsigned>(jobs, 1, std::max<std::uint32_t>(tiles, 1));
   std::atomic<std::uint32_t> next{0};
   std::mutex hold;
   std::exception_ptr failure;
   auto work = [&] {
     try {
-      for (std::uint32_t b; (b = next.fetch_add(1)) < bands;) {
-        SpreadBand(cells, b * band, std::min(width_, (b + 1) * band));
+      for (std::uint32_t t; (t = next.fetch_add(1)) < tiles;) {
+        const std::uint32_t x = t % across * tile, y = t / across * tile;
+        SpreadTile(cells, x, std::min(width_, x + tile), y, std::min(height_, y + tile));
       }
     } catch (...) {
       const std::lock_guard<std::mutex> lock(hold);
@@ -97,19 +99,22 @@ DensityEstimate::DensityEstimate(const RenderAccumulator& cells, double radius, 
   max_count_ = best;
 }
 
-void DensityEstimate::SpreadBand(const RenderAccumulator& cells, std::uint32_t first, std::uint32_t last) {
-  const std::int64_t w = width_, h = height_;
+void DensityEstimate::SpreadTile(const RenderAccumulator& cells, std::uint32_t first, std::uint32_t last,
+                                 std::uint32_t top, std::uint32_t bottom) {
+  const std::int64_t w = width_;
   const std::int64_t lo = std::max<std::int64_t>(0, std::int64_t(first) - reach_);
   const std::int64_t hi = std::min<std::int64_t>(w, std::int64_t(last) + reach_);
+  const std::int64_t y_lo = std::max<std::int64_t>(0, std::int64_t(top) - reach_);
+  const std::int64_t y_hi = std::min<std::int64_t>(height_, std::int64_t(bottom) + reach_);
   Cell* const out = cells_.get();
-  for (std::int64_t y = 0; y < h; ++y) {
+  for (std::int64_t y = y_lo; y < y_hi; ++y) {
     for (std::int64_t x = lo; x < hi; ++x) {
       const CellTotals t = cells.Totals(std::uint32_t(x), std::uint32_t(y));
       if (t.count == 0) continue;
       const Cell v{float(t.count), float(t.red), float(t.green), float(t.blue)};
       const int step = t.count < spread_limit_ ? step_of_[t.count] : 0;
       if (step == 0) {
-        if (x >= first && x < last) {
+        if (x >= first && x < last && y >= top && y < bottom) {
           Cell& c = out[y * w + x];
           c.count += v.count;
           c.red += v.red;
@@ -121,7 +126,7 @@ void DensityEstimate::SpreadBand(const RenderAccumulator& cells, std::uint32_t f
       const Kernel& k = kernels_[std::size_t(step)];
       for (int dy = -k.reach; dy <= k.reach; ++dy) {
         const std::int64_t ty = y + dy;
-        if (ty < 0 || ty >= h) continue;
+        if (ty < top || ty >= bottom) continue;
         const int half = k.half[std::size_t(dy + k.reach)];
         const std::int64_t dx_lo = std::max<std::int64_t>(-half, std::int64_t(first) - x);
         const std::int64_t dx_hi = std::min<std::int64_t>(half, std::int64_t(last) - 1 - x);

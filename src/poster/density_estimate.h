@@ -9,11 +9,11 @@
 // falls outside the frame is lost). Radii come from a geometric ladder of
 // steps of 1/32, so a few hundred kernels serve every count.
 //
-// The spread is worked out in columns bands, each band by one thread,
-// which goes through the source cells in rows top to bottom and adds what
-// lands in its own columns: every estimated cell receives its sums in the
-// same order (the sources' row-major order) whatever the bands and the
-// threads, so the same cells give the same estimate, bit for bit.
+// The spread is worked out in tiles, each tile by one thread, which goes
+// through the source cells around it in rows top to bottom and adds what
+// lands in the tile: every estimated cell receives its sums in the same
+// order (the sources' row-major order) whatever the tiles and the threads,
+// so the same cells give the same estimate, bit for bit.
 
 #include <cstdint>
 #include <memory>
@@ -57,7 +57,9 @@ class DensityEstimate {
   struct FreeCells {
     void operator()(Cell* cells) const;
   };
-  void SpreadBand(const RenderAccumulator& cells, std::uint32_t first, std::uint32_t last);
+  // Adds what lands in columns [first, last) and rows [top, bottom).
+  void SpreadTile(const RenderAccumulator& cells, std::uint32_t first, std::uint32_t last, std::uint32_t top,
+                  std::uint32_t bottom);
 
   std::uint32_t width_, height_;
   int reach_ = 0;                        // the largest kernel's reach

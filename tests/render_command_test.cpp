@@ -198,7 +198,9 @@ TEST(RenderCommandTest, HelpDocumentsEveryOption) {
   const Outcome o = Shell(Quote(IFS_SEARCH_BINARY) + " render --help", dir);
   EXPECT_EQ(o.status, 0);
   for (const char* word : {"CODE", "--output", "--size", "--points", "--supersample", "--gamma", "--jobs", "--seed",
-                           "--stretch", "--depth", "Lyapunov exponent", "Correlation dimension", "gamma", "mean colour"}) {
+                           "--stretch", "--depth", "Lyapunov exponent", "Correlation dimension", "gamma", "mean colour",
+                           "--colour", "--colour-speed", "--palette", "--palette-file", "--vibrancy", "--brightness",
+                           "--background", "transparent", "--estimator"}) {
     EXPECT_NE(o.out.find(word), std::string::npos) << word;
   }
 }

@@ -61,7 +61,10 @@ long double ToneMap::Level(long double count) const {
 
 long double ToneMap::Alpha(long double level) const {
   if (!(level > 0)) return 0;
-  return std::min(1.0L, std::pow(level, 1.0L / static_cast<long double>(options_.gamma)));
+  const long double alpha = std::pow(level, 1.0L / static_cast<long double>(options_.gamma));
+  // Relative to the densest cell no count goes past 1; the absolute scale
+  // saturates there.
+  return options_.brightness > 0 ? std::min(1.0L, alpha) : alpha;
 }
 
 double ToneMap::Compute(std::uint64_t count) const {

@@ -6,7 +6,7 @@
 // brightness B, a = B x 268/256 x ln(1 + n / (points x cell area)), the
 // cell's share of the points over its share of the plane (so the same
 // attractor comes out equally bright at any size and number of points).
-// Its alpha is a^(1/gamma), clamped to 1.
+// Its alpha is a^(1/gamma) (with the absolute scale clamped to 1).
 //
 // Its hue is the mean colour of its points: in the run colouring scaled so
 // that the brightest of the three channels is 1 (the mean's hue and

@@ -6,6 +6,7 @@ import hashlib
 import json
 import os
 import pty
+import resource
 import signal
 import subprocess
 import sys
@@ -13,6 +14,9 @@ import tempfile
 import termios
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import peers  # noqa: E402
 
 BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
 
@@ -87,6 +91,7 @@ class Reproducible(unittest.TestCase):
     def test_every_find_is_a_real_attractor(self):
         # The first 60 finds of seed 7 once held a blank image (an orbit
         # fallen onto a point, judged by an earlier candidate's dimension).
+        peers.require("pillow")
         from PIL import Image
         with tempfile.TemporaryDirectory() as d:
             p = run(["--headless", "--quiet", "--seed", "7", "--count", "60", "--json", "--output", d])
@@ -237,6 +242,40 @@ class Ending(unittest.TestCase):
                 self.assertIn("interrupted", err)
                 self.assertEqual(os.listdir(d), [])
 
+    def test_a_full_disk_warns_and_the_search_goes_on(self):
+        # A file-size limit below any image's size stands in for a full disk.
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+        with tempfile.TemporaryDirectory() as d:
+            p = subprocess.run([BINARY, "--headless", "--quiet", "--seed", "3", "--count", "3", "--jobs", "2",
+                                "--json", "--png", "--output", d], stdin=subprocess.DEVNULL,
+                               capture_output=True, text=True, timeout=120, preexec_fn=small_files)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            finds = [json.loads(l) for l in p.stdout.splitlines()][:-1]
+            self.assertEqual(len(finds), 3)
+            self.assertEqual([(f["file"], f["png"]) for f in finds], [("", "")] * 3)
+            self.assertEqual(p.stderr.count("could not save"), 6, p.stderr)
+            self.assertEqual(os.listdir(d), [])
+
+    def test_a_killed_search_leaves_only_whole_files(self):
+        peers.require("pillow")
+        from PIL import Image
+        with tempfile.TemporaryDirectory() as d:
+            p = subprocess.Popen([BINARY, "--headless", "--quiet", "--seed", "6", "--jobs", "3", "--json", "--png",
+                                  "--output", d], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, text=True)
+            for _ in range(8):
+                self.assertIn("code", json.loads(p.stdout.readline()))
+            p.kill()
+            p.wait(timeout=30)
+            images = [n for n in os.listdir(d) if not n.endswith(".tmp")]
+            self.assertGreaterEqual(len(images), 8)
+            for name in images:
+                with Image.open(os.path.join(d, name)) as im:
+                    im.load()  # the whole file decodes
+                    self.assertEqual(im.size, (800, 600), name)
+
     def test_key_in_terminal(self):
         master, slave = pty.openpty()
         try:
@@ -325,6 +364,7 @@ class Inspect(unittest.TestCase):
         self.assertIn("not among the first 50 candidates", p.stderr)
 
     def test_image(self):
+        peers.require("pillow")
         with tempfile.TemporaryDirectory() as d:
             for name in ("a.pcx", "a.png"):
                 path = os.path.join(d, name)
@@ -335,8 +375,6 @@ class Inspect(unittest.TestCase):
                      "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
                      "print(im.size[0], im.size[1], im.mode)", path],
                     capture_output=True, text=True)
-                if check.returncode != 0 and "No module named" in check.stderr:
-                    self.skipTest("Pillow is not installed")
                 self.assertEqual(check.stdout.split(), ["800", "600", "P"])
 
 
@@ -415,4 +453,4 @@ class BadInput(unittest.TestCase):
 if __name__ == "__main__":
     if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
         BINARY = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    peers.main()

@@ -23,10 +23,15 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
-from PIL import Image
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import peers  # noqa: E402
+
+if peers.missing("pillow"):
+    print("skipped: " + peers.missing("pillow"))
+    sys.exit(77)
+from PIL import Image  # noqa: E402
 
 BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
-FLAM3 = shutil.which("flam3-render") or "/usr/bin/flam3-render"
 DRAGON = "aRHRRMMHHRHWM"  # the Heighway dragon: z -> (1 + i) z / 2, z -> 1 - (1 - i) z / 2
 
 
@@ -59,8 +64,8 @@ def correlation(a, b):
 
 
 class ExportToPeer(unittest.TestCase):
-    @unittest.skipUnless(os.access(FLAM3, os.X_OK), "no flam3-render")
     def test_flam3_draws_the_posters_picture_the_same_way_up(self):
+        peers.require("flam3")
         codes = [DRAGON, "aFISIIAWONGAR", "aOUKYRJTHQNNX",
                  "aRRRRMHEQCRWM"]  # both maps singular: the attractor lies on two lines
         with tempfile.TemporaryDirectory() as d:
@@ -88,7 +93,7 @@ class ExportToPeer(unittest.TestCase):
                     peer = os.path.join(d, code + "-flam3.png")
                     env = dict(os.environ, out=peer, isaac_seed="7", verbose="0", nthreads="4", qs="20")
                     with open(genome) as fh:
-                        subprocess.run([FLAM3], stdin=fh, env=env, check=True, capture_output=True, timeout=300)
+                        subprocess.run([shutil.which("flam3-render")], stdin=fh, env=env, check=True, capture_output=True, timeout=300)
                     ours = os.path.join(d, code + ".png")
                     # The genome's tone: absolute brightness 4, estimator radius 9.
                     run(["render", code, "-o", ours, "--size", "160x120", "--points", "2000000",
@@ -239,4 +244,4 @@ class DensityEstimation(unittest.TestCase):
 if __name__ == "__main__":
     if len(sys.argv) > 1:
         BINARY = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    peers.main()

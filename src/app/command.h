@@ -29,6 +29,7 @@ int Interrupted(const std::string& command, int signal);
 void AddInspectCommand(CLI::App& app, Action& action);
 void AddGalleryCommand(CLI::App& app, Action& action);
 void AddRenderCommand(CLI::App& app, Action& action);
+void AddExportCommand(CLI::App& app, Action& action);
 // The search itself: the options of the program without a subcommand.
 void AddSearchOptions(CLI::App& app, Action& action);
 

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   AddInspectCommand(cli, action);
   AddRenderCommand(cli, action);
   AddGalleryCommand(cli, action);
+  AddExportCommand(cli, action);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -37,7 +37,8 @@ test:
 # build-tsan/); any finding fails the test it happens in.
 comma := ,
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 IFS_TEST_SLOWDOWN=5
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp \
+  IFS_TEST_SLOWDOWN=5
 define sanitized
 cmake -S . -B build-$(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIFS_SANITIZE=$(2) -DIFS_BUILD_BENCH=OFF
 cmake --build build-$(1) -j $(JOBS)

@@ -198,7 +198,7 @@ void SdlWindow::PresentIfDue() {
 
 void SdlWindow::WindowThread() {
   {
-    const ForeignLeaksIgnored libdbus;
+    [[maybe_unused]] const ForeignLeaksIgnored libdbus;
     video_ = std::make_unique<SdlSubsystem>(SDL_INIT_VIDEO);
   }
   bool ok = false;
@@ -234,7 +234,7 @@ void SdlWindow::WindowThread() {
       bool done = true;
       std::string error;
       if (command == Command::kOpen) {
-        const ForeignLeaksIgnored gl_driver;  // the window and its renderer
+        [[maybe_unused]] const ForeignLeaksIgnored gl_driver;  // the window and its renderer
         done = Open();
         if (!done) error = SDL_GetError();
       } else {
@@ -273,7 +273,7 @@ void SdlWindow::WindowThread() {
       }
       if (new_title) SDL_SetWindowTitle(window_, title.c_str());
       if (new_frame || repaint_) {
-        const ForeignLeaksIgnored gl_driver;  // it sets itself up at the first frame
+        [[maybe_unused]] const ForeignLeaksIgnored gl_driver;  // it sets itself up at the first frame
         Present(new_frame);
       }
     }

@@ -6,15 +6,9 @@
 #include <limits>
 #include <map>
 
-#include "search/check_step.h"
-#include "search/search_driver.h"
 #include "state/code.h"
 #include "state/constants.h"
 #include "steps/chaos_step.h"
-#include "steps/collect_bounds.h"
-#include "steps/dimension_step.h"
-#include "steps/judgement.h"
-#include "steps/lyapunov_step.h"
 #include "steps/new_candidate.h"
 #include "step_helpers.h"
 #include "test_support.h"
@@ -22,7 +16,6 @@
 namespace ifs {
 namespace {
 
-using testing::Above;
 using testing::Below;
 using testing::Coef;
 using testing::Headless;

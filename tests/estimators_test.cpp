@@ -8,13 +8,10 @@
 #include <map>
 
 #include "search/check_step.h"
-#include "search/search_driver.h"
 #include "state/code.h"
 #include "state/constants.h"
 #include "steps/chaos_step.h"
-#include "steps/collect_bounds.h"
 #include "steps/dimension_step.h"
-#include "steps/judgement.h"
 #include "steps/lyapunov_step.h"
 #include "steps/new_candidate.h"
 #include "step_helpers.h"
@@ -23,11 +20,9 @@
 namespace ifs {
 namespace {
 
-using testing::Above;
 using testing::Below;
 using testing::Coef;
 using testing::Headless;
-using testing::kTenthF;
 using testing::SamePlace;
 
 // ------------------------------------------------------------- Lyapunov

@@ -32,6 +32,7 @@
 #include "platform/terminal_input.h"
 #include "search/search_context.h"
 #include "search/search_driver.h"
+#include "search/stats_json.h"
 
 namespace ifs::app {
 namespace {
@@ -67,13 +68,7 @@ void PrintSummary(const SearchCommandOptions& o, std::uint64_t seed, unsigned jo
                   const RunTotals& t, TerminalLines& lines) {
   const SearchStats& s = t.stats;
   if (o.json) {
-    JsonObject rejected;
-    rejected.Add("escaped", s.escaped)
-        .Add("dimension", s.rejected_dimension)
-        .Add("lyapunov", s.rejected_lyapunov)
-        .Add("both", s.rejected_both)
-        .Add("degenerate", s.degenerate)
-        .Add("picks", s.picks);
+    const JsonObject rejected = RejectedJson(s);
     JsonObject summary;
     summary.Add("candidates", s.candidates)
         .Add("accepted", s.accepted)

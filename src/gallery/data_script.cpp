@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "output/json.h"
+#include "search/stats_json.h"
 
 namespace ifs {
 namespace {
@@ -22,13 +23,7 @@ std::string StreamList(const std::vector<unsigned>& streams) {
 }  // namespace
 
 std::string SummaryJson(const SearchStats& s, double seconds) {
-  JsonObject rejected;
-  rejected.Add("escaped", s.escaped)
-      .Add("dimension", s.rejected_dimension)
-      .Add("lyapunov", s.rejected_lyapunov)
-      .Add("both", s.rejected_both)
-      .Add("degenerate", s.degenerate)
-      .Add("picks", s.picks);
+  const JsonObject rejected = RejectedJson(s);
   JsonObject summary;
   summary.Add("candidates", s.candidates)
       .Add("accepted", s.accepted)

@@ -17,9 +17,11 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "output/queued_image_saver.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -80,8 +82,22 @@ class StopAfter final : public ifs::SearchListener {
   Work& work_;
 };
 
+// The image writer as the program has it: one thread, free to run on any
+// core while the search keeps to its own.
+std::unique_ptr<ifs::QueuedImageSaver> ImageWriter() {
+  cpu_set_t mine, any;
+  sched_getaffinity(0, sizeof mine, &mine);
+  CPU_ZERO(&any);
+  for (int c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &any);
+  sched_setaffinity(0, sizeof any, &any);
+  auto writer = std::make_unique<ifs::QueuedImageSaver>(1);
+  sched_setaffinity(0, sizeof mine, &mine);
+  return writer;
+}
+
 // RunSearch itself, headless, silent, the keyboard paced as the program
-// paces it, the images saved into `dir`.
+// paces it, the images saved into `dir` and all of them written before the
+// run counts as done.
 Work RunTheSearch(const std::filesystem::path& dir) {
   Work work;
   ifs::Screen screen;
@@ -89,13 +105,15 @@ Work RunTheSearch(const std::filesystem::path& dir) {
   ifs::SilentSpeaker speaker;
   std::FILE* sink = std::fopen("/dev/null", "w");
   ifs::Console console(sink, sink);
+  const auto images = ImageWriter();
   ifs::SearchOptions options;
   options.seed = kSeed;
   options.output_dir = dir;
-  ifs::SearchContext ctx({screen, keyboard, speaker, console}, options);
+  ifs::SearchContext ctx({screen, keyboard, speaker, console, *images}, options);
   StopAfter stop(work);
   ctx.listener = &stop;
   ifs::RunSearch(ctx);
+  images->Finish();
   std::fclose(sink);
   work.iterations = ctx.stats.iterations;
   work.candidates = ctx.stats.candidates;
@@ -357,6 +375,11 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios() const {
+    const auto disk = rates_.find("BM_Search");
+    const auto memory = rates_.find("BM_SearchImagesInMemory");
+    if (disk != rates_.end() && memory != rates_.end()) {
+      std::printf("images on disk: %.3f of the speed with images in memory\n", disk->second / memory->second);
+    }
     const auto yard = rates_.find("BM_Yardstick");
     if (yard == rates_.end()) return;
     for (const auto& [name, rate] : rates_) {

@@ -72,7 +72,7 @@ TEST_F(AcceptTest, CaptionBeepSaveTones) {
   } told;
   told.heard = &speaker.heard;
   // The same search, heard through the watching speaker.
-  SearchContext ctx(Platform{h.screen, h.keyboard, speaker, h.console}, h.ctx.options);
+  SearchContext ctx(Platform{h.screen, h.keyboard, speaker, h.console, h.images}, h.ctx.options);
   ctx.s = h.ctx.s;
   ctx.listener = &told;
 

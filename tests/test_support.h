@@ -127,7 +127,8 @@ inline std::uint64_t Fnv1a64(std::string_view text) {
 
 // One search on the in-memory screen: every poll pumps the scripted source,
 // nothing is heard, console lines go to temporary files and images to a
-// temporary directory. A test may hand in its own speaker or console.
+// temporary directory, written at once. A test may hand in its own speaker
+// or console.
 struct Headless {
   explicit Headless(std::optional<std::uint64_t> seed = 1, Display* display = nullptr,
                     Speaker* own_speaker = nullptr, Console* own_console = nullptr)
@@ -137,7 +138,7 @@ struct Headless {
         err(std::tmpfile()),
         console(out, err),
         ctx(Platform{screen, keyboard, own_speaker != nullptr ? *own_speaker : speaker,
-                     own_console != nullptr ? *own_console : console},
+                     own_console != nullptr ? *own_console : console, images},
             Options(seed, dir.path())) {
     keyboard.AddSource(&events);
   }
@@ -165,6 +166,7 @@ struct Headless {
   std::FILE* out;
   std::FILE* err;
   Console console;
+  InlineImageSaver images;
   SearchContext ctx;
 };
 

@@ -5,7 +5,6 @@
 #include "app/json.h"
 #include "app/watching.h"
 #include "output/image_names.h"
-#include "output/png_file.h"
 
 namespace ifs::app {
 namespace {
@@ -22,52 +21,57 @@ FindReporter::FindReporter(ReportOptions options, unsigned job, TerminalLines& l
                            Console& console)
     : options_(std::move(options)), job_(job), lines_(lines), board_(board), console_(console) {}
 
-bool FindReporter::OnAccepted(SearchContext& ctx) {
+void FindReporter::AddFiles(const SearchContext& ctx, ImageSave& save) {
+  if (!options_.png) return;
   const SearchState& s = ctx.s;
-  std::string file = s.saverc == 1 ? s.fname : "";
-  std::string png;
-  if (options_.png) {
-    const PngTexts texts = {
-        {png_key::kSoftware, "ifs-search"},
-        {png_key::kCode, s.code},
-        {png_key::kSeed, std::to_string(ctx.seed)},
-        {png_key::kStream, std::to_string(ctx.options.stream)},
-        {png_key::kLyapunov, JsonNumber(s.lyap)},
-        {png_key::kDimension, JsonNumber(s.dim)},
-    };
-    std::string error;
-    const std::string name = PngFileName(s.code);
-    if (WriteScreenPng(ctx.platform.screen, ctx.options.output_dir / name, texts, error)) {
-      png = name;
-    } else {
-      lines_.Message("ifs-search: could not save " + (ctx.options.output_dir / name).string() + ": " + error);
-    }
-  }
-  const std::uint64_t candidate = ctx.stats.candidates;
-  const std::uint64_t iterations = IterationsSoFar(ctx) + 1;  // this iteration included
-  if (options_.json) {
-    JsonObject o;
-    o.Add("code", s.code).Add("file", file);
-    if (options_.png) o.Add("png", png);
-    o.Add("lyapunov", s.lyap).Add("dimension", s.dim).Add("candidate", candidate).Add("iterations", iterations);
-    if (options_.show_job) o.Add("job", job_);
-    lines_.Record(o.str());
-  } else {
-    std::string line = s.code + "  " + (file.empty() ? std::string("(not saved)") : file);
-    if (options_.png) line += "  " + (png.empty() ? std::string("(no png)") : png);
-    line += "  lyapunov " + Fixed(s.lyap, 6) + "  dimension " + Fixed(s.dim, 6) + "  candidate " +
-            std::to_string(candidate);
-    if (options_.show_job) line += "  job " + std::to_string(job_);
-    lines_.Record(line);
-  }
+  save.png = ImageSave::Png{ctx.options.output_dir / PngFileName(s.code),
+                            {
+                                {png_key::kSoftware, "ifs-search"},
+                                {png_key::kCode, s.code},
+                                {png_key::kSeed, std::to_string(ctx.seed)},
+                                {png_key::kStream, std::to_string(ctx.options.stream)},
+                                {png_key::kLyapunov, JsonNumber(s.lyap)},
+                                {png_key::kDimension, JsonNumber(s.dim)},
+                            }};
+}
+
+bool FindReporter::OnAccepted(SearchContext& ctx) {
   // The finds stay on the terminal: the exit no longer clears it.
   if (lines_.out_is_terminal()) console_.KeepScreen();
-  board_.SetLastFind(s.code);
+  board_.SetLastFind(ctx.s.code);
   board_.job(job_).accepted.store(ctx.stats.accepted, std::memory_order_relaxed);
 
   // The last find of a counted run is looked at too, before the run ends.
   if (options_.pause_seconds > 0 && PauseWatching(options_.pause_seconds, pause_sources_)) return false;
   return !(options_.quota && ctx.stats.accepted >= *options_.quota);
+}
+
+void FindReporter::OnSaved(const Find& find, const ImageSaveResult& result) {
+  const std::string file = result.pcx == 1 ? find.file : "";
+  const std::string png = options_.png && result.png ? PngFileName(find.code) : "";
+  if (!result.png_error.empty()) {
+    lines_.Message("ifs-search: could not save " + (options_.output_dir / PngFileName(find.code)).string() + ": " +
+                   result.png_error);
+  }
+  if (options_.json) {
+    JsonObject o;
+    o.Add("code", find.code).Add("file", file);
+    if (options_.png) o.Add("png", png);
+    o.Add("lyapunov", find.lyapunov)
+        .Add("dimension", find.dimension)
+        .Add("candidate", find.candidate)
+        .Add("iterations", find.iterations)
+        .Add("stream", find.stream);
+    if (options_.show_job) o.Add("job", job_);
+    lines_.Record(o.str());
+  } else {
+    std::string line = find.code + "  " + (file.empty() ? std::string("(not saved)") : file);
+    if (options_.png) line += "  " + (png.empty() ? std::string("(no png)") : png);
+    line += "  lyapunov " + Fixed(find.lyapunov, 6) + "  dimension " + Fixed(find.dimension, 6) + "  candidate " +
+            std::to_string(find.candidate) + "  stream " + std::to_string(find.stream);
+    if (options_.show_job) line += "  job " + std::to_string(job_);
+    lines_.Record(line);
+  }
 }
 
 }  // namespace ifs::app

@@ -1,9 +1,10 @@
 #pragma once
 // What a run does with each accepted attractor beyond saving its PCX: a
-// record line (text or JSON), the optional PNG, the count of finds, and the
-// optional pause to look at it.
+// record line (text or JSON) once its files are written, the optional PNG
+// copy, the count of finds, and the optional pause to look at it.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ namespace ifs::app {
 struct ReportOptions {
   bool json = false;
   bool png = false;
+  std::filesystem::path output_dir;     // where the files go, for the warnings
   bool show_job = false;                // several searches: say which one found it
   std::optional<std::uint64_t> quota;   // end this search after so many finds
   double pause_seconds = 0;             // look at each find for a while
@@ -30,7 +32,9 @@ class FindReporter final : public SearchListener {
   // Sources pumped during a pause (window, terminal, signals).
   void SetPauseSources(std::vector<EventSource*> sources) { pause_sources_ = std::move(sources); }
 
+  void AddFiles(const SearchContext& ctx, ImageSave& save) override;
   bool OnAccepted(SearchContext& ctx) override;
+  void OnSaved(const Find& find, const ImageSaveResult& result) override;
 
  private:
   ReportOptions options_;

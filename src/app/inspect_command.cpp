@@ -9,6 +9,7 @@
 #include "app/command.h"
 #include "app/number_check.h"
 #include "app/json.h"
+#include "app/output_folder.h"
 #include "display/captions.h"
 #include "display/palette.h"
 #include "display/plot.h"
@@ -27,7 +28,7 @@ struct InspectOptions {
   bool no_reject = false;
   std::uint64_t iterations = 0;
   std::optional<std::uint64_t> seed;
-  std::string image;
+  std::optional<std::string> image;
   bool json = false;
 };
 
@@ -40,16 +41,11 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 int RunInspect(const InspectOptions& o) {
   const auto coef = CoefficientsOf(o.code);
   if (!coef) return UsageError("'" + o.code + "' is not a code: it must be \"a\" followed by 12 letters from A to Y");
-  const bool as_png = EndsWith(o.image, ".png");
-  if (!o.image.empty() && !as_png && !EndsWith(o.image, ".pcx")) {
-    return UsageError("--image '" + o.image + "' must end in .pcx or .png");
-  }
-  if (!o.image.empty()) {
-    std::error_code ec;
-    const auto parent = std::filesystem::absolute(o.image, ec).parent_path();
-    if (ec || !std::filesystem::is_directory(parent, ec)) {
-      return UsageError("--image '" + o.image + "': its folder does not exist");
-    }
+  const std::string image = o.image.value_or("");
+  const bool as_png = EndsWith(image, ".png");
+  if (o.image) {
+    if (!as_png && !EndsWith(image, ".pcx")) return UsageError("--image '" + image + "' must end in .pcx or .png");
+    if (std::string why; !UsableOutputFile(image, why)) return UsageError("--image: " + why);
   }
 
   Screen screen;
@@ -63,7 +59,7 @@ int RunInspect(const InspectOptions& o) {
   io.max_iterations = o.iterations;
   const Inspection r = RunInspection(s, rng, &screen, io);
 
-  if (!o.image.empty()) {
+  if (o.image) {
     // A system that fell before its screen was set up still gets a picture:
     // the screen is set up from the box it had, and captioned.
     if (!screen.InGraphics()) SetupScreen(s, screen);
@@ -71,16 +67,16 @@ int RunInspect(const InspectOptions& o) {
     bool saved = false;
     std::string error;
     if (as_png) {
-      saved = WriteScreenPng(screen, o.image,
+      saved = WriteScreenPng(screen, image,
                              {{png_key::kSoftware, "ifs-search"},
                               {png_key::kCode, o.code},
                               {png_key::kSeed, std::to_string(seed)},
                               {png_key::kLyapunov, JsonNumber(r.lyapunov)},
                               {png_key::kDimension, JsonNumber(r.dimension)}},
                              error);
-      if (!saved) std::fprintf(stderr, "ifs-search: could not save %s: %s\n", o.image.c_str(), error.c_str());
+      if (!saved) std::fprintf(stderr, "ifs-search: could not save %s: %s\n", image.c_str(), error.c_str());
     } else {
-      saved = SavePcx(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY(), o.image) == 1;
+      saved = SavePcx(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY(), image) == 1;
     }
     if (!saved) return kExitFailure;
   }

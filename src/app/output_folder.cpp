@@ -1,23 +1,60 @@
 #include "app/output_folder.h"
 
+#include <cstring>
+
 #include "output/atomic_file.h"
 
 namespace ifs::app {
+namespace {
+
+std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+}  // namespace
 
 bool UsableOutputFolder(const std::filesystem::path& folder, std::string& why) {
   std::error_code ec;
-  const auto status = std::filesystem::status(folder, ec);
-  if (ec || !std::filesystem::exists(status)) {
-    why = "output folder '" + folder.string() + "' does not exist";
+  if (folder.empty()) {
+    why = "the output folder must be named";
     return false;
   }
-  if (!std::filesystem::is_directory(status)) {
-    why = "output folder '" + folder.string() + "' is not a folder";
+  const auto status = std::filesystem::status(folder, ec);
+  if (!std::filesystem::exists(status)) {
+    ec.clear();
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+      why = "output folder " + Quoted(folder) + " cannot be made: " + ec.message();
+      return false;
+    }
+  } else if (!std::filesystem::is_directory(status)) {
+    why = "output folder " + Quoted(folder) + " is not a folder";
     return false;
   }
   AtomicFile probe(folder / "probe");
   if (!probe.Open()) {
-    why = "output folder '" + folder.string() + "' cannot be written: " + probe.error();
+    why = "output folder " + Quoted(folder) + " cannot be written: " + probe.error();
+    return false;
+  }
+  return true;  // the probe goes away uncommitted
+}
+
+bool UsableOutputFile(const std::filesystem::path& file, std::string& why) {
+  if (file.empty() || !file.has_filename()) {
+    why = "the output file must be named, not " + Quoted(file);
+    return false;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    why = Quoted(file) + " is a folder: the output must name a file";
+    return false;
+  }
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  if (!std::filesystem::is_directory(folder, ec)) {
+    why = "cannot write " + Quoted(file) + ": its folder " + Quoted(folder) + " does not exist";
+    return false;
+  }
+  AtomicFile probe(file);
+  if (!probe.Open()) {
+    why = "cannot write " + Quoted(file) + ": " + probe.error();
     return false;
   }
   return true;  // the probe goes away uncommitted

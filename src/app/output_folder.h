@@ -1,13 +1,21 @@
 #pragma once
+// The places a command writes to, checked before any work is done, so that
+// a place that cannot be used is refused with one plain line (and status 2)
+// whatever the reason: missing, not a folder, not writable, a name too long.
 
 #include <filesystem>
 #include <string>
 
 namespace ifs::app {
 
-// Whether files can be created in `folder`: it exists, is a folder, and a
-// probe file can be made there (and is removed again). Otherwise false with
-// a message naming the folder and the reason.
+// Makes `folder` (and its parents) when it is missing, then checks that
+// files can be created there: a probe file is made and removed again.
+// Otherwise false with a message naming the folder and the reason.
 bool UsableOutputFolder(const std::filesystem::path& folder, std::string& why);
+
+// Whether `file` can be written: a name that is not empty and not a folder,
+// in a folder that exists, where a probe of that name can be made (and is
+// removed again). Otherwise false with a message naming it and the reason.
+bool UsableOutputFile(const std::filesystem::path& file, std::string& why);
 
 }  // namespace ifs::app

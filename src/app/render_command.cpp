@@ -15,9 +15,9 @@
 
 #include "app/command.h"
 #include "app/json.h"
+#include "app/output_folder.h"
 #include "poster/render_image.h"
 #include "poster/tone_map.h"
-#include "output/atomic_file.h"
 #include "output/png_file.h"
 #include "poster/poster_png.h"
 #include "state/code.h"
@@ -119,15 +119,8 @@ int RunRender(const RenderArgs& args) {
                       " fit (lower the size or the supersampling)");
   }
   const std::filesystem::path output(args.output);
-  if (args.output.empty() || std::filesystem::is_directory(output)) {
-    return UsageError("render: --output must name a file, not \"" + args.output + "\"");
-  }
-  {
-    // Whether the file can be made at all, before the work: the probe's
-    // temporary file goes again with it.
-    AtomicFile probe(output);
-    if (!probe.Open()) return UsageError("render: cannot write " + args.output + ": " + probe.error());
-  }
+  // Whether the file can be made at all, before the work.
+  if (std::string why; !UsableOutputFile(output, why)) return UsageError("render: --output: " + why);
 
   const unsigned jobs = args.jobs > 0 ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
   const auto start = std::chrono::steady_clock::now();

@@ -22,11 +22,6 @@ std::string RunBoard::LastFind() const {
   return last_find_;
 }
 
-std::uint64_t IterationsSoFar(const SearchContext& ctx) {
-  const double n = ctx.s.n;
-  return ctx.stats.iterations + (n >= 1 ? std::uint64_t(n) - 1 : 0);
-}
-
 KeyPress CounterPublisher::Pump() {
   out_.candidates.store(ctx_.stats.candidates, std::memory_order_relaxed);
   out_.accepted.store(ctx_.stats.accepted, std::memory_order_relaxed);

@@ -55,7 +55,4 @@ class CounterPublisher final : public EventSource {
   JobCounters& out_;
 };
 
-// The iterations a search has run so far, its current candidate included.
-std::uint64_t IterationsSoFar(const SearchContext& ctx);
-
 }  // namespace ifs::app

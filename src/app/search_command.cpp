@@ -17,8 +17,10 @@
 #include "app/output_folder.h"
 #include "app/progress.h"
 #include "app/run_board.h"
+#include "app/search_plan.h"
 #include "app/terminal_lines.h"
 #include "app/watching.h"
+#include "output/queued_image_saver.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -33,6 +35,9 @@ namespace ifs::app {
 namespace {
 
 constexpr unsigned kMaxJobs = 1024;
+// Threads that write the finds' files for several searches; the saves of
+// one search always go to the same one, so its records keep their order.
+constexpr unsigned kMaxWriters = 8;
 
 struct SearchCommandOptions {
   std::optional<std::uint64_t> seed;
@@ -46,6 +51,7 @@ struct SearchCommandOptions {
   bool headless = false;
   double rate = 0;
   double pause = 0;
+  std::string shard;  // "I/N", or empty
 };
 
 struct RunTotals {
@@ -53,8 +59,8 @@ struct RunTotals {
   double seconds = 0;
 };
 
-void PrintSummary(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, const RunTotals& t,
-                  TerminalLines& lines) {
+void PrintSummary(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, const Shard& shard,
+                  const RunTotals& t, TerminalLines& lines) {
   const SearchStats& s = t.stats;
   if (o.json) {
     JsonObject rejected;
@@ -69,8 +75,9 @@ void PrintSummary(const SearchCommandOptions& o, std::uint64_t seed, unsigned jo
         .Add("iterations", s.iterations)
         .Add("seconds", t.seconds)
         .Add("seed", seed)
-        .Add("jobs", jobs)
-        .Add("rejected", rejected);
+        .Add("jobs", jobs);
+    if (shard.parts > 1) summary.Add("shard", std::to_string(shard.index) + "/" + std::to_string(shard.parts));
+    summary.Add("rejected", rejected);
     lines.Record(JsonObject().Add("summary", summary).str());
     return;
   }
@@ -85,23 +92,16 @@ void PrintSummary(const SearchCommandOptions& o, std::uint64_t seed, unsigned jo
   lines.Message(buf);
 }
 
-std::string SeedNote(std::uint64_t seed, unsigned jobs) {
+std::string SeedNote(std::uint64_t seed, unsigned jobs, const Shard& shard) {
   std::string note = "ifs-search: seed " + std::to_string(seed) + " (repeat with --seed " + std::to_string(seed);
   if (jobs > 1) note += " --jobs " + std::to_string(jobs);
+  if (shard.parts > 1) note += " --shard " + std::to_string(shard.index) + "/" + std::to_string(shard.parts);
   return note + ")";
 }
 
-// The share of `count` finds that search `job` of `jobs` makes: fixed in
-// advance, so that a run ended by its count finds the same attractors
-// however the threads are scheduled.
-std::optional<std::uint64_t> Quota(const std::optional<std::uint64_t>& count, unsigned job, unsigned jobs) {
-  if (!count) return std::nullopt;
-  return *count / jobs + (job < *count % jobs ? 1 : 0);
-}
-
 // One search on this thread, with the window where there is one.
-int RunOne(const SearchCommandOptions& o, std::uint64_t seed, SignalWatch& signals, TerminalLines& lines,
-           RunTotals& totals) {
+int RunOne(const SearchCommandOptions& o, std::uint64_t seed, const PlannedSearch& planned, SignalWatch& signals,
+           TerminalLines& lines, RunTotals& totals) {
   Screen screen;
   BackendOptions bo;
   bo.choice = o.window ? BackendChoice::kWindow : o.headless ? BackendChoice::kHeadless : BackendChoice::kDefault;
@@ -115,11 +115,13 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, SignalWatch& signa
   if (o.rate > 0) pacing.calls_per_check = 64;
   Keyboard keyboard(pacing);
   Console console;
+  QueuedImageSaver images(1);
   RunBoard board(1);
   SearchOptions so;
   so.seed = seed;
+  so.stream = planned.stream;
   so.output_dir = o.output;
-  SearchContext ctx({screen, keyboard, *speaker, console}, so);
+  SearchContext ctx({screen, keyboard, *speaker, console, images}, so);
 
   CounterPublisher publisher(ctx, board.job(0));
   if (backend.follow) backend.follow(ctx, board);
@@ -140,13 +142,15 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, SignalWatch& signa
   ReportOptions ro;
   ro.json = o.json;
   ro.png = o.png;
-  ro.quota = o.count;
+  ro.output_dir = o.output;
+  ro.quota = planned.quota;
   ro.pause_seconds = o.pause;
   FindReporter reporter(ro, 0, lines, board, console);
   reporter.SetPauseSources(live);
   ctx.listener = &reporter;
 
   const int rc = RunSearch(ctx);
+  images.Finish();  // every find's files written and its record printed
   lines.EndStatus();
   totals.stats += ctx.stats;
   return rc;
@@ -155,8 +159,10 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, SignalWatch& signa
 // `jobs` searches on their own threads, each on its own in-memory screen and
 // random stream; this thread watches the keyboard, the signals and the
 // progress.
-int RunMany(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, SignalWatch& signals,
-            TerminalLines& lines, RunTotals& totals) {
+int RunMany(const SearchCommandOptions& o, std::uint64_t seed, const std::vector<PlannedSearch>& plan,
+            SignalWatch& signals, TerminalLines& lines, RunTotals& totals) {
+  unsigned jobs = 0;  // places on the board: every planned job's, those left out included
+  for (const PlannedSearch& planned : plan) jobs = std::max(jobs, planned.job + 1);
   struct Job {
     Screen screen;
     SilentSpeaker speaker;
@@ -170,18 +176,18 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, Si
   };
   std::atomic<bool> stop{false};
   std::atomic<unsigned> running{0};
+  QueuedImageSaver images(std::min(jobs, kMaxWriters));
   RunBoard board(jobs);
   std::vector<std::unique_ptr<Job>> list;
-  for (unsigned j = 0; j < jobs; ++j) {
-    const auto quota = Quota(o.count, j, jobs);
-    if (quota && *quota == 0) continue;
+  for (const PlannedSearch& planned : plan) {
+    const unsigned j = planned.job;
     auto job = std::make_unique<Job>();
     job->console.KeepScreen();
     SearchOptions so;
     so.seed = seed;
-    so.stream = j;
+    so.stream = planned.stream;
     so.output_dir = o.output;
-    job->ctx = std::make_unique<SearchContext>(Platform{job->screen, job->keyboard, job->speaker, job->console}, so);
+    job->ctx = std::make_unique<SearchContext>(Platform{job->screen, job->keyboard, job->speaker, job->console, images}, so);
     job->stop = std::make_unique<StopFlagSource>(stop);
     job->publisher = std::make_unique<CounterPublisher>(*job->ctx, board.job(j));
     job->keyboard.AddSource(job->stop.get());
@@ -189,8 +195,9 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, Si
     ReportOptions ro;
     ro.json = o.json;
     ro.png = o.png;
+    ro.output_dir = o.output;
     ro.show_job = true;
-    ro.quota = quota;
+    ro.quota = planned.quota;
     job->reporter = std::make_unique<FindReporter>(ro, j, lines, board, job->console);
     job->ctx->listener = job->reporter.get();
     list.push_back(std::move(job));
@@ -214,6 +221,7 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, Si
     progress.Pump();
   }
   for (auto& t : threads) t.join();
+  images.Finish();  // every find's files written and its record printed
   lines.EndStatus();
   int rc = 0;
   for (auto& job : list) {
@@ -232,21 +240,29 @@ int RunSearchCommand(const SearchCommandOptions& options) {
   if (jobs > 1 && (o.rate > 0 || o.pause > 0)) {
     return UsageError("--rate and --pause are for watching one search: they cannot be used with --jobs above 1");
   }
+  Shard shard;
   std::string why;
+  if (!o.shard.empty() && !ParseShard(o.shard, shard, why)) return UsageError(why);
+  if (std::uint64_t(jobs) * shard.parts > kMaxStreams) {
+    return UsageError("--jobs " + std::to_string(jobs) + " with --shard " + o.shard + " makes more than " +
+                      std::to_string(kMaxStreams) + " searches");
+  }
   if (!UsableOutputFolder(o.output, why)) return UsageError(why);
+  const std::vector<PlannedSearch> plan = PlanSearches(o.count, jobs, shard);
 
   // Before any thread exists, so that every thread keeps the signals blocked.
   SignalWatch signals;
   TerminalLines lines;
   const std::uint64_t seed = o.seed ? *o.seed : std::uint64_t(SecondsSinceMidnight());
-  lines.Message(SeedNote(seed, jobs));
+  lines.Message(SeedNote(seed, jobs, shard));
 
   RunTotals totals;
   const auto start = std::chrono::steady_clock::now();
-  const int rc = jobs == 1 ? RunOne(o, seed, signals, lines, totals) : RunMany(o, seed, jobs, signals, lines, totals);
+  const int rc = jobs == 1 ? RunOne(o, seed, plan.front(), signals, lines, totals)
+                           : RunMany(o, seed, plan, signals, lines, totals);
   totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (rc == kExitNoAdapter) return rc;
-  PrintSummary(o, seed, jobs, totals, lines);
+  PrintSummary(o, seed, jobs, shard, totals, lines);
   return rc;
 }
 
@@ -258,7 +274,7 @@ void AddSearchOptions(CLI::App& app, Action& action) {
                                     "the seed in use is always reported, so any run can be repeated")
       ->check(WholeNumber(0));
   app.add_option("--count", o->count, "End after N accepted attractors")->check(WholeNumber(1));
-  app.add_option("--output", o->output, "Folder for the images (default: the current folder); it must exist");
+  app.add_option("--output", o->output, "Folder for the images (default: the current folder); made if missing");
   app.add_flag("--png", o->png,
                "Also save each accepted screen as a PNG named with the full 13-letter code, carrying the code, "
                "the seed, the Lyapunov exponent and the dimension as text");
@@ -267,9 +283,14 @@ void AddSearchOptions(CLI::App& app, Action& action) {
                  "Run N independent searches in parallel on in-memory screens (0 = one per core), each on its own "
                  "random stream of the seed; with --count the finds are shared out among them in advance")
       ->check(WholeNumber(0));
+  app.add_option("--shard", o->shard,
+                 "I/N: this process is part I (from 0) of N of one seeded run of N x J searches (J = --jobs): it runs "
+                 "streams I x J .. I x J + J - 1, and with --count C makes C finds; the N parts together make "
+                 "exactly the run --jobs N x J --count N x C");
   app.add_flag("--json", o->json,
                "Print the record as JSON Lines: one object per find (code, file, lyapunov, dimension, candidate, "
-               "iterations = the search's iterations up to that find) and a closing {\"summary\": ...}");
+               "iterations = the search's iterations up to that find, stream = its random stream, for inspect "
+               "--stream) and a closing {\"summary\": ...}");
   app.add_flag("--window", o->window, "Draw in a window (fails with the adapter message when there is no display)");
   app.add_flag("--headless", o->headless, "Draw on the in-memory screen only");
   app.add_option("--rate", o->rate, "Watch attractors grow: at most N iterations per second (default: no limit)")

@@ -62,9 +62,9 @@ std::vector<std::uint8_t> EncodePcx(const Screen& screen, int x1, int y1, int x2
   }
   out.push_back(kPcxPaletteMarker);
   for (const PaletteEntry& entry : screen.Registers()) {
-    out.push_back(static_cast<std::uint8_t>(entry.red * 4));
-    out.push_back(static_cast<std::uint8_t>(entry.green * 4));
-    out.push_back(static_cast<std::uint8_t>(entry.blue * 4));
+    out.push_back(EightBit(entry.red));
+    out.push_back(EightBit(entry.green));
+    out.push_back(EightBit(entry.blue));
   }
   return out;
 }

@@ -100,9 +100,9 @@ bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path, con
   layout.height = Screen::kHeight;
   layout.kind = PngLayout::Kind::kIndexed8;
   for (const PaletteEntry& entry : screen.Registers()) {
-    layout.palette.push_back(std::uint8_t(entry.red * 4));
-    layout.palette.push_back(std::uint8_t(entry.green * 4));
-    layout.palette.push_back(std::uint8_t(entry.blue * 4));
+    layout.palette.push_back(EightBit(entry.red));
+    layout.palette.push_back(EightBit(entry.green));
+    layout.palette.push_back(EightBit(entry.blue));
   }
   return WritePng(path, layout, texts,
                   [&screen](std::uint32_t y, std::uint8_t* row) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/search_state.h"
+#include "state/palette_entry.h"
 
 namespace ifs {
 
@@ -60,6 +60,14 @@ class Screen {
   // are dropped. Returns 1.
   std::int16_t DrawText(std::int16_t mode, std::int16_t fg, std::int16_t bg, std::string_view text,
                         std::int16_t x, std::int16_t y);
+
+  // A copy of the pixels, the registers and the mode, shown on no display:
+  // what a save of the screen as it is now needs, whatever is drawn next.
+  Screen Snapshot() const {
+    Screen copy(*this);
+    copy.display_ = nullptr;
+    return copy;
+  }
 
   // Read-back for the image writers and the window.
   std::uint8_t Pixel(int x, int y) const { return pixels_[std::size_t(y) * kWidth + std::size_t(x)]; }

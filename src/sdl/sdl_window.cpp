@@ -76,7 +76,8 @@ KeyPress KeyFrom(const SDL_Keysym& key) {
 }
 
 std::uint32_t Argb(const PaletteEntry& e) {
-  return 0xFF000000u | std::uint32_t(e.red * 4) << 16 | std::uint32_t(e.green * 4) << 8 | std::uint32_t(e.blue * 4);
+  return 0xFF000000u | std::uint32_t(EightBit(e.red)) << 16 | std::uint32_t(EightBit(e.green)) << 8 |
+         std::uint32_t(EightBit(e.blue));
 }
 
 }  // namespace

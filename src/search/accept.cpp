@@ -2,12 +2,25 @@
 
 #include "display/captions.h"
 #include "output/image_names.h"
-#include "output/pcx_file.h"
 
 namespace ifs {
 namespace {
 
 constexpr double kToneTicks = double(0.3f);
+
+Find FindOf(const SearchContext& ctx) {
+  const SearchState& s = ctx.s;
+  Find find;
+  find.code = s.code;
+  find.file = s.fname;
+  find.lyapunov = s.lyap;
+  find.dimension = s.dim;
+  find.candidate = ctx.stats.candidates;
+  find.iterations = IterationsSoFar(ctx) + 1;  // this iteration included
+  find.seed = ctx.seed;
+  find.stream = ctx.options.stream;
+  return find;
+}
 
 }  // namespace
 
@@ -17,8 +30,16 @@ void AcceptAttractor(SearchContext& ctx) {
   DrawResultCaption(screen, s.code);
   ctx.platform.speaker.Beep();
   s.fname = ImageFileName(s.code);
-  s.saverc = SavePcx(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY(), ctx.options.output_dir / s.fname);
   ++ctx.stats.accepted;
+
+  // The screen is copied: the next candidate may draw on it at once.
+  ImageSave save{screen.Snapshot(), ctx.options.output_dir / s.fname};
+  save.key = ctx.options.stream;
+  if (SearchListener* listener = ctx.listener; listener != nullptr) {
+    listener->AddFiles(ctx, save);
+    save.done = [listener, find = FindOf(ctx)](const ImageSaveResult& result) { listener->OnSaved(find, result); };
+  }
+  s.saverc = ctx.platform.images.Save(std::move(save));
   if (ctx.listener != nullptr && !ctx.listener->OnAccepted(ctx)) ctx.stop = true;
   ctx.platform.speaker.PlayTone(1000, kToneTicks);
   ctx.platform.speaker.PlayTone(750, kToneTicks);

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "output/image_saver.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "search/find.h"
 #include "search/search_stats.h"
 #include "state/random.h"
 #include "state/search_state.h"
@@ -25,18 +27,30 @@ struct Platform {
   Keyboard& keyboard;
   Speaker& speaker;
   Console& console;
+  ImageSaver& images;  // where the finds' images are written
 };
 
 struct SearchContext;
 
-// Told when the search has been seeded, and of every accepted attractor
-// after its image is saved and before the two tones are queued. Returning
-// false from OnAccepted ends the search, as a key would.
+// Told when the search has been seeded, and of every accepted attractor:
+// once to add files to its save, once its save is handed over (on the
+// search's thread, before the two tones are queued; returning false ends
+// the search, as a key would), and once its files are written or have
+// failed (on the thread that wrote them; the finds of one search arrive in
+// the order found).
 class SearchListener {
  public:
   virtual ~SearchListener() = default;
   virtual void OnStart(SearchContext& ctx) { (void)ctx; }
+  virtual void AddFiles(const SearchContext& ctx, ImageSave& save) {
+    (void)ctx;
+    (void)save;
+  }
   virtual bool OnAccepted(SearchContext& ctx) = 0;
+  virtual void OnSaved(const Find& find, const ImageSaveResult& result) {
+    (void)find;
+    (void)result;
+  }
 };
 
 struct SearchOptions {
@@ -61,5 +75,12 @@ struct SearchContext {
   std::uint64_t seed = 0;  // the seed in use, once the search has started
   bool stop = false;       // set to end the search at the next key test
 };
+
+// The iterations a search has run so far, its current candidate's included
+// (n counts one past the iterations done).
+inline std::uint64_t IterationsSoFar(const SearchContext& ctx) {
+  const double n = ctx.s.n;
+  return ctx.stats.iterations + (n >= 1 ? std::uint64_t(n) - 1 : 0);
+}
 
 }  // namespace ifs

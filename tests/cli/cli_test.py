@@ -101,6 +101,41 @@ class Reproducible(unittest.TestCase):
                     below_caption = im.crop((0, 14, 800, 600)).tobytes()
                 self.assertGreater(len(below_caption) - below_caption.count(0), 0, name + " is blank")
 
+    def test_shards_add_up_to_the_whole_run(self):
+        # Three processes of two searches each, three finds apiece, in
+        # folders of their own (and one shared), against one run of six
+        # searches making nine finds: the same records (but the job, each
+        # process's own numbering) and the same files.
+        def records(stdout):
+            lines = [json.loads(line) for line in stdout.splitlines()]
+            finds = [l for l in lines if "summary" not in l]
+            for f in finds:
+                del f["job"]
+            return finds, lines[-1]["summary"]
+
+        with tempfile.TemporaryDirectory() as d:
+            whole = os.path.join(d, "whole")
+            p = run(["--headless", "--quiet", "--seed", "9", "--count", "9", "--jobs", "6", "--json", "--png",
+                     "--output", whole])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            want, _ = records(p.stdout)
+            got, parts, shared = [], {}, os.path.join(d, "shared")
+            for i in range(3):
+                for folder in (os.path.join(d, "part%d" % i), shared):
+                    p = run(["--headless", "--quiet", "--seed", "9", "--count", "3", "--jobs", "2",
+                             "--shard", "%d/3" % i, "--json", "--png", "--output", folder])
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    finds, summary = records(p.stdout)
+                    self.assertEqual((summary["shard"], summary["accepted"]), ("%d/3" % i, 3))
+                    self.assertLessEqual({f["stream"] for f in finds}, {2 * i, 2 * i + 1})
+                    if folder != shared:
+                        got += finds
+                        parts.update(folder_digest(folder))
+            key = lambda f: (f["stream"], f["candidate"])
+            self.assertEqual(sorted(got, key=key), sorted(want, key=key))
+            self.assertEqual(parts, folder_digest(whole))
+            self.assertEqual(folder_digest(shared), folder_digest(whole))
+
     def test_default_seed_is_reported(self):
         with tempfile.TemporaryDirectory() as d:
             p = run(["--headless", "--count", "1", "--output", d])
@@ -239,6 +274,10 @@ class BadInput(unittest.TestCase):
         ["inspect", "aRMMRMMRMMRRM", "--iterations", "-5"],
         ["inspect", "aRMMRMMRMMRRM", "--image", "/no/such/folder/x.png"],
         ["inspect", "aRMMRMMRMMRRM", "--image", "picture.gif"],
+        ["inspect", "aRMMRMMRMMRRM", "--image", ""],
+        ["inspect", "aRMMRMMRMMRRM", "--image", "x" * 300 + ".png"],
+        ["render", "aRMMRMMRMMRRM", "-o", ""],
+        ["render", "aRMMRMMRMMRRM", "-o", "x" * 300 + ".png"],
         ["--count", "-1"],
         ["--count", "0"],
         ["--count", "many"],
@@ -250,8 +289,18 @@ class BadInput(unittest.TestCase):
         ["--jobs", "2", "--window"],
         ["--window", "--headless"],
         ["--bogus"],
-        ["--output", "/no/such/folder"],
+        ["--output", "/etc/hostname/folder"],
         ["--output", "/etc/hostname"],
+        ["--output", "x" * 300],
+        ["--shard", "2/2"],
+        ["--shard", "0/0"],
+        ["--shard", "3/2"],
+        ["--shard", "x"],
+        ["--shard", "1/"],
+        ["--shard", "-1/2"],
+        ["--shard", "1/2/3"],
+        ["--shard", "0/2000000", "--jobs", "1"],
+        ["--output", ""],
     ]
 
     def test_refused_with_status_2_and_nothing_written(self):
@@ -263,6 +312,13 @@ class BadInput(unittest.TestCase):
                 self.assertTrue(p.stderr.startswith("ifs-search: "), p.stderr)
                 self.assertEqual(p.stdout, "")
                 self.assertEqual(os.listdir(d), [])
+
+    def test_missing_output_folder_is_made(self):
+        with tempfile.TemporaryDirectory() as d:
+            folder = os.path.join(d, "new", "finds")
+            p = run(["--headless", "--quiet", "--seed", "5", "--count", "1", "--output", folder])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertEqual(len([n for n in os.listdir(folder) if n.endswith(".PCX")]), 1)
 
     def test_help_documents_everything(self):
         p = run(["--help"])

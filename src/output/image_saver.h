@@ -1,0 +1,60 @@
+#pragma once
+// Where the images of a find are written. The search hands over a copy of
+// its screen and goes on at once; the saver writes the PCX file (and any
+// PNG copy) and then says how it went, on the thread that wrote them. The
+// saves handed over under one key are written, and reported, in the order
+// they were handed over.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "output/png_file.h"
+#include "platform/screen.h"
+
+namespace ifs {
+
+struct ImageSaveResult {
+  std::int16_t pcx = 0;  // SavePcx's result: 1 written, 0 not (a warning was printed), -1 refused
+  bool png = false;      // the PNG copy was written
+  std::string png_error;
+};
+
+struct ImageSave {
+  Screen screen;             // a snapshot of the screen to save
+  std::filesystem::path pcx;  // the PCX file of the whole screen
+  struct Png {
+    std::filesystem::path path;
+    PngTexts texts;
+  };
+  std::optional<Png> png;  // an 8-bit indexed PNG copy of the same screen
+  // Called once the files are written or have failed.
+  std::function<void(const ImageSaveResult&)> done;
+  unsigned key = 0;  // saves of one key keep their order
+};
+
+// Writes `save` now, on this thread, and calls its `done`.
+ImageSaveResult WriteImageSave(const ImageSave& save);
+
+class ImageSaver {
+ public:
+  virtual ~ImageSaver() = default;
+  // Takes the save; it may wait for room, never for the writing itself
+  // (but an ImageSaver that writes inline writes it now). Returns SavePcx's
+  // result when the PCX was written at once, 1 when it was taken to be
+  // written later (its `done` tells how that went).
+  virtual std::int16_t Save(ImageSave save) = 0;
+  // Returns once every save handed over so far is written and reported.
+  virtual void Finish() {}
+};
+
+// The files are written by Save itself, before it returns: for tests and
+// for whoever wants the files there at once.
+class InlineImageSaver final : public ImageSaver {
+ public:
+  std::int16_t Save(ImageSave save) override { return WriteImageSave(save).pcx; }
+};
+
+}  // namespace ifs

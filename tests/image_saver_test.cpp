@@ -1,0 +1,136 @@
+// The saver that keeps the disk off the search's back: saves of one key in
+// the order handed over, a bound on what waits, everything written by
+// Finish, and the files the same as when written at once.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "display/palette.h"
+#include "output/image_saver.h"
+#include "output/pcx_file.h"
+#include "output/queued_image_saver.h"
+#include "test_support.h"
+
+namespace ifs {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+
+Screen Drawn(int seed) {
+  Screen screen;
+  screen.SetMode800x600();
+  const Palette palette = BuildPalette();
+  screen.SetPalette(palette.data(), 0, 255);
+  for (int k = 0; k < 5000; ++k) {
+    screen.DrawPoint(1, std::int16_t(1 + (k * seed) % 254), std::int16_t((k * 7 + seed) % 800),
+                     std::int16_t((k * 13) % 600));
+  }
+  return screen;
+}
+
+TEST(QueuedImageSaverTest, WritesWhatAnInlineSaveWrites) {
+  TempDir dir;
+  const Screen screen = Drawn(3);
+  InlineImageSaver now;
+  now.Save({screen.Snapshot(), dir / "now.PCX", ImageSave::Png{dir / "now.png", {{"Code", "a"}}}});
+  {
+    QueuedImageSaver later(2);
+    EXPECT_EQ(later.Save({screen.Snapshot(), dir / "later.PCX", ImageSave::Png{dir / "later.png", {{"Code", "a"}}}}),
+              1);
+  }  // going away, it finishes what it holds
+  EXPECT_EQ(ReadBytes(dir / "later.PCX"), ReadBytes(dir / "now.PCX"));
+  EXPECT_EQ(ReadBytes(dir / "later.PCX"), EncodePcx(screen, 0, 0, 799, 599));
+  EXPECT_EQ(ReadBytes(dir / "later.png"), ReadBytes(dir / "now.png"));
+}
+
+// Many saves under four keys on three writers: each key's reports come in
+// the order of its saves, and Finish returns once all are reported.
+TEST(QueuedImageSaverTest, EachKeyKeepsItsOrder) {
+  TempDir dir;
+  const Screen screen = Drawn(5);
+  std::mutex mutex;
+  std::vector<std::vector<int>> reported(4);
+  QueuedImageSaver saver(3, 5);
+  for (int k = 0; k < 40; ++k) {
+    ImageSave save{screen.Snapshot(), dir / ("f" + std::to_string(k) + ".PCX")};
+    save.key = unsigned(k % 4);
+    save.done = [&mutex, &reported, k](const ImageSaveResult& r) {
+      EXPECT_EQ(r.pcx, 1);
+      std::lock_guard<std::mutex> hold(mutex);
+      reported[std::size_t(k % 4)].push_back(k);
+    };
+    saver.Save(std::move(save));
+  }
+  saver.Finish();
+  for (int key = 0; key < 4; ++key) {
+    std::vector<int> want;
+    for (int k = key; k < 40; k += 4) want.push_back(k);
+    EXPECT_EQ(reported[std::size_t(key)], want) << "key " << key;
+  }
+  EXPECT_EQ(dir.Entries().size(), 40u);
+}
+
+// With `capacity` saves held (a writer stuck on the first), the next Save
+// waits until one is done: the search is held back, memory is not spent.
+TEST(QueuedImageSaverTest, AFullQueueHoldsTheCallerBack) {
+  TempDir dir;
+  const Screen screen = Drawn(7);
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool release = false;
+  QueuedImageSaver saver(1, 3);
+  auto save = [&](int k) {
+    ImageSave s{screen.Snapshot(), dir / ("g" + std::to_string(k) + ".PCX")};
+    s.done = [&, k](const ImageSaveResult&) {
+      if (k != 0) return;
+      std::unique_lock<std::mutex> hold(mutex);
+      cv.wait(hold, [&] { return release; });
+    };
+    saver.Save(std::move(s));
+  };
+  for (int k = 0; k < 3; ++k) save(k);
+  std::atomic<bool> fourth_taken{false};
+  std::thread caller([&] {
+    save(3);
+    fourth_taken = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fourth_taken.load()) << "a fourth save was taken while three were held";
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    release = true;
+  }
+  cv.notify_all();
+  caller.join();
+  EXPECT_TRUE(fourth_taken.load());
+  saver.Finish();
+  EXPECT_EQ(dir.Entries().size(), 4u);
+}
+
+// A save that cannot be written is reported as such, and the saver goes on.
+TEST(QueuedImageSaverTest, AFailedSaveIsReportedAndTheNextOneWritten) {
+  TempDir dir;
+  const Screen screen = Drawn(9);
+  std::vector<std::int16_t> results;
+  QueuedImageSaver saver(1);
+  for (const auto& path : {dir / "missing" / "a.PCX", dir / "b.PCX"}) {
+    ImageSave s{screen.Snapshot(), path};
+    s.done = [&results](const ImageSaveResult& r) { results.push_back(r.pcx); };
+    ::testing::internal::CaptureStderr();
+    saver.Save(std::move(s));
+    saver.Finish();
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    if (path.filename() == "a.PCX") EXPECT_NE(warning.find("a.PCX"), std::string::npos) << warning;
+  }
+  EXPECT_EQ(results, (std::vector<std::int16_t>{0, 1}));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"b.PCX"});
+}
+
+}  // namespace
+}  // namespace ifs

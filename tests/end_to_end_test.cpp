@@ -13,6 +13,7 @@
 #include "output/image_names.h"
 #include "search/accept.h"
 #include "search/search_driver.h"
+#include "peers.h"
 #include "test_support.h"
 
 namespace ifs {
@@ -182,9 +183,7 @@ void ExpectSameRgb(const Ppm& ppm, const Find& find) {
 }
 
 TEST_F(EndToEndTest, PillowReadsTheImage) {
-  if (!Shell("/usr/bin/python3 -c 'import PIL' 2>/dev/null")) {
-    GTEST_SKIP() << "Pillow for /usr/bin/python3 is not installed (Debian package python3-pil)";
-  }
+  IFS_REQUIRE_PEER("pillow");
   ASSERT_FALSE(run_->recorder.finds.empty());
   TempDir work;
   const char* script =
@@ -218,7 +217,7 @@ TEST_F(EndToEndTest, PillowReadsTheImage) {
 }
 
 TEST_F(EndToEndTest, NetpbmReadsTheImage) {
-  if (!Shell("command -v pcxtoppm >/dev/null 2>&1")) GTEST_SKIP() << "pcxtoppm is not installed (package netpbm)";
+  IFS_REQUIRE_PEER("netpbm");
   ASSERT_FALSE(run_->recorder.finds.empty());
   TempDir work;
   ASSERT_TRUE(Shell("pcxtoppm " + Quote(FirstFile()) + " > " + Quote(work / "out.ppm") + " 2> " +
@@ -229,9 +228,7 @@ TEST_F(EndToEndTest, NetpbmReadsTheImage) {
 }
 
 TEST_F(EndToEndTest, ImageMagickReadsTheImage) {
-  if (!Shell("/usr/bin/convert -version 2>/dev/null | grep -q ImageMagick")) {
-    GTEST_SKIP() << "/usr/bin/convert is not ImageMagick's (package imagemagick)";
-  }
+  IFS_REQUIRE_PEER("imagemagick");
   ASSERT_FALSE(run_->recorder.finds.empty());
   TempDir work;
   ASSERT_TRUE(Shell("/usr/bin/identify -format '%m %w %h %z' " + Quote(FirstFile()) + " > " + Quote(work / "id")));

@@ -126,7 +126,9 @@ TEST(QueuedImageSaverTest, AFailedSaveIsReportedAndTheNextOneWritten) {
     saver.Save(std::move(s));
     saver.Finish();
     const std::string warning = ::testing::internal::GetCapturedStderr();
-    if (path.filename() == "a.PCX") EXPECT_NE(warning.find("a.PCX"), std::string::npos) << warning;
+    if (path.filename() == "a.PCX") {
+      EXPECT_NE(warning.find("a.PCX"), std::string::npos) << warning;
+    }
   }
   EXPECT_EQ(results, (std::vector<std::int16_t>{0, 1}));
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"b.PCX"});

@@ -19,6 +19,7 @@
 
 #include "state/code.h"
 #include "poster/render_measure.h"
+#include "peers.h"
 #include "test_support.h"
 
 #ifndef IFS_SEARCH_BINARY
@@ -169,6 +170,7 @@ std::string Decode(const std::filesystem::path& png, const TempDir& dir) {
 }
 
 TEST(RenderCommandTest, WritesAPngWithItsTextChunks) {
+  IFS_REQUIRE_PEER("pillow");
   TempDir dir;
   const auto png = dir / "poster.png";
   const Outcome o = Render({"aOUKYRJTHQNNX", "-o", png.string(), "--size", "80x60", "--points", "400000",
@@ -194,13 +196,14 @@ TEST(RenderCommandTest, WritesAPngWithItsTextChunks) {
 }
 
 TEST(RenderCommandTest, SixteenBitsPerSample) {
+  IFS_REQUIRE_PEER("imagemagick");
   TempDir dir;
   const auto png = dir / "deep.png";
   ASSERT_EQ(Render({"aOUKYRJTHQNNX", "-o", png.string(), "--size", "40x30", "--points", "100000", "--depth", "16"},
                    dir)
                 .status,
             0);
-  const Outcome o = Shell("identify -format '%w %h %z %[channels]' " + Quote(png), dir);
+  const Outcome o = Shell("/usr/bin/identify -format '%w %h %z %[channels]' " + Quote(png), dir);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out.substr(0, 9), "40 30 16 ") << o.out;
   EXPECT_NE(o.out.find("rgb"), std::string::npos) << o.out;

@@ -191,43 +191,28 @@ TEST(RenderAccumulatorTest, AWriterAloneGivesTheSameCells) {
   }
 }
 
-TEST(RenderAccumulatorTest, SumsPastThirtyTwoBitsAreExactForAWriterAlone) {
-  const Palette pal = BuildPalette();
-  RenderAccumulator acc(4, 3);
-  const PointBatch b = BatchOf(std::vector<Dot>(PointBatch::kCapacity, Dot{1.5, 1.5, 170}));
-  constexpr std::uint64_t kBatches = 136719;  // x 512 = 70,000,128 points
-  {
-    RenderAccumulator::Writer w(acc, UnitFrame(), pal, 1 << 16, true);
-    for (std::uint64_t k = 0; k < kBatches; ++k) w.Take(b);
-  }
-  const std::uint64_t n = kBatches * PointBatch::kCapacity;
-  const CellTotals t = acc.Totals(1, 1);
-  EXPECT_EQ(t.count, n);
-  EXPECT_EQ(t.red, n * pal[170].red);
-  EXPECT_GT(t.red, std::uint64_t{1} << 32);
-  EXPECT_EQ(t.green, n * pal[170].green);
-  EXPECT_EQ(t.blue, n * pal[170].blue);
-}
-
+// 70 million points of colour 170 (red 63) in one cell: the red sum passes
+// 2^32, for a writer with band buffers and for one alone, adding straight
+// into the cells.
 TEST(RenderAccumulatorTest, SumsPastThirtyTwoBitsAreExact) {
-  // 70 million points of colour 170 (red 63) in one cell: the red sum
-  // passes 2^32.
   const Palette pal = BuildPalette();
-  RenderAccumulator acc(4, 3);
   const PointBatch b = BatchOf(std::vector<Dot>(PointBatch::kCapacity, Dot{1.5, 1.5, 170}));
   constexpr std::uint64_t kBatches = 136719;  // x 512 = 70,000,128 points
-  {
-    RenderAccumulator::Writer w(acc, UnitFrame(), pal, 1 << 16);
-    for (std::uint64_t k = 0; k < kBatches; ++k) w.Take(b);
+  for (const bool alone : {false, true}) {
+    RenderAccumulator acc(4, 3);
+    {
+      RenderAccumulator::Writer w(acc, UnitFrame(), pal, 1 << 16, alone);
+      for (std::uint64_t k = 0; k < kBatches; ++k) w.Take(b);
+    }
+    const std::uint64_t n = kBatches * PointBatch::kCapacity;
+    const CellTotals t = acc.Totals(1, 1);
+    EXPECT_EQ(t.count, n) << "alone " << alone;
+    EXPECT_EQ(t.red, n * pal[170].red) << "alone " << alone;
+    EXPECT_GT(t.red, std::uint64_t{1} << 32) << "alone " << alone;
+    EXPECT_EQ(t.green, n * pal[170].green) << "alone " << alone;
+    EXPECT_EQ(t.blue, n * pal[170].blue) << "alone " << alone;
+    EXPECT_EQ(acc.MaxCount(), n) << "alone " << alone;
   }
-  const std::uint64_t n = kBatches * PointBatch::kCapacity;
-  const CellTotals t = acc.Totals(1, 1);
-  EXPECT_EQ(t.count, n);
-  EXPECT_EQ(t.red, n * pal[170].red);
-  EXPECT_GT(t.red, std::uint64_t{1} << 32);
-  EXPECT_EQ(t.green, n * pal[170].green);
-  EXPECT_EQ(t.blue, n * pal[170].blue);
-  EXPECT_EQ(acc.MaxCount(), n);
 }
 
 // Cells filled with the given (count, colour) pairs, one colour per cell.

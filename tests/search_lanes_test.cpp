@@ -218,9 +218,10 @@ class Quota final : public SearchListener {
 };
 
 struct Search {
-  explicit Search(std::uint64_t seed, unsigned stream, unsigned quota, long key_at) : quota(quota) {
+  Search(std::uint64_t seed, unsigned stream, unsigned quota, long key_at, const Thresholds& bounds) : quota(quota) {
     d.ctx.options.seed = seed;
     d.ctx.options.stream = stream;
+    d.ctx.options.thresholds = bounds;
     d.ctx.listener = &this->quota;
     d.events.script = [this, key_at] { return d.events.pumps == key_at ? KeyPress::Char('q') : KeyPress{}; };
   }
@@ -238,11 +239,13 @@ struct RunCase {
   long key_at;  // the poll of the search (numbered from 1) that sees a key; 0: none
   unsigned odds;  // refusals: about one step in `odds` per kind and lane, 0: none
   bool engine;
+  Thresholds bounds = {};
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) {
   *os << "seed " << c.seed << ", " << c.searches << " searches, quota " << c.quota << ", key " << c.key_at
-      << ", odds " << c.odds << (c.engine ? ", engine" : "");
+      << ", odds " << c.odds << (c.engine ? ", engine" : "") << ", bounds " << c.bounds.dim_min << " "
+      << c.bounds.lyap_max;
 }
 
 class RunSearchLanesTest : public ::testing::TestWithParam<RunCase> {};
@@ -256,8 +259,8 @@ TEST_P(RunSearchLanesTest, EachSearchIsRunSearchOnItsOwn) {
     // Search j stops after j % 3 + quota finds: they end at different times.
     const unsigned quota = c.quota + j % 3;
     const long key = c.key_at > 0 ? c.key_at + long(j) * 7919 : -1;
-    side.push_back(std::make_unique<Search>(c.seed, j, quota, key));
-    alone.push_back(std::make_unique<Search>(c.seed, j, quota, key));
+    side.push_back(std::make_unique<Search>(c.seed, j, quota, key, c.bounds));
+    alone.push_back(std::make_unique<Search>(c.seed, j, quota, key, c.bounds));
     contexts.push_back(&side.back()->d.ctx);
   }
   RandomRefusals refusals(c.odds);
@@ -271,9 +274,9 @@ TEST_P(RunSearchLanesTest, EachSearchIsRunSearchOnItsOwn) {
     const SearchStats& a = got.stats;
     const SearchStats& b = want.stats;
     EXPECT_EQ(std::tie(a.candidates, a.accepted, a.iterations, a.escaped, a.rejected_dimension, a.rejected_lyapunov,
-                       a.rejected_both, a.degenerate),
+                       a.rejected_both, a.degenerate, a.picks),
               std::tie(b.candidates, b.accepted, b.iterations, b.escaped, b.rejected_dimension, b.rejected_lyapunov,
-                       b.rejected_both, b.degenerate))
+                       b.rejected_both, b.degenerate, b.picks))
         << "search " << j;
     ASSERT_EQ(got.finds.size(), want.finds.size()) << "search " << j;
     for (std::size_t k = 0; k < want.finds.size(); ++k) {
@@ -293,11 +296,11 @@ TEST_P(RunSearchLanesTest, EachSearchIsRunSearchOnItsOwn) {
 
 // Many streams, more searches than one kernel holds (the groups are
 // packed as searches end), refusals, keys seen in the middle of a
-// candidate, and the engine's turn-taking.
+// candidate, tighter bounds of the test, and the engine's turn-taking.
 const RunCase kRunCases[] = {
-    {3, 8, 1, 0, 0, false},     {5, 11, 1, 0, 0, false},   {7, 19, 1, 0, 0, false},
-    {11, 9, 1, 0, 6, false},    {13, 8, 2, 150000, 0, false}, {2, 3, 1, 0, 0, true},
-    {17, 10, 0, 400000, 0, false},
+    {3, 8, 1, 0, 0, false},       {5, 11, 1, 0, 0, false},        {7, 19, 1, 0, 0, false},
+    {11, 9, 1, 0, 6, false},      {13, 8, 2, 150000, 0, false},   {2, 3, 1, 0, 0, true},
+    {17, 10, 0, 400000, 0, false}, {19, 8, 1, 0, 0, false, {1.4, -0.35}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, RunSearchLanesTest, ::testing::ValuesIn(kRunCases));

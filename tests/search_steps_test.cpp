@@ -710,6 +710,35 @@ TEST(JudgementTest, Thresholds) {
   }
 }
 
+// Tighter bounds reject more; what only they reject is counted apart.
+TEST(JudgementTest, TighterBoundsArePicks) {
+  const double lyap_max = -double(0.2f);
+  const struct {
+    double dim, lyap, dim_min, lyap_max;
+    bool thin, stable, picked;
+  } kCases[] = {
+      {1.05, -0.5, 1.1, lyap_max, true, false, true},
+      {0.9, -0.5, 1.1, lyap_max, true, false, false},
+      {1.5, -0.25, 1.0, -0.3, false, true, true},
+      {1.5, -0.1, 1.0, -0.3, false, true, false},
+      {1.05, -0.25, 1.1, -0.3, true, true, true},
+      {1.2, -0.5, 1.1, -0.3, false, false, false},
+      {1.1, -0.3, 1.1, -0.3, false, false, false},  // the bounds themselves pass
+  };
+  for (const auto& c : kCases) {
+    SearchState s;
+    s.n = 5000;
+    s.dim = c.dim;
+    s.lyap = c.lyap;
+    const Judgement j = JudgeIteration(s, Thresholds{c.dim_min, c.lyap_max});
+    const std::string where = "dim " + std::to_string(c.dim) + " lyap " + std::to_string(c.lyap);
+    EXPECT_EQ(j.thin, c.thin) << where;
+    EXPECT_EQ(j.stable, c.stable) << where;
+    EXPECT_EQ(j.picked, c.picked) << where;
+    EXPECT_EQ(j.reason() == "picks", c.picked) << where;
+  }
+}
+
 // At its end a candidate without a close return of its own, or whose box
 // has no width or no height, is turned away rather than accepted; before
 // its end none of that matters.

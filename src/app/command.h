@@ -20,6 +20,10 @@ constexpr int kExitUsage = 2;  // bad input: nothing was searched or written
 // Prints "ifs-search: <message>" on stderr and returns kExitUsage.
 int UsageError(const std::string& message);
 
+// A command ended by a signal: "ifs-search: <command>: interrupted by
+// <signal>" on stderr, and the status that says so, 128 + the signal.
+int Interrupted(const std::string& command, int signal);
+
 // Registration of the subcommands: each adds itself to `app` and, when it
 // is the one given, sets `action`.
 void AddInspectCommand(CLI::App& app, Action& action);

@@ -17,19 +17,30 @@
 #include "output/png_file.h"
 #include "platform/clock.h"
 #include "state/code.h"
+#include "app/picks.h"
+#include "app/search_plan.h"
+#include "platform/signal_watch.h"
 #include "search/inspection.h"
+#include "search/replay.h"
 #include "steps/new_candidate.h"
 
 namespace ifs::app {
 namespace {
+
+// How far a replay looks for the code before it gives up: a long run of
+// one search draws some ten candidates per find.
+constexpr std::uint64_t kDefaultReplayCandidates = 1'000'000;
 
 struct InspectOptions {
   std::string code;
   bool no_reject = false;
   std::uint64_t iterations = 0;
   std::optional<std::uint64_t> seed;
+  std::optional<unsigned> stream;
+  std::uint64_t candidates = kDefaultReplayCandidates;
   std::optional<std::string> image;
   bool json = false;
+  PicksOptions picks;
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -48,17 +59,36 @@ int RunInspect(const InspectOptions& o) {
     if (std::string why; !UsableOutputFile(image, why)) return UsageError("--image: " + why);
   }
 
+  if (o.stream && !o.seed) return UsageError("--stream needs the --seed of the run that found the code");
+
+  InspectionOptions io;
+  io.reject = !o.no_reject;
+  io.max_iterations = o.iterations;
+  if (std::string why; !PickedThresholds(o.picks, io.thresholds, why)) return UsageError(why);
+
+  SignalWatch signals;  // before any thread
+  SignalFlag interrupted(signals);
   Screen screen;
   const std::uint64_t seed = o.seed ? *o.seed : std::uint64_t(SecondsSinceMidnight());
   Random rng(seed);
   SearchState s;
-  s.palette = BuildPalette();
-  StartCandidate(s, *coef);
-  InspectionOptions io;
-  io.reject = !o.no_reject;
-  io.max_iterations = o.iterations;
+  Replay replay;
+  if (o.stream) {
+    // The search of that stream played again up to the code's candidate.
+    replay = ReplayToCandidate(seed, *o.stream, io.thresholds, o.code, o.candidates, s, rng, &interrupted.raised());
+    if (signals.Caught()) return Interrupted("inspect", signals.Signal());
+    if (!replay.found) {
+      std::fprintf(stderr, "ifs-search: inspect: %s is not among the first %llu candidates of stream %u of seed %llu\n",
+                   o.code.c_str(), (unsigned long long)replay.candidate, *o.stream, (unsigned long long)seed);
+      return kExitFailure;
+    }
+  } else {
+    s.palette = BuildPalette();
+    StartCandidate(s, *coef);
+  }
   const Inspection r = RunInspection(s, rng, &screen, io);
 
+  if (signals.Caught()) return Interrupted("inspect", signals.Signal());
   if (o.image) {
     // A system that fell before its screen was set up still gets a picture:
     // the screen is set up from the box it had, and captioned.
@@ -93,6 +123,7 @@ int RunInspect(const InspectOptions& o) {
         .Add("dimension", r.dimension)
         .Add("box", box)
         .Add("seed", seed);
+    if (o.stream) obj.Add("stream", *o.stream).Add("candidate", replay.candidate);
     std::printf("%s\n", obj.str().c_str());
     return kExitOk;
   }
@@ -107,6 +138,7 @@ int RunInspect(const InspectOptions& o) {
     std::printf("box         (none: the box is collected from iteration 100)\n");
   }
   std::printf("seed        %llu\n", (unsigned long long)seed);
+  if (o.stream) std::printf("stream      %u, candidate %llu\n", *o.stream, (unsigned long long)replay.candidate);
   return kExitOk;
 }
 
@@ -122,6 +154,16 @@ void AddInspectCommand(CLI::App& app, Action& action) {
       ->check(WholeNumber(1));
   sub->add_option("--seed", o->seed, "Seed of the random generator (default: the seconds since midnight)")
       ->check(WholeNumber(0));
+  sub->add_option("--stream", o->stream,
+                  "Repeat a find: play the search of this random stream of --seed again (the stream its record "
+                  "names) up to the code's candidate, and run it from there, exactly as the search did; without "
+                  "it the code runs as the first candidate of a fresh search")
+      ->check(CLI::Range(0u, unsigned(kMaxStreams - 1)));
+  sub->add_option("--candidates", o->candidates,
+                  "With --stream: give up when the code is not among the first N candidates")
+      ->capture_default_str()
+      ->check(WholeNumber(1));
+  AddPicksOptions(*sub, o->picks);
   sub->add_option("--image", o->image, "Write the 800 x 600 picture with its caption to FILE (.pcx or .png)");
   sub->add_flag("--json", o->json, "One JSON object: code, verdict, iterations, lyapunov, dimension, ...");
   sub->callback([&action, o] { action = [o] { return RunInspect(*o); }; });

@@ -7,15 +7,6 @@
 
 #include "app/command.h"
 
-namespace ifs::app {
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "ifs-search: %s\n", message.c_str());
-  return kExitUsage;
-}
-
-}  // namespace ifs::app
-
 int main(int argc, char** argv) {
   using namespace ifs::app;
   CLI::App cli{

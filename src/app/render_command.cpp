@@ -16,6 +16,7 @@
 #include "app/command.h"
 #include "app/json.h"
 #include "app/output_folder.h"
+#include "platform/signal_watch.h"
 #include "poster/render_image.h"
 #include "poster/tone_map.h"
 #include "output/png_file.h"
@@ -122,6 +123,8 @@ int RunRender(const RenderArgs& args) {
   // Whether the file can be made at all, before the work.
   if (std::string why; !UsableOutputFile(output, why)) return UsageError("render: --output: " + why);
 
+  SignalWatch signals;  // before any thread
+  SignalFlag interrupted(signals);
   const unsigned jobs = args.jobs > 0 ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
   const auto start = std::chrono::steady_clock::now();
   const std::array<double, 13> coef = *CoefficientsOf(args.code);
@@ -143,6 +146,7 @@ int RunRender(const RenderArgs& args) {
   request.jobs = jobs;
   request.stretch = args.stretch;
   request.kernel = args.engine ? ChainKernel::kEngine : ChainKernel::kAuto;
+  request.cancel = &interrupted.raised();
   const OrbitBox box{measurement.xmin, measurement.xmax, measurement.ymin, measurement.ymax};
 
   RenderedImage image;
@@ -155,6 +159,7 @@ int RunRender(const RenderArgs& args) {
     return kExitFailure;
   }
   bar.Finish();
+  if (image.cancelled) return Interrupted("render", signals.Signal());
   if (image.counts.gave_up) {
     std::fprintf(stderr, "ifs-search: render: the orbit of %s keeps escaping; nothing written\n", args.code.c_str());
     return kExitFailure;
@@ -176,7 +181,8 @@ int RunRender(const RenderArgs& args) {
   tone.gamma = args.gamma;
   tone.depth = args.depth;
   std::string error;
-  if (!WritePosterPng(output, *image.cells, tone, jobs, texts, error)) {
+  if (!WritePosterPng(output, *image.cells, tone, jobs, texts, error, &interrupted.raised())) {
+    if (signals.Caught()) return Interrupted("render", signals.Signal());
     std::fprintf(stderr, "ifs-search: render: cannot write %s: %s\n", args.output.c_str(), error.c_str());
     return kExitFailure;
   }

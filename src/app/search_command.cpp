@@ -16,6 +16,7 @@
 #include "app/json.h"
 #include "app/output_folder.h"
 #include "app/progress.h"
+#include "app/picks.h"
 #include "app/run_board.h"
 #include "app/search_plan.h"
 #include "app/search_threads.h"
@@ -54,6 +55,7 @@ struct SearchCommandOptions {
   double rate = 0;
   double pause = 0;
   std::string shard;  // "I/N", or empty
+  PicksOptions picks;
   bool engine_steps = false;
 };
 
@@ -71,7 +73,8 @@ void PrintSummary(const SearchCommandOptions& o, std::uint64_t seed, unsigned jo
         .Add("dimension", s.rejected_dimension)
         .Add("lyapunov", s.rejected_lyapunov)
         .Add("both", s.rejected_both)
-        .Add("degenerate", s.degenerate);
+        .Add("degenerate", s.degenerate)
+        .Add("picks", s.picks);
     JsonObject summary;
     summary.Add("candidates", s.candidates)
         .Add("accepted", s.accepted)
@@ -87,24 +90,26 @@ void PrintSummary(const SearchCommandOptions& o, std::uint64_t seed, unsigned jo
   char buf[256];
   std::snprintf(buf, sizeof buf,
                 "ifs-search: %llu candidates, %llu accepted, %llu iterations in %.1f s "
-                "(rejected: %llu escaped, %llu dimension, %llu lyapunov, %llu both, %llu degenerate); seed %llu",
+                "(rejected: %llu escaped, %llu dimension, %llu lyapunov, %llu both, %llu degenerate, %llu picks); "
+                "seed %llu",
                 (unsigned long long)s.candidates, (unsigned long long)s.accepted,
                 (unsigned long long)s.iterations, t.seconds, (unsigned long long)s.escaped,
                 (unsigned long long)s.rejected_dimension, (unsigned long long)s.rejected_lyapunov,
-                (unsigned long long)s.rejected_both, (unsigned long long)s.degenerate, (unsigned long long)seed);
+                (unsigned long long)s.rejected_both, (unsigned long long)s.degenerate, (unsigned long long)s.picks,
+                (unsigned long long)seed);
   lines.Message(buf);
 }
 
-std::string SeedNote(std::uint64_t seed, unsigned jobs, const Shard& shard) {
+std::string SeedNote(std::uint64_t seed, unsigned jobs, const Shard& shard, const PicksOptions& picks) {
   std::string note = "ifs-search: seed " + std::to_string(seed) + " (repeat with --seed " + std::to_string(seed);
   if (jobs > 1) note += " --jobs " + std::to_string(jobs);
   if (shard.parts > 1) note += " --shard " + std::to_string(shard.index) + "/" + std::to_string(shard.parts);
-  return note + ")";
+  return note + PicksArguments(picks) + ")";
 }
 
 // One search on this thread, with the window where there is one.
-int RunOne(const SearchCommandOptions& o, std::uint64_t seed, const PlannedSearch& planned, SignalWatch& signals,
-           TerminalLines& lines, RunTotals& totals) {
+int RunOne(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds& bounds, const PlannedSearch& planned,
+           SignalWatch& signals, TerminalLines& lines, RunTotals& totals) {
   Screen screen;
   BackendOptions bo;
   bo.choice = o.window ? BackendChoice::kWindow : o.headless ? BackendChoice::kHeadless : BackendChoice::kDefault;
@@ -124,6 +129,7 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, const PlannedSearc
   so.seed = seed;
   so.stream = planned.stream;
   so.output_dir = o.output;
+  so.thresholds = bounds;
   SearchContext ctx({screen, keyboard, *speaker, console, images}, so);
 
   CounterPublisher publisher(ctx, board.job(0));
@@ -162,8 +168,9 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, const PlannedSearc
 // `jobs` searches, each on its own in-memory screen and random stream, on
 // threads of search lanes (or one thread each with the engine's steps);
 // this thread watches the keyboard, the signals and the progress.
-int RunMany(const SearchCommandOptions& o, std::uint64_t seed, const std::vector<PlannedSearch>& plan, bool lanes,
-            unsigned cores, SignalWatch& signals, TerminalLines& lines, RunTotals& totals) {
+int RunMany(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds& bounds,
+            const std::vector<PlannedSearch>& plan, bool lanes, unsigned cores, SignalWatch& signals,
+            TerminalLines& lines, RunTotals& totals) {
   unsigned jobs = 0;  // places on the board: every planned job's, those left out included
   for (const PlannedSearch& planned : plan) jobs = std::max(jobs, planned.job + 1);
   struct Job {
@@ -188,6 +195,7 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, const std::vector
     so.seed = seed;
     so.stream = planned.stream;
     so.output_dir = o.output;
+    so.thresholds = bounds;
     job->ctx = std::make_unique<SearchContext>(Platform{job->screen, job->keyboard, job->speaker, job->console, images}, so);
     job->stop = std::make_unique<StopFlagSource>(stop);
     job->publisher = std::make_unique<CounterPublisher>(*job->ctx, board.job(j));
@@ -241,6 +249,8 @@ int RunSearchCommand(const SearchCommandOptions& options) {
     return UsageError("--jobs " + std::to_string(jobs) + " with --shard " + o.shard + " makes more than " +
                       std::to_string(kMaxStreams) + " searches");
   }
+  Thresholds bounds;
+  if (!PickedThresholds(o.picks, bounds, why)) return UsageError(why);
   if (!UsableOutputFolder(o.output, why)) return UsageError(why);
   const std::vector<PlannedSearch> plan = PlanSearches(o.count, jobs, shard);
 
@@ -253,15 +263,16 @@ int RunSearchCommand(const SearchCommandOptions& options) {
                   (lanes ? std::to_string(cores) + " cores x " + std::to_string(kSearchLanes) + " lanes"
                          : std::to_string(cores) + " cores, the engine's steps"));
   }
-  lines.Message(SeedNote(seed, jobs, shard));
+  lines.Message(SeedNote(seed, jobs, shard, o.picks));
 
   RunTotals totals;
   const auto start = std::chrono::steady_clock::now();
-  const int rc = jobs == 1 ? RunOne(o, seed, plan.front(), signals, lines, totals)
-                           : RunMany(o, seed, plan, lanes, cores, signals, lines, totals);
+  const int rc = jobs == 1 ? RunOne(o, seed, bounds, plan.front(), signals, lines, totals)
+                           : RunMany(o, seed, bounds, plan, lanes, cores, signals, lines, totals);
   totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (rc == kExitNoAdapter) return rc;
   PrintSummary(o, seed, jobs, shard, totals, lines);
+  if (signals.Caught()) return Interrupted("search", signals.Signal());
   return rc;
 }
 
@@ -290,6 +301,7 @@ void AddSearchOptions(CLI::App& app, Action& action) {
                  "I/N: this process is part I (from 0) of N of one seeded run of N x J searches (J = --jobs): it runs "
                  "streams I x J .. I x J + J - 1, and with --count C makes C finds; the N parts together make "
                  "exactly the run --jobs N x J --count N x C");
+  AddPicksOptions(app, o->picks);
   app.add_flag("--json", o->json,
                "Print the record as JSON Lines: one object per find (code, file, lyapunov, dimension, candidate, "
                "iterations = the search's iterations up to that find, stream = its random stream, for inspect "

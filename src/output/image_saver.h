@@ -23,13 +23,16 @@ struct ImageSaveResult {
 };
 
 struct ImageSave {
-  Screen screen;             // a snapshot of the screen to save
-  std::filesystem::path pcx;  // the PCX file of the whole screen
   struct Png {
     std::filesystem::path path;
     PngTexts texts;
   };
-  std::optional<Png> png;  // an 8-bit indexed PNG copy of the same screen
+  ImageSave(Screen screen_in, std::filesystem::path pcx_in, std::optional<Png> png_in = std::nullopt)
+      : screen(std::move(screen_in)), pcx(std::move(pcx_in)), png(std::move(png_in)) {}
+
+  Screen screen;             // a snapshot of the screen to save
+  std::filesystem::path pcx;  // the PCX file of the whole screen
+  std::optional<Png> png;     // an 8-bit indexed PNG copy of the same screen
   // Called once the files are written or have failed.
   std::function<void(const ImageSaveResult&)> done;
   unsigned key = 0;  // saves of one key keep their order

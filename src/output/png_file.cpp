@@ -33,7 +33,8 @@ std::size_t PngRowBytes(const PngLayout& layout) {
 }
 
 bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const PngTexts& texts,
-              const std::function<void(std::uint32_t, std::uint8_t*)>& fill_row, std::string& error) {
+              const std::function<void(std::uint32_t, std::uint8_t*)>& fill_row, std::string& error,
+              const std::atomic<bool>* cancel) {
   AtomicFile file(path);
   if (!file.Open()) {
     error = file.error();
@@ -81,6 +82,11 @@ bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const 
   if (!chunks.empty()) png_set_text(png, info, chunks.data(), int(chunks.size()));
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < layout.height; ++y) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+      png_destroy_write_struct(&png, &info);
+      error = "interrupted";
+      return false;  // the temporary file goes with `file`
+    }
     fill_row(y, row.data());
     png_write_row(png, row.data());
   }

@@ -3,6 +3,7 @@
 // 8 or 16 bits per channel, each with text chunks. Rows are asked for one by
 // one, so a large image never has to be held twice. Written atomically.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -47,9 +48,12 @@ struct PngLayout {
 std::size_t PngRowBytes(const PngLayout& layout);
 
 // Writes `path`; fill_row(y, row) fills each row, top to bottom. False with
-// the reason in `error` when the file could not be written completely.
+// the reason in `error` when the file could not be written completely, or
+// when `cancel` was set before the last row ("interrupted"): then no file
+// is left behind, not even a part of one.
 bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const PngTexts& texts,
-              const std::function<void(std::uint32_t, std::uint8_t*)>& fill_row, std::string& error);
+              const std::function<void(std::uint32_t, std::uint8_t*)>& fill_row, std::string& error,
+              const std::atomic<bool>* cancel = nullptr);
 
 // The screen as an 8-bit indexed PNG whose palette is the adapter's
 // registers times 4, as in the PCX file.

@@ -9,12 +9,12 @@ namespace ifs {
 namespace {
 
 constexpr std::uint32_t kBlockRows = 32;
-constexpr int kCompressionLevel = 6;  // nearly the size of the default, several times quicker  // nearly the size of the default, several times quicker  // nearly the size of the default, several times quicker  // nearly the size of the default, several times quicker
+constexpr int kCompressionLevel = 6;  // nearly the size of the default, several times quicker
 
 }  // namespace
 
 bool WritePosterPng(const std::filesystem::path& path, const RenderAccumulator& cells, const ToneOptions& tone,
-                    unsigned jobs, const PngTexts& texts, std::string& error) {
+                    unsigned jobs, const PngTexts& texts, std::string& error, const std::atomic<bool>* cancel) {
   const unsigned threads = std::max(1u, jobs);
   const ToneMap map(cells, tone, cells.MaxCount(threads));
   PngLayout layout;
@@ -42,7 +42,7 @@ bool WritePosterPng(const std::filesystem::path& path, const RenderAccumulator& 
     }
     std::memcpy(row, &block[(y - block_first) * row_bytes], row_bytes);
   };
-  return WritePng(path, layout, texts, fill, error);
+  return WritePng(path, layout, texts, fill, error, cancel);
 }
 
 }  // namespace ifs

@@ -3,6 +3,7 @@
 // Rows are tone-mapped a block at a time by several threads while the
 // encoder takes them in order, so the image is never held whole.
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -14,7 +15,9 @@ namespace ifs {
 
 // Written atomically: false, with the reason in `error`, and no file when
 // it could not be written completely.
+// Stops, leaving no file, when `cancel` is set.
 bool WritePosterPng(const std::filesystem::path& path, const RenderAccumulator& cells, const ToneOptions& tone,
-                    unsigned jobs, const PngTexts& texts, std::string& error);
+                    unsigned jobs, const PngTexts& texts, std::string& error,
+                    const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace ifs

@@ -62,6 +62,7 @@ RenderedImage RenderImage(const RenderRequest& request, const OrbitBox& box,
       RenderAccumulator::Writer writer(*image.cells, image.frame, palette, buffer_bytes, threads == 1);
       ChainCounts counts;
       for (std::size_t g; (g = next_group.fetch_add(1)) < groups;) {
+        if (request.cancel != nullptr && request.cancel->load(std::memory_order_relaxed)) break;
         const std::size_t first = g * kChainLanes;
         const std::size_t last = std::min<std::size_t>(first + kChainLanes, chains.size());
         const std::span<const Chain> group(chains.data() + first, last - first);
@@ -102,6 +103,7 @@ RenderedImage RenderImage(const RenderRequest& request, const OrbitBox& box,
   }
   for (auto& t : pool) t.join();
   if (failure) std::rethrow_exception(failure);
+  image.cancelled = request.cancel != nullptr && request.cancel->load();
   if (progress) progress(done.load());
   return image;
 }

@@ -10,6 +10,7 @@
 // cells whatever the number of threads.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,9 @@ struct RenderRequest {
   unsigned jobs = 1;  // threads, at least 1
   bool stretch = false;
   ChainKernel kernel = ChainKernel::kAuto;
+  // When set, the threads stop after their current group of chains and
+  // the image is marked cancelled.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct RenderedImage {
@@ -38,6 +42,7 @@ struct RenderedImage {
   ChainCounts counts;
   std::uint64_t outside = 0;  // points that fell outside the frame
   std::size_t chains = 0;
+  bool cancelled = false;     // stopped before every point was drawn
 };
 
 // Chains for `points`: up to 1024, about 8192 points each at least, a

@@ -12,6 +12,8 @@ void CountEnd(SearchStats& stats, const Judgement& j) {
     ++stats.degenerate;
   } else if (j.escaped) {
     ++stats.escaped;
+  } else if (j.picked) {
+    ++stats.picks;
   } else if (j.thin && j.stable) {
     ++stats.rejected_both;
   } else if (j.thin) {
@@ -25,7 +27,7 @@ void CountEnd(SearchStats& stats, const Judgement& j) {
 
 void CheckStep(SearchContext& ctx) {
   SearchState& s = ctx.s;
-  const Judgement j = EstimateAndJudge(s, ctx.rng);
+  const Judgement j = EstimateAndJudge(s, ctx.rng, ctx.options.thresholds);
 
   // The stores below are made in this order; the last one made wins.
   if (j.accept) {

@@ -30,7 +30,7 @@ Inspection RunInspection(SearchState& s, Random& rng, Screen* screen, const Insp
       if (s.y < result.plot_ymin) result.plot_ymin = s.y;
       if (s.y > result.plot_ymax) result.plot_ymax = s.y;
     }
-    const Judgement j = EstimateAndJudge(s, rng);
+    const Judgement j = EstimateAndJudge(s, rng, options.thresholds);
     result.iterations = std::uint64_t(s.n);
     if (j.accept) {
       result.verdict = Inspection::Verdict::kAccepted;

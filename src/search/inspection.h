@@ -9,11 +9,13 @@
 #include "platform/screen.h"
 #include "state/random.h"
 #include "state/search_state.h"
+#include "steps/judgement.h"
 
 namespace ifs {
 
 struct InspectionOptions {
   bool reject = true;           // apply the dimension and Lyapunov test
+  Thresholds thresholds;        // with these bounds
   std::uint64_t max_iterations = 0;  // 0: until accepted (or ended)
 };
 

@@ -14,10 +14,10 @@ void MapAndPlot(SearchState& s, Random& rng, Screen* screen) {
   if (screen != nullptr) PlotStep(s, *screen);
 }
 
-Judgement EstimateAndJudge(SearchState& s, Random& rng) {
+Judgement EstimateAndJudge(SearchState& s, Random& rng, const Thresholds& bounds) {
   LyapunovStep(s, rng);
   DimensionStep(s, rng);
-  return JudgeIteration(s);
+  return JudgeIteration(s, bounds);
 }
 
 }  // namespace ifs

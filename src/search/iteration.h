@@ -16,7 +16,7 @@ namespace ifs {
 void MapAndPlot(SearchState& s, Random& rng, Screen* screen);
 
 // LyapunovStep, DimensionStep, then the findings of the checks.
-Judgement EstimateAndJudge(SearchState& s, Random& rng);
+Judgement EstimateAndJudge(SearchState& s, Random& rng, const Thresholds& bounds = {});
 
 // The end of an iteration: the point moves to its image and n grows.
 inline void Advance(SearchState& s) {

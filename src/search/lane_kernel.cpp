@@ -52,10 +52,12 @@ constexpr double kDistanceFloor = 0x1p-1000;
 constexpr std::int64_t kReferenceDraw = std::int64_t(kReferenceRate * 0x1p53);
 static_assert(double(kReferenceDraw) == kReferenceRate * 0x1p53);
 
-// The Lyapunov test from iteration 999, lyap > -0.2, cannot hold when p +
-// |p| 2^-48 < n x (-0.2), p = RN(lsum x 0.721347): n x (-0.2) is exact
-// (18 and 24 significant bits), p within 2^-53 of lsum x 0.721347, and the
-// engine's lyap within 2^-52.9 of that over n.
+// The Lyapunov test from iteration 999, lyap > L (L = -0.2, or a tighter
+// bound below it), cannot hold when p + |p| 2^-48 < r, p = RN(lsum x
+// 0.721347) and r = RN(n L): both are within 2^-53 of their exact values
+// P and R, and p < r < 0 then gives P < R - 2^-50 |R|, so that P / n is
+// below L by 2^-50 |L| at least, where the engine's lyap, within 2^-52.9
+// of P / n, cannot reach L.
 constexpr double kLyapunovSlack = 0x1p-48;
 
 // dist2 < T for a double dist2 and a long double T just when dist2 is
@@ -92,6 +94,8 @@ struct LaneKernel::Lanes {
   alignas(32) double yscale[kLanes];
   alignas(32) double large[kLanes];
   alignas(32) double small[kLanes];
+  alignas(32) double dim_min[kLanes];  // the search's bounds of the test from iteration 999
+  alignas(32) double lyap_max[kLanes];
   alignas(32) double engine[kLanes];  // all bits set: the next iteration is Iterate's
   SearchContext* ctx[kLanes] = {};
   std::uint64_t engine_iterations[kLanes] = {};
@@ -162,6 +166,8 @@ void LaneKernel::LoadLane(int l) {
   L.yscale[l] = double(ctx.platform.screen.GetMaxY()) / (s.yh - s.yl);
   L.large[l] = LeastDoubleNotBelow(static_cast<long double>(s.d2max) * kLargeRadius2);
   L.small[l] = LeastDoubleNotBelow(static_cast<long double>(s.d2max) * kSmallRadius2);
+  L.dim_min[l] = ctx.options.thresholds.dim_min;
+  L.lyap_max[l] = ctx.options.thresholds.lyap_max;
   L.engine[l] = MaskOf(!OrbitInVectorRange(s));
   L.moved &= ~(1 << l);
 }
@@ -200,7 +206,8 @@ void LaneKernel::MirrorFree() {
   const int from = __builtin_ctz(unsigned(L.attached));
   for (double* a : {L.orbit.x, L.orbit.y, L.orbit.xe, L.orbit.ye, L.orbit.second, L.orbit.run1, L.orbit.run2,
                     L.orbit.colour, L.n, L.lsum, L.nsmall, L.nlarge, L.dim, L.xp, L.yp, L.xmin, L.xmax, L.ymin,
-                    L.ymax, L.xl, L.xh, L.yl, L.yh, L.xscale, L.yscale, L.large, L.small}) {
+                    L.ymax, L.xl, L.xh, L.yl, L.yh, L.xscale, L.yscale, L.large, L.small, L.dim_min,
+                    L.lyap_max}) {
     for (int bits = free; bits != 0; bits &= bits - 1) a[__builtin_ctz(unsigned(bits))] = a[from];
   }
   for (int bits = free; bits != 0; bits &= bits - 1) {
@@ -300,8 +307,8 @@ IFS_VECTOR int LaneKernel::Step() {
   // The checks: a lane that may escape, or fails (or may fail) the tests
   // from iteration 999, is Iterate's; so is one due for acceptance (above).
   const Vec p = lsum * Splat(kBitsPerNat2);
-  const Vec stable_not = Lt(MulAdd(Abs(p), Splat(kLyapunovSlack), p), n * Splat(LYAP_MAX));
-  const Vec fails = AndNot(Gt(n, Splat(TEST_FROM)), And(Ge(dim, Splat(DIM_MIN)), stable_not));
+  const Vec stable_not = Lt(MulAdd(Abs(p), Splat(kLyapunovSlack), p), n * Load(L.lyap_max));
+  const Vec fails = AndNot(Gt(n, Splat(TEST_FROM)), And(Ge(dim, Load(L.dim_min)), stable_not));
   const Vec far = Gt(Abs(next.x) + Abs(next.y), Splat(kEscapeHint));
   engine |= Bits(Or(fails, far)) & live;
   const int vector = live & ~engine;

@@ -17,6 +17,7 @@
 #include "search/search_stats.h"
 #include "state/random.h"
 #include "state/search_state.h"
+#include "steps/judgement.h"
 
 namespace ifs {
 
@@ -60,6 +61,8 @@ struct SearchOptions {
   unsigned stream = 0;
   // Where the images go; the current directory by default.
   std::filesystem::path output_dir;
+  // The bounds of the dimension and Lyapunov test.
+  Thresholds thresholds;
 };
 
 struct SearchContext {

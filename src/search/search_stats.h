@@ -14,6 +14,7 @@ struct SearchStats {
   std::uint64_t rejected_lyapunov = 0;   // lyap > -0.2 only
   std::uint64_t rejected_both = 0;
   std::uint64_t degenerate = 0;  // at their end, fallen onto a point
+  std::uint64_t picks = 0;       // by tighter bounds than the search's own alone
 
   SearchStats& operator+=(const SearchStats& other) {
     candidates += other.candidates;
@@ -24,6 +25,7 @@ struct SearchStats {
     rejected_lyapunov += other.rejected_lyapunov;
     rejected_both += other.rejected_both;
     degenerate += other.degenerate;
+    picks += other.picks;
     return *this;
   }
 };

@@ -16,20 +16,33 @@
 
 namespace ifs {
 
+// The bounds of the dimension and Lyapunov test: the search's own, or
+// tighter ones asked for, to keep only finds at least that complex.
+struct Thresholds {
+  double dim_min = DIM_MIN;    // at least 1
+  double lyap_max = LYAP_MAX;  // at most -0.2 (single precision)
+};
+
 struct Judgement {
   bool accept = false;      // n > 201000, and not degenerate
   bool degenerate = false;  // n > 201000, but no estimate of its own or an empty window
   bool escaped = false;     // |xnew| + |ynew| > 1e6
-  bool thin = false;        // tested and dim < 1
-  bool stable = false;      // tested and lyap > -0.2
+  bool thin = false;        // tested and dim below the bound
+  bool stable = false;      // tested and lyap above the bound
+  bool picked = false;      // thin or stable by tighter bounds only: the search's own would pass it
 
   // The dimension and Lyapunov test failed.
   bool rejected() const { return thin || stable; }
   bool ends() const { return accept || degenerate || escaped || rejected(); }
-  // "degenerate", "dimension", "lyapunov" or "both" for a candidate turned
-  // away at its end or by the test, else "".
+  // "degenerate", "picks" (tighter bounds alone), "dimension", "lyapunov"
+  // or "both" for a candidate turned away at its end or by the test, else "".
   std::string_view reason() const {
-    return degenerate ? "degenerate" : thin && stable ? "both" : thin ? "dimension" : stable ? "lyapunov" : "";
+    return degenerate  ? "degenerate"
+           : picked    ? "picks"
+           : thin && stable ? "both"
+           : thin      ? "dimension"
+           : stable    ? "lyapunov"
+                       : "";
   }
 };
 
@@ -41,7 +54,7 @@ inline bool OrbitEscaped(double xnew, double ynew) {
   return std::fabs(static_cast<long double>(xnew)) + std::fabs(ynew) > ESCAPE_LIMIT;
 }
 
-inline Judgement JudgeIteration(const SearchState& s) {
+inline Judgement JudgeIteration(const SearchState& s, const Thresholds& bounds = {}) {
   Judgement j;
   if (s.n > ACCEPT_AFTER) {
     j.degenerate = Degenerate(s);
@@ -50,8 +63,9 @@ inline Judgement JudgeIteration(const SearchState& s) {
   j.escaped = OrbitEscaped(s.xnew, s.ynew);
   if (s.n > TEST_FROM) {
     // Both truth values are always worked out, then combined.
-    j.thin = s.dim < DIM_MIN;
-    j.stable = s.lyap > LYAP_MAX;
+    j.thin = s.dim < bounds.dim_min;
+    j.stable = s.lyap > bounds.lyap_max;
+    j.picked = j.rejected() && !(s.dim < DIM_MIN) && !(s.lyap > LYAP_MAX);
   }
   return j;
 }

@@ -6,12 +6,17 @@ import hashlib
 import json
 import os
 import pty
+import resource
 import signal
 import subprocess
 import sys
 import tempfile
 import termios
+import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import peers  # noqa: E402
 
 BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
 
@@ -86,6 +91,7 @@ class Reproducible(unittest.TestCase):
     def test_every_find_is_a_real_attractor(self):
         # The first 60 finds of seed 7 once held a blank image (an orbit
         # fallen onto a point, judged by an earlier candidate's dimension).
+        peers.require("pillow")
         from PIL import Image
         with tempfile.TemporaryDirectory() as d:
             p = run(["--headless", "--quiet", "--seed", "7", "--count", "60", "--json", "--output", d])
@@ -136,6 +142,33 @@ class Reproducible(unittest.TestCase):
             self.assertEqual(parts, folder_digest(whole))
             self.assertEqual(folder_digest(shared), folder_digest(whole))
 
+    def test_picks_keep_only_the_more_complex_finds(self):
+        with tempfile.TemporaryDirectory() as d:
+            args = ["--headless", "--quiet", "--seed", "8", "--count", "4", "--jobs", "2", "--json",
+                    "--min-dimension", "1.4", "--max-lyapunov", "-0.3"]
+            p = run(args + ["--output", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            lines = [json.loads(line) for line in p.stdout.splitlines()]
+            finds, summary = lines[:-1], lines[-1]["summary"]
+            self.assertEqual(len(finds), 4)
+            for f in finds:
+                self.assertGreaterEqual(f["dimension"], 1.4)
+                self.assertLessEqual(f["lyapunov"], -0.3)
+            self.assertGreater(summary["rejected"]["picks"], 0)
+            self.assertIn("--min-dimension 1.4 --max-lyapunov -0.3", p.stderr)
+            # inspect with the same bounds repeats a find on its stream
+            f = finds[0]
+            q = run(["inspect", f["code"], "--seed", "8", "--stream", str(f["stream"]), "--json",
+                     "--min-dimension", "1.4", "--max-lyapunov", "-0.3"])
+            self.assertEqual(q.returncode, 0, q.stderr)
+            r = json.loads(q.stdout)
+            self.assertEqual((r["verdict"], r["lyapunov"], r["dimension"]),
+                             ("accepted", f["lyapunov"], f["dimension"]))
+            # -0.2 is the search's own bound, not a looser one
+            p = run(["--headless", "--quiet", "--seed", "8", "--count", "1", "--max-lyapunov", "-0.2",
+                     "--output", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+
     def test_default_seed_is_reported(self):
         with tempfile.TemporaryDirectory() as d:
             p = run(["--headless", "--count", "1", "--output", d])
@@ -160,7 +193,8 @@ class Reproducible(unittest.TestCase):
 
 class Ending(unittest.TestCase):
     """A key in the terminal, SIGINT and SIGTERM end the search through the
-    exit sequence: status 0, the summary written, no half-written file."""
+    exit sequence: the summary written, no half-written file; status 0 for
+    the key, 128 + the signal's number for a signal."""
 
     def start(self, d, stdin):
         env = dict(os.environ)
@@ -171,9 +205,9 @@ class Ending(unittest.TestCase):
         self.assertIn("code", first)
         return p
 
-    def finish(self, p, d):
+    def finish(self, p, d, status=0):
         out, err = p.communicate(timeout=30)
-        self.assertEqual(p.returncode, 0, err)
+        self.assertEqual(p.returncode, status, err)
         summary = json.loads(out.splitlines()[-1])["summary"]
         self.assertGreaterEqual(summary["accepted"], 1)
         self.assertEqual([n for n in os.listdir(d) if not n.endswith(".PCX")], [])
@@ -183,7 +217,64 @@ class Ending(unittest.TestCase):
             with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as d:
                 p = self.start(d, subprocess.DEVNULL)
                 p.send_signal(sig)
-                self.finish(p, d)
+                self.finish(p, d, 128 + sig)
+
+    def test_a_signal_while_a_poster_is_written_leaves_no_file(self):
+        # A poster big enough to take seconds to write; the signal comes once
+        # its temporary file is there. The second time SIGINT starts out
+        # ignored, as for a command a script starts with &.
+        for sig, ignored in ((signal.SIGTERM, False), (signal.SIGINT, True)):
+            with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as d:
+                out = os.path.join(d, "big.png")
+                pre = (lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)) if ignored else None
+                p = subprocess.Popen([BINARY, "render", "aFISIIAWONGAR", "-o", out, "--size", "12000x9000",
+                                      "--supersample", "1", "--depth", "16", "--points", "1000000", "--jobs", "2"],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     text=True, preexec_fn=pre)
+                for _ in range(600):
+                    if any(n.endswith(".tmp") for n in os.listdir(d)) or p.poll() is not None:
+                        break
+                    time.sleep(0.05)
+                self.assertIsNone(p.poll(), "the render ended before its file was begun")
+                p.send_signal(sig)
+                _, err = p.communicate(timeout=60)
+                self.assertEqual(p.returncode, 128 + sig, err)
+                self.assertIn("interrupted", err)
+                self.assertEqual(os.listdir(d), [])
+
+    def test_a_full_disk_warns_and_the_search_goes_on(self):
+        # A file-size limit below any image's size stands in for a full disk.
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+        with tempfile.TemporaryDirectory() as d:
+            p = subprocess.run([BINARY, "--headless", "--quiet", "--seed", "3", "--count", "3", "--jobs", "2",
+                                "--json", "--png", "--output", d], stdin=subprocess.DEVNULL,
+                               capture_output=True, text=True, timeout=120, preexec_fn=small_files)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            finds = [json.loads(l) for l in p.stdout.splitlines()][:-1]
+            self.assertEqual(len(finds), 3)
+            self.assertEqual([(f["file"], f["png"]) for f in finds], [("", "")] * 3)
+            self.assertEqual(p.stderr.count("could not save"), 6, p.stderr)
+            self.assertEqual(os.listdir(d), [])
+
+    def test_a_killed_search_leaves_only_whole_files(self):
+        peers.require("pillow")
+        from PIL import Image
+        with tempfile.TemporaryDirectory() as d:
+            p = subprocess.Popen([BINARY, "--headless", "--quiet", "--seed", "6", "--jobs", "3", "--json", "--png",
+                                  "--output", d], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, text=True)
+            for _ in range(8):
+                self.assertIn("code", json.loads(p.stdout.readline()))
+            p.kill()
+            p.wait(timeout=30)
+            images = [n for n in os.listdir(d) if not n.endswith(".tmp")]
+            self.assertGreaterEqual(len(images), 8)
+            for name in images:
+                with Image.open(os.path.join(d, name)) as im:
+                    im.load()  # the whole file decodes
+                    self.assertEqual(im.size, (800, 600), name)
 
     def test_key_in_terminal(self):
         master, slave = pty.openpty()
@@ -248,7 +339,32 @@ class Inspect(unittest.TestCase):
         r = self.inspect("aRMMRMMRMMRMM", "--no-reject")
         self.assertEqual((r["verdict"], r["reason"], r["iterations"]), ("rejected", "degenerate", 201001))
 
+    def test_stream_repeats_a_find_of_a_parallel_run(self):
+        # Each find of a run of four searches, inspected on its stream, is
+        # accepted with the very numbers its record gave.
+        with tempfile.TemporaryDirectory() as d:
+            p = run(["--headless", "--quiet", "--seed", "4", "--count", "6", "--jobs", "4", "--json", "--output", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            finds = [json.loads(l) for l in p.stdout.splitlines()][:-1]
+        self.assertEqual(len(finds), 6)
+        for f in finds:
+            with self.subTest(code=f["code"], stream=f["stream"]):
+                q = run(["inspect", f["code"], "--seed", "4", "--stream", str(f["stream"]), "--json"])
+                self.assertEqual(q.returncode, 0, q.stderr)
+                r = json.loads(q.stdout)
+                self.assertEqual((r["verdict"], r["iterations"], r["candidate"]), ("accepted", 201001, f["candidate"]))
+                self.assertEqual((r["lyapunov"], r["dimension"]), (f["lyapunov"], f["dimension"]))
+
+    def test_stream_refusals(self):
+        p = run(["inspect", "aFISIIAWONGAR", "--stream", "2"])
+        self.assertEqual(p.returncode, 2, p.stderr)
+        self.assertIn("--seed", p.stderr)
+        p = run(["inspect", "aFISIIAWONGAR", "--seed", "4", "--stream", "2", "--candidates", "50"])
+        self.assertEqual(p.returncode, 1, p.stderr)
+        self.assertIn("not among the first 50 candidates", p.stderr)
+
     def test_image(self):
+        peers.require("pillow")
         with tempfile.TemporaryDirectory() as d:
             for name in ("a.pcx", "a.png"):
                 path = os.path.join(d, name)
@@ -259,8 +375,6 @@ class Inspect(unittest.TestCase):
                      "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
                      "print(im.size[0], im.size[1], im.mode)", path],
                     capture_output=True, text=True)
-                if check.returncode != 0 and "No module named" in check.stderr:
-                    self.skipTest("Pillow is not installed")
                 self.assertEqual(check.stdout.split(), ["800", "600", "P"])
 
 
@@ -292,6 +406,11 @@ class BadInput(unittest.TestCase):
         ["--output", "/etc/hostname/folder"],
         ["--output", "/etc/hostname"],
         ["--output", "x" * 300],
+        ["--min-dimension", "0.9"],
+        ["--min-dimension", "nan"],
+        ["--max-lyapunov", "-0.1"],
+        ["--max-lyapunov", "0"],
+        ["inspect", "aRMMRMMRMMRRM", "--max-lyapunov", "-0.19"],
         ["--shard", "2/2"],
         ["--shard", "0/0"],
         ["--shard", "3/2"],
@@ -334,4 +453,4 @@ class BadInput(unittest.TestCase):
 if __name__ == "__main__":
     if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
         BINARY = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    peers.main()

@@ -18,6 +18,9 @@ import threading
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import peers  # noqa: E402
+
 BINARY = "ifs-search"
 IMPORT = "/usr/bin/import"
 RATE = 48000  # the speaker's samples: signed 16-bit, mono
@@ -107,8 +110,7 @@ class WithoutDisplay(unittest.TestCase):
 class OnXvfb(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if shutil.which("Xvfb") is None:
-            raise unittest.SkipTest("Xvfb is not installed (apt-get install xvfb)")
+        peers.require("xvfb", "xdotool", "imagemagick", "pillow", "sox")
         read_fd, write_fd = os.pipe()
         cls.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
@@ -273,4 +275,4 @@ class OnXvfb(unittest.TestCase):
 if __name__ == "__main__":
     if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
         BINARY = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    peers.main()

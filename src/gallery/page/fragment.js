@@ -1,0 +1,60 @@
+// The view's state (sort, filters, open find) and its form in the URL
+// fragment, so that a link or a reload brings the same view back:
+//
+//   #sort=dimension-desc&dmin=1.2&dmax=1.8&lmin=-0.5&lmax=0&q=wong&find=aFISIIAWONGAR
+//
+// Every key may be left out; what is at its default (order found, no
+// filter, no find open) is left out when the page writes the fragment.
+// Unknown keys and values that do not parse are ignored.
+"use strict";
+
+const SORTS = [
+  "found-asc", "found-desc",
+  "dimension-asc", "dimension-desc",
+  "lyapunov-asc", "lyapunov-desc",
+];
+
+const RANGE_KEYS = ["dmin", "dmax", "lmin", "lmax"];
+
+function defaultViewState() {
+  return { sort: "found-asc", dmin: null, dmax: null, lmin: null, lmax: null, q: "", find: null };
+}
+
+// A finite number from text, else null ("" and "abc" are no bound).
+function parseBound(text) {
+  if (text === null || text === undefined || String(text).trim() === "") return null;
+  const value = Number(text);
+  return Number.isFinite(value) ? value : null;
+}
+
+// The state a fragment ("#..." or "") stands for.
+function parseFragment(hash) {
+  const state = defaultViewState();
+  const params = new URLSearchParams(String(hash).replace(/^#/, ""));
+  const sort = params.get("sort");
+  if (SORTS.includes(sort)) state.sort = sort;
+  for (const key of RANGE_KEYS) state[key] = parseBound(params.get(key));
+  state.q = (params.get("q") || "").trim();
+  state.find = params.get("find") || null;
+  return state;
+}
+
+// The fragment for a state, without the "#" ("" for the default view).
+function fragmentOf(state) {
+  const parts = [];
+  const put = (key, value) => parts.push(key + "=" + encodeURIComponent(value));
+  if (state.sort !== "found-asc") put("sort", state.sort);
+  for (const key of RANGE_KEYS) if (state[key] !== null) put(key, String(state[key]));
+  if (state.q) put("q", state.q);
+  if (state.find) put("find", state.find);
+  return parts.join("&");
+}
+
+function sameViewState(a, b) {
+  return fragmentOf(a) === fragmentOf(b);
+}
+
+// Whether two states pick and order the same finds (the open find aside).
+function sameSelection(a, b) {
+  return fragmentOf({ ...a, find: null }) === fragmentOf({ ...b, find: null });
+}

@@ -1,0 +1,223 @@
+#!/usr/bin/python3
+"""Makes a synthetic gallery folder, as a search with --gallery leaves it,
+for the browser tests and the benchmark.
+
+  make_gallery.py make DIR --finds N [--sources S] [--running] [--missing I ...]
+                           [--images K] [--seed N]
+  make_gallery.py rewrite DIR --source I --finds M [--ended]
+
+`make` writes DIR/index.html (the assembled page with its list of data
+scripts filled in), per source a data script and a catalogue, and the
+images. The N finds are dealt out over S sources (find k to source k mod S);
+sources named by --missing are listed in the page but not written.
+`rewrite` writes source I's data script and catalogue anew with its first M
+finds, as the program does while its run goes on; --ended marks its run
+ended. The finds are the same for the same seed, whichever command writes
+them. K different pictures stand for all finds (hard links under each
+find's name), so ten thousand finds stay quick to make.
+
+DIR/synthetic.json keeps the parameters for `rewrite`.
+"""
+
+import argparse
+import json
+import math
+import os
+import random
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+from PIL import Image
+
+HERE = Path(__file__).resolve().parent
+PAGE_DIR = HERE.parent.parent / "src" / "gallery" / "page"
+PLACEHOLDER = "/*IFS_GALLERY_SOURCES*/[]"
+LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXY"
+JOBS = 2                     # jobs per source; source i runs streams 2i, 2i+1
+
+
+def source_names(index, count):
+    """(source id, data script, catalogue) of source `index` of `count`."""
+    if count == 1:
+        return "catalogue", "gallery-data.js", "catalogue.jsonl"
+    tag = f"{index}-of-{count}"
+    return f"catalogue-{tag}", f"gallery-data-{tag}.js", f"catalogue-{tag}.jsonl"
+
+
+def find_record(seed, source, seq):
+    """The seq-th find of a source: the same numbers every time."""
+    rng = random.Random(f"{seed}:{source}:{seq}")
+    code = "a" + "".join(rng.choice(LETTERS) for _ in range(12))
+    job = seq % JOBS
+    return {
+        "code": code,
+        "file": "" if rng.random() < 0.05 else code[:8] + ".PCX",
+        "png": code + ".png",
+        "thumb": "thumbs/" + code + ".png",
+        "lyapunov": round(rng.uniform(-0.95, -0.01), 5),
+        "dimension": round(rng.uniform(1.02, 1.98), 4),
+        "candidate": seq * 40 + rng.randint(1, 39),
+        "iterations": rng.randint(100_000, 6_000_000),
+        "seed": seed,
+        "stream": source * JOBS + job,
+        "job": job,
+    }
+
+
+def run_of(seed, source, count, finds, ended):
+    candidates = (finds[-1]["candidate"] + 7) if finds else 11
+    rejected_total = candidates - len(finds)
+    shares = {"escaped": 0.42, "dimension": 0.2, "lyapunov": 0.18, "both": 0.12, "degenerate": 0.05}
+    rejected = {k: int(rejected_total * v) for k, v in shares.items()}
+    rejected["picks"] = rejected_total - sum(rejected.values())
+    shard = f"{source}/{count}" if count > 1 else ""
+    command = f"ifs-search --seed {seed} --jobs {JOBS}" + (f" --shard {shard}" if shard else "") + " --gallery"
+    return {
+        "seed": seed, "jobs": JOBS, "shard": shard,
+        "streams": [source * JOBS + j for j in range(JOBS)],
+        "ended": ended, "command": command,
+        "summary": {"candidates": candidates, "accepted": len(finds),
+                    "iterations": sum(f["iterations"] for f in finds),
+                    "seconds": round(0.05 * candidates, 2), "rejected": rejected},
+    }
+
+
+def write_atomically(path, text):
+    tmp = path.with_name(path.name + ".tmp")
+    with open(tmp, "w", encoding="utf-8") as out:
+        out.write(text)
+        out.flush()
+        os.fsync(out.fileno())
+    os.replace(tmp, path)
+
+
+def attractor_picture(rng):
+    """An 800 x 600 indexed picture of a random two-map affine attractor."""
+    maps = []
+    for _ in range(2):
+        a, b, c, d = (rng.uniform(-1, 1) for _ in range(4))
+        norm = math.sqrt(a * a + b * b + c * c + d * d)
+        k = rng.uniform(0.55, 0.85) / max(norm, 1e-6) * 1.3
+        maps.append((a * k, b * k, c * k, d * k, rng.uniform(-1, 1), rng.uniform(-1, 1)))
+    x = y = 0.0
+    points = []
+    for i in range(60_000):
+        m = rng.randrange(2)
+        a, b, c, d, e, f = maps[m]
+        x, y = a * x + b * y + e, c * x + d * y + f
+        if i > 20:
+            points.append((x, y, m))
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
+    scale = min(760 / max(x1 - x0, 1e-9), 560 / max(y1 - y0, 1e-9))
+    img = Image.new("P", (800, 600), 0)
+    hue = rng.uniform(0, 1)
+    palette = [0, 0, 0]
+    for i in range(1, 256):
+        t = i / 255
+        palette += [int(255 * min(1, 0.35 + t * (0.9 + 0.8 * math.sin(6.28 * (hue + k / 3))))) for k in range(3)]
+    img.putpalette(palette)
+    pix = img.load()
+    for x, y, m in points:
+        px = int(400 + (x - (x0 + x1) / 2) * scale)
+        py = int(300 - (y - (y0 + y1) / 2) * scale)
+        for qx, qy in ((px, py), (px + 1, py), (px, py + 1), (px + 1, py + 1)):
+            if 0 <= qx < 800 and 0 <= qy < 600:
+                pix[qx, qy] = min(255, pix[qx, qy] + 90 + 60 * m)
+    return img
+
+
+def make_pictures(folder, count, seed):
+    """`count` pairs (full, thumbnail) in folder/_pictures/."""
+    pool = folder / "_pictures"
+    pool.mkdir(parents=True, exist_ok=True)
+    pairs = []
+    for i in range(count):
+        full, thumb = pool / f"full-{i}.png", pool / f"thumb-{i}.png"
+        if not (full.exists() and thumb.exists()):
+            img = attractor_picture(random.Random(f"picture:{seed}:{i}"))
+            img.save(full)
+            img.convert("RGB").reduce(4).save(thumb)    # area average to 200 x 150
+        pairs.append((full, thumb))
+    return pairs
+
+
+def link(src, dst):
+    if dst.exists():
+        return
+    try:
+        os.link(src, dst)
+    except OSError:
+        shutil.copyfile(src, dst)
+
+
+def write_source(folder, params, source, count, ended):
+    seed, sources = params["seed"], params["sources"]
+    pairs = make_pictures(folder, params["images"], seed)
+    (folder / "thumbs").mkdir(exist_ok=True)
+    finds = [find_record(seed, source, seq) for seq in range(count)]
+    for rec in finds:
+        full, thumb = pairs[sum(map(ord, rec["code"])) % len(pairs)]
+        link(full, folder / rec["png"])
+        link(thumb, folder / rec["thumb"])
+    source_id, script, catalogue = source_names(source, sources)
+    write_atomically(folder / catalogue, "".join(json.dumps(rec) + "\n" for rec in finds))
+    data = {"version": 1, "source": source_id, "run": run_of(seed, source, sources, finds, ended), "finds": finds}
+    write_atomically(folder / script, "ifsGallery(" + json.dumps(data) + ");\n")
+
+
+def assemble_page(out):
+    subprocess.run(["cmake", f"-DOUT={out}", "-P", str(PAGE_DIR / "assemble.cmake")], check=True)
+
+
+def make(args):
+    folder = Path(args.dir)
+    folder.mkdir(parents=True, exist_ok=True)
+    params = {"seed": args.seed, "sources": args.sources, "images": args.images}
+    write_atomically(folder / "synthetic.json", json.dumps(params) + "\n")
+    scripts = [source_names(i, args.sources)[1] for i in range(args.sources)]
+    assemble_page(folder / "page.tmp")
+    page = (folder / "page.tmp").read_text(encoding="utf-8")
+    (folder / "page.tmp").unlink()
+    if page.count(PLACEHOLDER) != 1:
+        sys.exit("make_gallery: the page does not hold the sources placeholder once")
+    write_atomically(folder / "index.html", page.replace(PLACEHOLDER, json.dumps(scripts)))
+    for i in range(args.sources):
+        if i not in args.missing:
+            count = len(range(i, args.finds, args.sources))
+            write_source(folder, params, i, count, not args.running)
+
+
+def rewrite(args):
+    folder = Path(args.dir)
+    params = json.loads((folder / "synthetic.json").read_text())
+    write_source(folder, params, args.source, args.finds, args.ended)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    sub = parser.add_subparsers(dest="command", required=True)
+    m = sub.add_parser("make")
+    m.add_argument("dir")
+    m.add_argument("--finds", type=int, required=True)
+    m.add_argument("--sources", type=int, default=1)
+    m.add_argument("--running", action="store_true", help="runs not ended yet")
+    m.add_argument("--missing", type=int, nargs="*", default=[], help="sources listed but not written")
+    m.add_argument("--images", type=int, default=8, help="different pictures")
+    m.add_argument("--seed", type=int, default=7)
+    m.set_defaults(run=make)
+    r = sub.add_parser("rewrite")
+    r.add_argument("dir")
+    r.add_argument("--source", type=int, required=True)
+    r.add_argument("--finds", type=int, required=True)
+    r.add_argument("--ended", action="store_true")
+    r.set_defaults(run=rewrite)
+    args = parser.parse_args()
+    args.run(args)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,51 @@
+"""The independent programs the tests hold the program against, in one
+place. A test that needs one asks for it with require(); where it is missing
+the test is skipped with the same words everywhere (the C++ tests say them
+too: tests/peers.h), and main() exits 77, which ctest reports as skipped.
+The set-up step of `make test` installs every one (scripts/packages), so on
+CI none is ever missing."""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+# name: (what it is, its Debian package, how to tell it is there)
+PEERS = {
+    "pillow": ("Pillow for /usr/bin/python3", "python3-pil",
+               lambda: subprocess.run(["/usr/bin/python3", "-c", "import PIL"],
+                                      capture_output=True).returncode == 0),
+    "netpbm": ("netpbm's pcxtoppm", "netpbm", lambda: shutil.which("pcxtoppm") is not None),
+    "imagemagick": ("ImageMagick's /usr/bin/convert", "imagemagick",
+                    lambda: b"ImageMagick" in subprocess.run(["/usr/bin/convert", "-version"],
+                                                             capture_output=True).stdout
+                    if os.path.exists("/usr/bin/convert") else False),
+    "xvfb": ("Xvfb", "xvfb", lambda: shutil.which("Xvfb") is not None),
+    "xdotool": ("xdotool", "xdotool", lambda: shutil.which("xdotool") is not None),
+    "sox": ("sox", "sox", lambda: shutil.which("sox") is not None),
+    "flam3": ("flam3-render", "flam3-utils", lambda: shutil.which("flam3-render") is not None),
+}
+
+
+def missing(name):
+    """The words of the skip when peer `name` is missing, else None."""
+    what, package, present = PEERS[name]
+    return None if present() else "needs %s (Debian package %s)" % (what, package)
+
+
+def require(*names):
+    """Skips the calling test (or class, from setUpClass) unless every peer is there."""
+    for name in names:
+        why = missing(name)
+        if why:
+            raise unittest.SkipTest(why)
+
+
+def main():
+    """unittest.main, but the status is 77 when a test was skipped and none failed."""
+    program = unittest.main(verbosity=2, exit=False)
+    result = program.result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(77 if result.skipped else 0)

@@ -236,10 +236,11 @@ struct RunCase {
   std::uint64_t seed;
   unsigned searches;
   unsigned quota;
-  long key_at;  // the poll of the search (numbered from 1) that sees a key; 0: none
+  long key_at;  // the poll of the first search (numbered from 1) that sees a key; 0: none
   unsigned odds;  // refusals: about one step in `odds` per kind and lane, 0: none
   bool engine;
   Thresholds bounds = {};
+  long key_step = 7919;  // search j sees its key key_step x j polls later
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) {
@@ -258,7 +259,7 @@ TEST_P(RunSearchLanesTest, EachSearchIsRunSearchOnItsOwn) {
   for (unsigned j = 0; j < c.searches; ++j) {
     // Search j stops after j % 3 + quota finds: they end at different times.
     const unsigned quota = c.quota + j % 3;
-    const long key = c.key_at > 0 ? c.key_at + long(j) * 7919 : -1;
+    const long key = c.key_at > 0 ? c.key_at + long(j) * c.key_step : -1;
     side.push_back(std::make_unique<Search>(c.seed, j, quota, key, c.bounds));
     alone.push_back(std::make_unique<Search>(c.seed, j, quota, key, c.bounds));
     contexts.push_back(&side.back()->d.ctx);
@@ -296,11 +297,12 @@ TEST_P(RunSearchLanesTest, EachSearchIsRunSearchOnItsOwn) {
 
 // Many streams, more searches than one kernel holds (the groups are
 // packed as searches end), refusals, keys seen in the middle of a
-// candidate, tighter bounds of the test, and the engine's turn-taking.
+// candidate (all in the same iteration in one case), tighter bounds of the
+// test, and the engine's turn-taking.
 const RunCase kRunCases[] = {
     {3, 8, 1, 0, 0, false},       {5, 11, 1, 0, 0, false},        {7, 19, 1, 0, 0, false},
     {11, 9, 1, 0, 6, false},      {13, 8, 2, 150000, 0, false},   {2, 3, 1, 0, 0, true},
-    {17, 10, 0, 400000, 0, false}, {19, 8, 1, 0, 0, false, {1.4, -0.35}},
+    {17, 10, 0, 400000, 0, false}, {19, 8, 1, 0, 0, false, {1.4, -0.35}}, {23, 12, 5, 300000, 0, false, {}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, RunSearchLanesTest, ::testing::ValuesIn(kRunCases));

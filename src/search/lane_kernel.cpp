@@ -98,6 +98,9 @@ struct LaneKernel::Lanes {
   alignas(32) double lyap_max[kLanes];
   alignas(32) double engine[kLanes];  // all bits set: the next iteration is Iterate's
   SearchContext* ctx[kLanes] = {};
+  alignas(32) double graphics[kLanes];  // all bits set while the lane's screen is in graphics mode
+  Screen* screen[kLanes] = {};
+  Keyboard* keyboard[kLanes] = {};
   std::uint64_t engine_iterations[kLanes] = {};
   int attached = 0;
   int moved = 0;  // lanes whose record is behind them
@@ -142,7 +145,7 @@ void LaneKernel::Detach(int l) {
 // Lane l from its record: the state, and what is fixed for the candidate.
 void LaneKernel::LoadLane(int l) {
   Lanes& L = *lanes_;
-  const SearchContext& ctx = *L.ctx[l];
+  SearchContext& ctx = *L.ctx[l];
   const SearchState& s = ctx.s;
   FromEngine(L.orbit, l, s, ctx.rng);
   L.maps.Set(l, s.coef, s.p1);
@@ -169,6 +172,10 @@ void LaneKernel::LoadLane(int l) {
   L.dim_min[l] = ctx.options.thresholds.dim_min;
   L.lyap_max[l] = ctx.options.thresholds.lyap_max;
   L.engine[l] = MaskOf(!OrbitInVectorRange(s));
+  L.graphics[l] = MaskOf(ctx.platform.screen.InGraphics() && ctx.platform.screen.GetMaxX() == Screen::kWidth - 1 &&
+                         ctx.platform.screen.GetMaxY() == Screen::kHeight - 1);
+  L.screen[l] = &ctx.platform.screen;
+  L.keyboard[l] = &ctx.platform.keyboard;
   L.moved &= ~(1 << l);
 }
 
@@ -207,7 +214,7 @@ void LaneKernel::MirrorFree() {
   for (double* a : {L.orbit.x, L.orbit.y, L.orbit.xe, L.orbit.ye, L.orbit.second, L.orbit.run1, L.orbit.run2,
                     L.orbit.colour, L.n, L.lsum, L.nsmall, L.nlarge, L.dim, L.xp, L.yp, L.xmin, L.xmax, L.ymin,
                     L.ymax, L.xl, L.xh, L.yl, L.yh, L.xscale, L.yscale, L.large, L.small, L.dim_min,
-                    L.lyap_max}) {
+                    L.lyap_max, L.graphics}) {
     for (int bits = free; bits != 0; bits &= bits - 1) a[__builtin_ctz(unsigned(bits))] = a[from];
   }
   for (int bits = free; bits != 0; bits &= bits - 1) {
@@ -260,6 +267,17 @@ IFS_VECTOR int LaneKernel::Step() {
   const Vec px = RoundEven(vx), py = RoundEven(vy);
   const Vec unsure_pixel = Or(Gt(Abs(vx - px), Splat(kPixelRoom)), Gt(Abs(vy - py), Splat(kPixelRoom)));
   engine |= Bits(And(inside, unsure_pixel)) & live;
+  // Inside the window, 0 < v < W (1 + 2^-50) rounds to 0..W: the point is
+  // on the screen, which the set-up left in graphics mode (DrawPoint's
+  // tests, made once when the lane is loaded).
+  const int drawn = Bits(And(inside, Load(L.graphics))) & live;
+  alignas(16) std::int32_t pixel[kLanes], shade[kLanes];
+  IFS_EACH {
+    const __m128i column = _mm256_cvtpd_epi32(px.v[i]), row = _mm256_cvtpd_epi32(py.v[i]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixel + kLanesPerVec * i),
+                    _mm_add_epi32(_mm_mullo_epi32(row, _mm_set1_epi32(Screen::kWidth)), column));
+    _mm_store_si128(reinterpret_cast<__m128i*>(shade + kLanesPerVec * i), _mm256_cvtpd_epi32(next.plotted.v[i]));
+  }
 
   // LyapunovStep's sum, settled or the engine's expression (logl).
   Vec ok_sum;
@@ -331,20 +349,18 @@ IFS_VECTOR int LaneKernel::Step() {
   Store(L.engine, MaskFromBits(next.out));  // values the vector path cannot take next time
   L.moved |= vector;
 
-  // The pixels and the key polls of the vector path's lanes, in that order.
-  const Spill column = Spilled(px), row = Spilled(py), colour = Spilled(next.plotted);
+  // The pixels of the vector path's lanes, then their key polls.
+  for (int bits = drawn & vector; bits != 0; bits &= bits - 1) {
+    const int l = __builtin_ctz(unsigned(bits));
+    L.screen[l]->DrawKnownPoint(std::size_t(pixel[l]), static_cast<std::uint8_t>(shade[l]));
+  }
   const Spill n_now = Spilled(n);
-  const int drawn = Bits(inside) & vector;
   int left = 0;
   for (int bits = vector; bits != 0; bits &= bits - 1) {
     const int l = __builtin_ctz(unsigned(bits));
     SearchContext& ctx = *L.ctx[l];
-    if ((drawn >> l) & 1) {
-      ctx.platform.screen.DrawPoint(1, static_cast<std::int16_t>(colour.v[l]), static_cast<std::int16_t>(column.v[l]),
-                                    static_cast<std::int16_t>(row.v[l]));
-    }
     ctx.s.n = n_now.v[l];  // for whoever the poll lets look at the search's progress
-    if (!ctx.platform.keyboard.PollKey().empty() || ctx.stop) {
+    if (!L.keyboard[l]->PollKey().empty() || ctx.stop) {
       WriteBackLane(l);
       ctx.s.state = STATE_QUIT;
       left |= 1 << l;

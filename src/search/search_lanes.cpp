@@ -47,7 +47,7 @@ class LaneGroups {
           Next(k, __builtin_ctz(unsigned(left)));
         }
       }
-      while (groups_.back().kernel->attached() == 0) groups_.pop_back();
+      while (!groups_.empty() && groups_.back().kernel->attached() == 0) groups_.pop_back();
     }
   }
 

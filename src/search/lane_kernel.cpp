@@ -386,7 +386,7 @@ IFS_VECTOR int LaneKernel::Step() {
   // A free lane that wanders off (its values are not repaired) starts again
   // as a copy of an attached one.
   const int free = ~L.attached & kAllLanes;
-  if (free != 0 && (engine != 0 || left != 0 || (Bits(far) & free) != 0 || (next.out & free) != 0)) MirrorFree();
+  if (free != 0 && (engine != 0 || left != 0 || (Bits(far) & free) != 0)) MirrorFree();
   return left;
 }
 

@@ -28,7 +28,7 @@
 // off below 2^-75. The table holds v_j and -ln v_j as a double-double
 // good to 2^-105; ln 2 = hi + lo with hi of 42 bits, so e hi is exact for
 // every |e| < 2^11, and e lo is good to 2^-83. The four large parts (e
-// ln2_hi, -ln v_j's hi, rh, -rh^2/2) are added by TwoSum, exactly; the
+// ln2_hi, -ln v_j's hi, rh, -rh^2/2) are added exactly (TwoSum); the
 // rest (their errors, e ln2_lo, -ln v_j's lo, the pl term, the low half of
 // rh^2/2 from an FMA, rh^3 P, the last within 2^-75.3 as the products and
 // the Horner steps round) is added up in doubles, below 2^-25 all told,
@@ -87,8 +87,10 @@ IFS_VECTOR_INLINE void Log(Vec g, const LogTable& table, Vec& s, Vec& t) {
   const Vec cubic = (rh * sq) * p;
   const Vec tail = NegMulAdd(pl, rh, pl);  // pl (1 - rh)
 
+  // e ln2_hi is exact, and either 0 or at least ln 2 in magnitude, above
+  // -ln v_j (in [0, ln 2)): FastTwoSum splits that sum exactly.
   Vec s1, t1, s2, t2, t3;
-  TwoSum(e * Splat(table.ln2_hi), lv_hi, s1, t1);  // the product is exact
+  FastTwoSum(e * Splat(table.ln2_hi), lv_hi, s1, t1);
   TwoSum(s1, rh, s2, t2);
   TwoSum(s2, sq * Splat(-0.5), s, t3);
   const Vec rest = ((t1 + t2) + t3) + MulAdd(e, Splat(table.ln2_lo), lv_lo);
@@ -103,9 +105,13 @@ IFS_VECTOR_INLINE void Log(Vec g, const LogTable& table, Vec& s, Vec& t) {
 IFS_VECTOR_INLINE Vec LyapunovSum(Vec growth, Vec lsum, const LogTable& table, Vec& settled) {
   Vec s, t;
   Log(growth, table, s, t);
+  // |l + t| < 2^-53 |h| + 2^-25 (l is half an ulp of h at most, |t| <
+  // 2^-25), so FastTwoSum is exact unless |h| < 2^-24; and then hi is
+  // refused whatever lo is: the room, 2^-53 B(hi) < 2^-76, is far below
+  // the 2^-67 of the reach.
   Vec h, l, hi, lo;
   TwoSum(lsum, s, h, l);
-  TwoSum(h, l + t, hi, lo);
+  FastTwoSum(h, l + t, hi, lo);
   const Vec m = Abs(hi) + (Splat(3.0) * (Abs(s) + Abs(t)) + Splat(0x1p-3));
   settled = Settled(hi, lo, m, kUnit);
   return hi;

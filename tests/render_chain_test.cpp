@@ -8,7 +8,9 @@
 #include <ostream>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "poster/render_image.h"
@@ -37,18 +39,21 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
-// The points of each chain of a group, in the order handed over.
+// The points of each chain of a group, in the order handed over, and the
+// palette entries of their colour coordinates.
 class Recorder final : public PointSink {
  public:
-  explicit Recorder(std::size_t chains) : points(chains) {}
+  explicit Recorder(std::size_t chains) : points(chains), shades(chains) {}
   void Take(const PointBatch& batch) override {
     for (int k = 0; k < batch.size; ++k) {
       if (batch.colour[k] == 0) continue;
       points.at(batch.lane[k]).push_back({std::bit_cast<std::uint64_t>(batch.x[k]),
                                           std::bit_cast<std::uint64_t>(batch.y[k]), batch.colour[k]});
+      shades.at(batch.lane[k]).push_back(batch.shade[k]);
     }
   }
   std::vector<std::vector<Point>> points;
+  std::vector<std::vector<int>> shades;
 };
 
 std::vector<Chain> Chains(std::uint64_t seed, std::uint64_t points) {
@@ -94,14 +99,16 @@ TEST_P(VectorKernelTest, HandsOverTheEnginesPointsAndColours) {
   ASSERT_TRUE(coef);
   const std::vector<Chain> chains = Chains(77, 60000);
   Recorder vector(chains.size()), engine(chains.size());
-  const ChainCounts v = RunChains(*coef, chains, ChainKernel::kAuto, vector);
-  const ChainCounts e = RunChains(*coef, chains, ChainKernel::kEngine, engine);
+  const ShadeSpeed speed = ShadeSpeed::Of(0.3);
+  const ChainCounts v = RunChains(*coef, chains, ChainKernel::kAuto, vector, nullptr, speed);
+  const ChainCounts e = RunChains(*coef, chains, ChainKernel::kEngine, engine, nullptr, speed);
   EXPECT_EQ(v.restarts, e.restarts);
   EXPECT_EQ(v.gave_up, e.gave_up);
   for (std::size_t j = 0; j < chains.size(); ++j) {
     ASSERT_EQ(vector.points[j].size(), engine.points[j].size()) << "chain " << j;
     for (std::size_t k = 0; k < engine.points[j].size(); ++k) {
       ASSERT_EQ(vector.points[j][k], engine.points[j][k]) << "chain " << j << ", point " << k;
+      ASSERT_EQ(vector.shades[j][k], engine.shades[j][k]) << "chain " << j << ", point " << k;
     }
   }
 }
@@ -133,6 +140,47 @@ TEST(RenderChainTest, LeavesOutTheFirstThousandPointsOfTheSearchsOrbit) {
     ctx.s.n += 1;
   }
   EXPECT_EQ(got.points[0], want);
+}
+
+// The colour coordinate of each point is the one the maps that made it
+// gave it: c <- s ci + (1 - s) c at every iteration, from 1/2, the point
+// drawn with the c of before its own iteration's map. Replayed here in real
+// arithmetic (the chains move it in whole numbers, within 2^-31 a step):
+// the entries agree but for a point whose c lies on the edge of one.
+TEST(RenderChainTest, TheColourCoordinateFollowsTheMapsThatMadeThePoint) {
+  for (const double s : {0.5, 0.1, 1.0, 0.0}) {
+    const auto coef = *CoefficientsOf("aFISIIAWONGAR");
+    const Chain chain{Random::ForStream(9, 1), 4000};
+    Recorder got(1);
+    RunChains(coef, std::span<const Chain>(&chain, 1), ChainKernel::kAuto, got, nullptr, ShadeSpeed::Of(s));
+    EngineOrbit ctx;
+    ctx.rng = chain.rng;
+    StartCandidate(ctx.s, coef);
+    long double c = 0.5L;
+    std::vector<int> want;
+    for (int n = 1; want.size() < chain.points; ++n) {
+      ChaosStep(ctx.s, ctx.rng);
+      if (n > 1000) want.push_back(int(std::min(255.0L, std::floor(256 * c))));
+      c = s * (ctx.s.mapofs == 6 ? 1 : 0) + (1 - s) * c;
+      LyapunovStep(ctx.s, ctx.rng);
+      ctx.s.x = ctx.s.xnew;
+      ctx.s.y = ctx.s.ynew;
+    }
+    ASSERT_EQ(got.shades[0].size(), want.size());
+    std::size_t off = 0;
+    for (std::size_t k = 0; k < want.size(); ++k) {
+      EXPECT_LE(std::abs(got.shades[0][k] - want[k]), 1) << "speed " << s << ", point " << k;
+      off += got.shades[0][k] != want[k];
+    }
+    EXPECT_LT(off, want.size() / 100) << "speed " << s;
+    if (s == 0.0) {
+      EXPECT_EQ(got.shades[0].front(), 128);  // c never moves from 1/2
+    }
+    if (s == 1.0) {
+      // Each point shows the map that made it: entry 0 or 255.
+      for (int e : got.shades[0]) ASSERT_TRUE(e == 0 || e == 255) << e;
+    }
+  }
 }
 
 TEST(RenderChainTest, AnEscapingOrbitStartsAgainAndIsGivenUpInTheEnd) {

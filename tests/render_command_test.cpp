@@ -104,6 +104,22 @@ const BadInput kBadInputs[] = {
     {"inside a file", {"aFISIIAWONGAR", "-o", "DIR/file/x.png"}, "cannot write"},
     {"output is a directory", {"aFISIIAWONGAR", "-o", "DIR"}, "must name a file"},
     {"unwritable place", {"aFISIIAWONGAR", "-o", "/proc/poster.png"}, "cannot write"},
+    {"a JPEG name", {"aFISIIAWONGAR", "-o", "DIR/poster.jpg"}, "PNG only"},
+    {"no extension", {"aFISIIAWONGAR", "-o", "DIR/poster"}, "PNG only"},
+    {"colour unknown", {"aFISIIAWONGAR", "-o", "OUT", "--colour", "hue"}, "--colour"},
+    {"colour speed above 1", {"aFISIIAWONGAR", "-o", "OUT", "--colour-speed", "1.5"}, "--colour-speed"},
+    {"palette unknown", {"aFISIIAWONGAR", "-o", "OUT", "--palette", "mauve"}, "neither a name"},
+    {"palette number missing", {"aFISIIAWONGAR", "-o", "OUT", "--palette", "5000"}, "no palette number 5000"},
+    {"palette file missing", {"aFISIIAWONGAR", "-o", "OUT", "--palette", "3", "--palette-file", "DIR/none.xml"},
+     "cannot read"},
+    {"palette file not XML", {"aFISIIAWONGAR", "-o", "OUT", "--palette", "3", "--palette-file", "DIR/file"},
+     "not a palette file"},
+    {"vibrancy above 1", {"aFISIIAWONGAR", "-o", "OUT", "--vibrancy", "2"}, "--vibrancy"},
+    {"brightness zero", {"aFISIIAWONGAR", "-o", "OUT", "--brightness", "0"}, "--brightness"},
+    {"background not hex", {"aFISIIAWONGAR", "-o", "OUT", "--background", "12345g"}, "--background"},
+    {"background short", {"aFISIIAWONGAR", "-o", "OUT", "--background", "fff"}, "--background"},
+    {"estimator negative", {"aFISIIAWONGAR", "-o", "OUT", "--estimator", "-1"}, "--estimator"},
+    {"estimator too wide", {"aFISIIAWONGAR", "-o", "OUT", "--estimator", "21"}, "--estimator"},
 };
 
 class RenderRefusesTest : public ::testing::TestWithParam<BadInput> {};
@@ -130,6 +146,46 @@ INSTANTIATE_TEST_SUITE_P(BadInput, RenderRefusesTest, ::testing::ValuesIn(kBadIn
   return name;
 });
 
+Outcome Export(const std::vector<std::string>& args, const TempDir& scratch) {
+  std::string command = Quote(IFS_SEARCH_BINARY) + " export";
+  for (const std::string& a : args) command += " " + Quote(a);
+  return Shell(command, scratch);
+}
+
+const BadInput kBadExports[] = {
+    {"bad code", {"aFISIIAWONGA", "-o", "DIR/g.flam3"}, "CODE must be"},
+    {"no output", {"aFISIIAWONGAR"}, "--output"},
+    {"a PNG name", {"aFISIIAWONGAR", "-o", "DIR/g.png"}, "*.flam3"},
+    {"size not WxH", {"aFISIIAWONGAR", "-o", "DIR/g.flam3", "--size", "big"}, "WIDTHxHEIGHT"},
+    {"zero width", {"aFISIIAWONGAR", "-o", "DIR/g.flam3", "--size", "0x10"}, "each side"},
+    {"palette unknown", {"aFISIIAWONGAR", "-o", "DIR/g.flam3", "--palette", "mauve"}, "neither a name"},
+    {"colour speed negative", {"aFISIIAWONGAR", "-o", "DIR/g.flam3", "--colour-speed", "-0.1"}, "--colour-speed"},
+    {"directory missing", {"aFISIIAWONGAR", "-o", "DIR/missing/g.flam3"}, "cannot write"},
+};
+
+class ExportRefusesTest : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(ExportRefusesTest, WithStatusTwoAMessageAndNoFile) {
+  TempDir dir;
+  { std::ofstream(dir / "file") << "not a directory"; }
+  std::vector<std::string> args;
+  for (std::string a : GetParam().args) {
+    if (a.rfind("DIR", 0) == 0) a = dir.path().string() + a.substr(3);
+    args.push_back(a);
+  }
+  const Outcome o = Export(args, dir);
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_NE(o.err.find("ifs-search: "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(GetParam().says), std::string::npos) << o.err;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"file"});
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, ExportRefusesTest, ::testing::ValuesIn(kBadExports), [](const auto& info) {
+  std::string name = info.param.what;
+  for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+});
+
 TEST(RenderCommandTest, AnOrbitThatEscapesIsRefused) {
   TempDir dir;
   const Outcome o = Render({"aYMMYMMMMMMMM", "-o", (dir / "p.png").string(), "--size", "16x16"}, dir);
@@ -143,7 +199,9 @@ TEST(RenderCommandTest, HelpDocumentsEveryOption) {
   const Outcome o = Shell(Quote(IFS_SEARCH_BINARY) + " render --help", dir);
   EXPECT_EQ(o.status, 0);
   for (const char* word : {"CODE", "--output", "--size", "--points", "--supersample", "--gamma", "--jobs", "--seed",
-                           "--stretch", "--depth", "Lyapunov exponent", "Correlation dimension", "gamma", "mean colour"}) {
+                           "--stretch", "--depth", "Lyapunov exponent", "Correlation dimension", "gamma", "mean colour",
+                           "--colour", "--colour-speed", "--palette", "--palette-file", "--vibrancy", "--brightness",
+                           "--background", "transparent", "--estimator"}) {
     EXPECT_NE(o.out.find(word), std::string::npos) << word;
   }
 }
@@ -226,6 +284,36 @@ TEST(RenderCommandTest, TheSameSeedGivesTheSameBytes) {
   EXPECT_EQ(render("d.png", {"--seed", "5", "--jobs", "7"}), a);
   EXPECT_EQ(render("e.png", {"--seed", "5", "--jobs", "3", "--engine-steps"}), a);
   EXPECT_NE(render("f.png", {"--seed", "6", "--jobs", "2"}), a);
+  // The map colouring and the density estimate too.
+  const std::vector<std::string> more = {"--colour", "map", "--palette", "spectrum", "--estimator", "6",
+                                         "--supersample", "2", "--seed", "5"};
+  auto with = [&](std::vector<std::string> extra) {
+    extra.insert(extra.begin(), more.begin(), more.end());
+    return extra;
+  };
+  const std::string m = render("m.png", with({"--jobs", "1"}));
+  ASSERT_FALSE(m.empty());
+  EXPECT_NE(m, a);
+  EXPECT_EQ(render("n.png", with({"--jobs", "6"})), m);
+  EXPECT_EQ(render("o.png", with({"--jobs", "4", "--engine-steps"})), m);
+}
+
+TEST(RenderCommandTest, TransparentPostersAreRgbaWithTheAlphaOfTheDensity) {
+  TempDir dir;
+  const auto png = dir / "clear.png";
+  ASSERT_EQ(Render({"aOUKYRJTHQNNX", "-o", png.string(), "--size", "40x30", "--points", "100000", "--background",
+                    "transparent", "--colour", "map"},
+                   dir)
+                .status,
+            0);
+  const auto py = dir / "alpha.py";
+  {
+    std::ofstream(py) << "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                         "lo, hi = im.getchannel('A').getextrema()\nprint(im.mode, lo, hi > 200, im.getpixel((0, 0)))\n";
+  }
+  const Outcome o = Shell("/usr/bin/python3 " + Quote(py) + " " + Quote(png), dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "RGBA 0 True (0, 0, 0, 0)\n");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ int Interrupted(const std::string& command, int signal);
 // is the one given, sets `action`.
 void AddInspectCommand(CLI::App& app, Action& action);
 void AddRenderCommand(CLI::App& app, Action& action);
+void AddExportCommand(CLI::App& app, Action& action);
 // The search itself: the options of the program without a subcommand.
 void AddSearchOptions(CLI::App& app, Action& action);
 

@@ -9,12 +9,13 @@
 #include <filesystem>
 #include <memory>
 #include <new>
-#include <regex>
 #include <string>
 #include <thread>
 
 #include "app/command.h"
 #include "app/json.h"
+#include "app/poster_options.h"
+#include "poster/density_estimate.h"
 #include "app/output_folder.h"
 #include "platform/signal_watch.h"
 #include "poster/render_image.h"
@@ -27,7 +28,6 @@
 namespace ifs::app {
 namespace {
 
-constexpr std::uint32_t kMaxSide = 16384;
 constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 28;  // 4 GiB of cells
 constexpr std::uint64_t kMaxPoints = 1'000'000'000'000;
 constexpr std::uint64_t kDefaultSeed = 1;
@@ -44,6 +44,14 @@ struct RenderArgs {
   bool stretch = false;
   int depth = 8;
   bool engine = false;
+  std::string colour = "run";
+  double colour_speed = 0.5;
+  std::string palette = kSearchPaletteName;
+  std::string palette_file = kDefaultPaletteFile;
+  double vibrancy = 1;
+  double brightness = 0;  // 0: relative to the densest cell
+  std::string background = "000000";
+  double estimator = 0;
 };
 
 const char* const kFooter = R"(
@@ -55,10 +63,24 @@ points the search would have plotted (iterations 1001 to 201001 of the
 measurement below): square pixels, the box centred with a margin of 5 %, or
 with --stretch the search screen's window (box plus 10 % on each side, x and
 y scaled apart). Every pixel (every cell, with --supersample) counts its
-points and sums their colours (the search's run colours through its
-palette): brightness follows log(1 + count) / log(1 + largest count) to the
-power 1/gamma, hue the mean colour of the pixel's points. Supersampled cells
-are tone-mapped first and then averaged, K x K to a pixel.
+points and sums their colours. The colour of a point: with --colour run
+(the default) the search's run colour, with --colour map a colour
+coordinate c in [0, 1] that each map moves toward its own end, c <- s x ci +
+(1 - s) x c (map 1 toward 0, map 2 toward 1, s = --colour-speed), so the
+picture shows which maps made each part as gradients; either picks its entry
+of --palette (run colour 1..254, or entry floor(256 c)). Brightness
+follows log(1 + count) / log(1 + largest count), or with --brightness B the
+absolute B x 268/256 x log(1 + count / (points x cell area)), to the power
+1/gamma; the hue is the mean colour of the pixel's points (in the run
+colouring scaled to its brightest channel); --vibrancy 1 keeps the hue at
+that brightness, 0 gamma-corrects each channel alone. Supersampled cells
+are tone-mapped first and then averaged, K x K to a pixel; the background
+shows through as the density falls (--background transparent: an RGBA PNG
+whose alpha is that coverage).
+
+--estimator R smooths sparse regions: each cell's count and colours are
+spread by a normalised kernel of radius R x K cells at one point, shrinking
+as count^-0.4 to a floor of one cell, where dense detail stays as it is.
 
 The file carries text chunks: Title, Software, Code, Points, Seed,
 "Lyapunov exponent", "Correlation dimension" and Measurement. The Lyapunov
@@ -68,16 +90,8 @@ the seed's first random stream, as a search with that seed would measure
 it (Measurement says so in words).
 
 The same seed gives the same bytes, whatever --jobs. Memory: 16 bytes per
-accumulated cell (width x height x K^2, at most 2^28 cells) and about 40 MB.)";
-
-bool ParseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height) {
-  static const std::regex kPattern("([0-9]{1,6})[xX]([0-9]{1,6})");
-  std::smatch m;
-  if (!std::regex_match(text, m, kPattern)) return false;
-  width = std::uint32_t(std::stoul(m[1]));
-  height = std::uint32_t(std::stoul(m[2]));
-  return true;
-}
+accumulated cell (width x height x K^2, at most 2^28 cells), 32 with
+--estimator, and about 40 MB.)";
 
 class ProgressBar {
  public:
@@ -120,8 +134,21 @@ int RunRender(const RenderArgs& args) {
                       " fit (lower the size or the supersampling)");
   }
   const std::filesystem::path output(args.output);
+  const bool map_colouring = args.colour == "map";
+  std::string why;
+  const std::optional<PosterPalette> palette = ChoosePalette(args.palette, args.palette_file, map_colouring, why);
+  if (!palette) return UsageError("render: " + why);
+  const std::optional<Background> background = ParseBackground(args.background);
+  if (!background) {
+    return UsageError("render: --background must be a colour RRGGBB in hex, such as 102040, or \"transparent\", "
+                      "not \"" + args.background + "\"");
+  }
   // Whether the file can be made at all, before the work.
-  if (std::string why; !UsableOutputFile(output, why)) return UsageError("render: --output: " + why);
+  if (!UsableOutputFile(output, why)) return UsageError("render: --output: " + why);
+  if (!HasExtension(args.output, ".png")) {
+    return UsageError("render: --output " + args.output +
+                      ": the image type follows the file name, and render writes PNG only: name it *.png");
+  }
 
   SignalWatch signals;  // before any thread
   SignalFlag interrupted(signals);
@@ -146,6 +173,9 @@ int RunRender(const RenderArgs& args) {
   request.jobs = jobs;
   request.stretch = args.stretch;
   request.kernel = args.engine ? ChainKernel::kEngine : ChainKernel::kAuto;
+  request.palette = palette->entries;
+  request.map_colouring = map_colouring;
+  request.colour_speed = args.colour_speed;
   request.cancel = &interrupted.raised();
   const OrbitBox box{measurement.xmin, measurement.xmax, measurement.ymin, measurement.ymax};
 
@@ -180,8 +210,30 @@ int RunRender(const RenderArgs& args) {
   tone.supersample = args.supersample;
   tone.gamma = args.gamma;
   tone.depth = args.depth;
+  tone.vibrancy = args.vibrancy;
+  tone.brightness = args.brightness;
+  tone.cells_per_point = image.frame.sx * image.frame.sy / double(args.points);
+  tone.mean_hue = map_colouring;
+  tone.full = palette->full;
+  tone.background = background->colour;
+  tone.transparent = background->transparent;
+  std::unique_ptr<DensityEstimate> estimate;
+  std::unique_ptr<ToneMap> map;
+  try {
+    if (args.estimator > 0) {
+      estimate = std::make_unique<DensityEstimate>(*image.cells, args.estimator * double(k), jobs);
+      image.cells.reset();  // the estimate alone is tone-mapped
+      map = std::make_unique<ToneMap>(*estimate, tone);
+    } else {
+      map = std::make_unique<ToneMap>(*image.cells, tone, image.cells->MaxCount(jobs));
+    }
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "ifs-search: render: not enough memory for the density estimate of %" PRIu64 " cells\n",
+                 cells);
+    return kExitFailure;
+  }
   std::string error;
-  if (!WritePosterPng(output, *image.cells, tone, jobs, texts, error, &interrupted.raised())) {
+  if (!WritePosterPng(output, *map, jobs, texts, error, &interrupted.raised())) {
     if (signals.Caught()) return Interrupted("render", signals.Signal());
     std::fprintf(stderr, "ifs-search: render: cannot write %s: %s\n", args.output.c_str(), error.c_str());
     return kExitFailure;
@@ -231,6 +283,30 @@ void AddRenderCommand(CLI::App& app, Action& action) {
   sub->add_option("--depth", args->depth, "Bits per sample: 8 or 16")
       ->capture_default_str()
       ->check(CLI::IsMember({8, 16}));
+  sub->add_option("--colour", args->colour,
+                  "Colouring: run (the search's run colours) or map (each map's share, as gradients)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"run", "map"}));
+  sub->add_option("--colour-speed", args->colour_speed,
+                  "How far each map moves the colour coordinate toward its end (0 to 1; --colour map)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 1.0));
+  sub->add_option("--palette", args->palette, PalettePhrase())->capture_default_str();
+  sub->add_option("--palette-file", args->palette_file, "Flame palette file for a --palette number")
+      ->capture_default_str();
+  sub->add_option("--vibrancy", args->vibrancy,
+                  "1: the hue kept at the brightness of the density; 0: each channel gamma-corrected alone")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 1.0));
+  sub->add_option("--brightness", args->brightness,
+                  "Absolute brightness B (flame renderers use 4); without it the densest cell is full brightness")
+      ->check(CLI::Range(1e-6, 1e6));
+  sub->add_option("--background", args->background, "Background colour RRGGBB, or transparent (an RGBA PNG)")
+      ->capture_default_str();
+  sub->add_option("--estimator", args->estimator,
+                  "Density estimation: kernel radius R in pixels at one point (0 to 20; 0 = off)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 20.0));
   sub->add_flag("--engine-steps", args->engine,
                 "Run the chains through the engine's step functions instead of the vector kernel (slower, same "
                 "image)");

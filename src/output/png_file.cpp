@@ -28,6 +28,8 @@ std::size_t PngRowBytes(const PngLayout& layout) {
     case PngLayout::Kind::kIndexed8: return layout.width;
     case PngLayout::Kind::kRgb8: return std::size_t(layout.width) * 3;
     case PngLayout::Kind::kRgb16: return std::size_t(layout.width) * 6;
+    case PngLayout::Kind::kRgba8: return std::size_t(layout.width) * 4;
+    case PngLayout::Kind::kRgba16: return std::size_t(layout.width) * 8;
   }
   return 0;
 }
@@ -59,8 +61,10 @@ bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const 
   }
   png_init_io(png, file.stream());
   const bool indexed = layout.kind == PngLayout::Kind::kIndexed8;
-  const int depth = layout.kind == PngLayout::Kind::kRgb16 ? 16 : 8;
-  png_set_IHDR(png, info, layout.width, layout.height, depth, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+  const bool alpha = layout.kind == PngLayout::Kind::kRgba8 || layout.kind == PngLayout::Kind::kRgba16;
+  const int depth = layout.kind == PngLayout::Kind::kRgb16 || layout.kind == PngLayout::Kind::kRgba16 ? 16 : 8;
+  const int colour_type = indexed ? PNG_COLOR_TYPE_PALETTE : alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+  png_set_IHDR(png, info, layout.width, layout.height, depth, colour_type,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (layout.compression_level >= 0) png_set_compression_level(png, layout.compression_level);
   png_color colours[256];

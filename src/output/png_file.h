@@ -1,6 +1,6 @@
 #pragma once
-// PNG files through libpng: an indexed copy of the screen, or RGB images of
-// 8 or 16 bits per channel, each with text chunks. Rows are asked for one by
+// PNG files through libpng: an indexed copy of the screen, or RGB and RGBA
+// (straight alpha) images of 8 or 16 bits per channel, each with text chunks. Rows are asked for one by
 // one, so a large image never has to be held twice. Written atomically.
 
 #include <atomic>
@@ -32,7 +32,7 @@ constexpr const char* kMeasurement = "Measurement";
 }  // namespace png_key
 
 struct PngLayout {
-  enum class Kind { kIndexed8, kRgb8, kRgb16 };
+  enum class Kind { kIndexed8, kRgb8, kRgb16, kRgba8, kRgba16 };
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   Kind kind = Kind::kRgb8;
@@ -43,7 +43,7 @@ struct PngLayout {
   int compression_level = -1;
 };
 
-// Bytes in one row of `layout`: width, 3 x width or 6 x width (16-bit
+// Bytes in one row of `layout`: width, or 3, 6, 4 or 8 x width (16-bit
 // samples most significant byte first).
 std::size_t PngRowBytes(const PngLayout& layout);
 

@@ -13,14 +13,18 @@ constexpr int kCompressionLevel = 6;  // nearly the size of the default, several
 
 }  // namespace
 
-bool WritePosterPng(const std::filesystem::path& path, const RenderAccumulator& cells, const ToneOptions& tone,
-                    unsigned jobs, const PngTexts& texts, std::string& error, const std::atomic<bool>* cancel) {
+bool WritePosterPng(const std::filesystem::path& path, const ToneMap& map, unsigned jobs, const PngTexts& texts,
+                    std::string& error, const std::atomic<bool>* cancel) {
   const unsigned threads = std::max(1u, jobs);
-  const ToneMap map(cells, tone, cells.MaxCount(threads));
   PngLayout layout;
   layout.width = map.width();
   layout.height = map.height();
-  layout.kind = tone.depth == 16 ? PngLayout::Kind::kRgb16 : PngLayout::Kind::kRgb8;
+  const bool alpha = map.channels() == 4;
+  if (map.depth() == 16) {
+    layout.kind = alpha ? PngLayout::Kind::kRgba16 : PngLayout::Kind::kRgb16;
+  } else {
+    layout.kind = alpha ? PngLayout::Kind::kRgba8 : PngLayout::Kind::kRgb8;
+  }
   layout.compression_level = kCompressionLevel;
   const std::size_t row_bytes = PngRowBytes(layout);
   std::vector<std::uint8_t> block(row_bytes * kBlockRows);

@@ -73,10 +73,12 @@ class RenderAccumulator {
 
 class RenderAccumulator::Writer final : public PointSink {
  public:
-  // `palette` holds the 6-bit colours; `buffer_bytes` bounds the buffers.
-  // `alone`: no other writer adds to `acc` while this one lives.
+  // `palette` holds the colours the cells sum; `buffer_bytes` bounds the
+  // buffers. `alone`: no other writer adds to `acc` while this one lives.
+  // `by_shade`: a point's palette entry is its colour coordinate's, not its
+  // run colour (which still tells an empty slot, 0, from a point).
   Writer(RenderAccumulator& acc, const RenderFrame& frame, const Palette& palette, std::size_t buffer_bytes,
-         bool alone = false);
+         bool alone = false, bool by_shade = false);
   ~Writer() override { Flush(); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -103,6 +105,8 @@ class RenderAccumulator::Writer final : public PointSink {
     fill_[buffer] = fill + 1;
     if (fill + 1 == capacity_) FlushBuffer(buffer);
   }
+  // The palette entry of each point of `batch`.
+  const std::uint8_t* Key(const PointBatch& batch) const { return by_shade_ ? batch.shade : batch.colour; }
   // x86-64 only (AVX2): four points binned at a time.
   void TakeVector(const PointBatch& batch);
   void TakeDirect(const PointBatch& batch);
@@ -114,6 +118,7 @@ class RenderAccumulator::Writer final : public PointSink {
   RenderAccumulator& acc_;
   RenderFrame frame_;
   Palette palette_;
+  bool by_shade_;
   struct alignas(16) Addend {
     std::uint32_t words[4];  // 1 and the colour's red, green and blue, as in a Cell
   };

@@ -53,10 +53,11 @@ inline int AddToWords(void* c, const std::uint32_t* add) {
 }  // namespace
 
 RenderAccumulator::Writer::Writer(RenderAccumulator& acc, const RenderFrame& frame, const Palette& palette,
-                                  std::size_t buffer_bytes, bool alone)
+                                  std::size_t buffer_bytes, bool alone, bool by_shade)
     : acc_(acc),
       frame_(frame),
       palette_(palette),
+      by_shade_(by_shade),
 #if IFS_VECTOR_KERNEL
       vector_(__builtin_cpu_supports("avx2")),
 #else
@@ -90,9 +91,9 @@ void RenderAccumulator::Writer::Take(const PointBatch& batch) {
     if (batch.colour[k] == 0) continue;
     const std::int64_t cell = frame_.CellOf(batch.x[k], batch.y[k]);
     if (direct_ && cell >= 0) {
-      AddToCell(std::size_t(cell), batch.colour[k]);
+      AddToCell(std::size_t(cell), Key(batch)[k]);
     } else {
-      Add(cell, batch.colour[k], std::size_t(k) % kWays);
+      Add(cell, Key(batch)[k], std::size_t(k) % kWays);
     }
   }
 }
@@ -173,9 +174,9 @@ __attribute__((target("avx2"))) void RenderAccumulator::Writer::TakeVector(const
     return;
   }
   BinVector(
-      frame_, batch, [this, &batch](int k, std::int64_t cell) { Add(cell, batch.colour[k], std::size_t(k) % kWays); },
+      frame_, batch, [this, &batch](int k, std::int64_t cell) { Add(cell, Key(batch)[k], std::size_t(k) % kWays); },
       [this, &batch](int k, const std::int32_t* cells) {
-        for (int l = 0; l < 4; ++l) Add(cells[l], batch.colour[k + l], std::size_t(l));
+        for (int l = 0; l < 4; ++l) Add(cells[l], Key(batch)[k + l], std::size_t(l));
       },
       [this] { ++outside_; });
 }
@@ -198,11 +199,11 @@ __attribute__((target("avx2"))) void RenderAccumulator::Writer::TakeDirect(const
         if (cell < 0) {
           ++outside_;
         } else {
-          keep(cell, batch.colour[k]);
+          keep(cell, Key(batch)[k]);
         }
       },
       [&](int k, const std::int32_t* to) {
-        for (int l = 0; l < 4; ++l) keep(to[l], batch.colour[k + l]);
+        for (int l = 0; l < 4; ++l) keep(to[l], Key(batch)[k + l]);
       },
       [this] { ++outside_; });
   AddPending();

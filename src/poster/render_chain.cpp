@@ -1,5 +1,6 @@
 #include "poster/render_chain.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "steps/chaos_step.h"
@@ -19,7 +20,7 @@ namespace detail {
 // the one it mapped, in the colour it set), LyapunovStep carries the shadow
 // point along, then the point advances as at the end of CheckStep.
 ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
-                            std::atomic<std::uint64_t>* progress) {
+                            std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed) {
   ChainCounts counts;
   PointBatch batch;
   auto hand_over = [&] {
@@ -35,15 +36,19 @@ ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const 
     std::uint64_t warm = kWarmUp;
     std::uint64_t left = chain.points;
     std::uint64_t restarts = 0;
+    std::uint64_t shade = kShadeStart;
     while (left > 0) {
       ChaosStep(s, rng);
       ++counts.iterations;
+      const std::uint64_t made_with = shade;
+      shade = NextShade(shade, s.mapofs == 6, speed);
       if (warm > 0) {
         --warm;
       } else {
         batch.x[batch.size] = s.x;
         batch.y[batch.size] = s.y;
         batch.colour[batch.size] = static_cast<std::uint8_t>(s.colour);
+        batch.shade[batch.size] = ShadeEntry(made_with);
         batch.lane[batch.size] = static_cast<std::uint8_t>(lane);
         if (++batch.size == PointBatch::kCapacity) hand_over();
         --left;
@@ -57,6 +62,7 @@ ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const 
         ++counts.restarts;
         StartCandidate(s, coef);
         warm = kWarmUp;
+        shade = kShadeStart;
         continue;
       }
       s.x = s.xnew;  // the end of the search's CheckStep
@@ -70,14 +76,21 @@ ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const 
 
 }  // namespace detail
 
+ShadeSpeed ShadeSpeed::Of(double s) {
+  ShadeSpeed speed;
+  speed.toward = std::min(kShadeOne, static_cast<std::uint64_t>(std::nearbyint(std::clamp(s, 0.0, 1.0) * 0x1p31)));
+  speed.keep = kShadeOne - speed.toward;
+  return speed;
+}
+
 ChainCounts RunChains(const std::array<double, 13>& coef, std::span<const Chain> chains, ChainKernel kernel,
-                      PointSink& sink, std::atomic<std::uint64_t>* progress) {
+                      PointSink& sink, std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed) {
   const bool vector = kernel != ChainKernel::kEngine && VectorKernelAvailable();
   ChainCounts total;
   for (std::size_t first = 0; first < chains.size(); first += kChainLanes) {
     const auto group = chains.subspan(first, std::min<std::size_t>(kChainLanes, chains.size() - first));
-    const ChainCounts c = vector ? detail::RunVectorChains(coef, group, sink, progress)
-                                 : detail::RunEngineChains(coef, group, sink, progress);
+    const ChainCounts c = vector ? detail::RunVectorChains(coef, group, sink, progress, speed)
+                                 : detail::RunEngineChains(coef, group, sink, progress, speed);
     total.iterations += c.iterations;
     total.restarts += c.restarts;
     total.engine_iterations += c.engine_iterations;

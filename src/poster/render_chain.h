@@ -5,7 +5,16 @@
 // Lyapunov step is carried along, since it decides when that happens). The
 // points go out in batches, the first kWarmUp of every chain left out, just
 // as the search plots nothing before iteration 1001.
+//
+// Each chain also carries a colour coordinate c in [0, 1] that every map
+// application moves toward that map's end (map 1 toward 0, map 2 toward
+// 1): c <- s ci + (1 - s) c. It is held as a whole number C = c x 2^31 and
+// moved exactly, C <- floor(C (2^31 - S) / 2^31) + (map 2 ? S : 0) with
+// S = round(s x 2^31), so both kernels give the same values. A point goes
+// out with the coordinate it had when it was made, as palette entry
+// min(255, floor(256 c)).
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -17,13 +26,33 @@ namespace ifs {
 
 constexpr std::uint64_t kWarmUp = 1000;
 
+// The colour coordinate, c x 2^31.
+constexpr std::uint64_t kShadeOne = std::uint64_t{1} << 31;
+constexpr std::uint64_t kShadeStart = kShadeOne / 2;  // where a chain (and a fresh start) begins
+
+struct ShadeSpeed {
+  std::uint64_t keep = kShadeOne / 2;    // 2^31 - S
+  std::uint64_t toward = kShadeOne / 2;  // S
+  // The speed s in [0, 1].
+  static ShadeSpeed Of(double s);
+};
+
+inline std::uint64_t NextShade(std::uint64_t shade, bool second, const ShadeSpeed& speed) {
+  return ((shade * speed.keep) >> 31) + (second ? speed.toward : 0);
+}
+inline std::uint8_t ShadeEntry(std::uint64_t shade) {
+  return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, shade >> 23));
+}
+
 // Points of a chain, as the search would plot them: the current point of
-// an iteration with the colour its ChaosStep gave it.
+// an iteration with the colour its ChaosStep gave it, and the palette entry
+// of its colour coordinate.
 struct PointBatch {
   static constexpr int kCapacity = 512;
   alignas(32) double x[kCapacity];
   alignas(32) double y[kCapacity];
   alignas(32) std::uint8_t colour[kCapacity];  // 1..254; 0 marks an empty slot
+  alignas(32) std::uint8_t shade[kCapacity];   // 0..255
   std::uint8_t lane[kCapacity];                // which chain of the group the point is from
   int size = 0;
 };
@@ -67,16 +96,18 @@ bool VectorKernelAvailable();
 // Runs every chain to the end of its points (at most kChainLanes at once)
 // and hands the points to `sink`. `coef` holds coef[1..12] of the code.
 // `progress`, when given, grows by the points handed over.
+// `speed` moves the colour coordinate.
 ChainCounts RunChains(const std::array<double, 13>& coef, std::span<const Chain> chains, ChainKernel kernel,
-                      PointSink& sink, std::atomic<std::uint64_t>* progress = nullptr);
+                      PointSink& sink, std::atomic<std::uint64_t>* progress = nullptr,
+                      const ShadeSpeed& speed = ShadeSpeed{});
 
 namespace detail {
 // The two implementations behind RunChains, each for at most kChainLanes
 // chains.
 ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
-                            std::atomic<std::uint64_t>* progress);
+                            std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed);
 ChainCounts RunVectorChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
-                            std::atomic<std::uint64_t>* progress);
+                            std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed);
 }  // namespace detail
 
 }  // namespace ifs

@@ -34,6 +34,7 @@ constexpr double kEscapeHint = 5e5;  // beyond this the exact escape test is ask
 // chains' own counts.
 struct Lanes {
   OrbitLanes orbit;
+  alignas(32) std::uint64_t shade[kChainLanes];  // the colour coordinate, c x 2^31
   alignas(32) double warm[kChainLanes];    // warm-up iterations still to leave out
   alignas(32) double left[kChainLanes];    // points still to hand over
   alignas(32) double engine[kChainLanes];  // all bits set: the next iteration goes to the engine
@@ -46,8 +47,8 @@ struct Lanes {
 class VectorRunner {
  public:
   VectorRunner(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
-               std::atomic<std::uint64_t>* progress)
-      : sink_(sink), progress_(progress) {
+               std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed)
+      : speed_(speed), sink_(sink), progress_(progress) {
     StartCandidate(engine_, coef);
     start_x_ = engine_.x;
     start_y_ = engine_.y;
@@ -77,14 +78,18 @@ class VectorRunner {
     lanes_.orbit.ye[l] = start_ye_;
     lanes_.engine[l] = MaskOf(false);
     lanes_.warm[l] = double(kWarmUp);
+    lanes_.shade[l] = kShadeStart;
   }
 
   // One lane's state, for the engine.
   struct LaneState {
     OrbitLane orbit;
     double warm, left;
+    std::uint64_t shade;
   };
-  LaneState StateOf(int l) const { return {LaneOf(lanes_.orbit, l), lanes_.warm[l], lanes_.left[l]}; }
+  LaneState StateOf(int l) const {
+    return {LaneOf(lanes_.orbit, l), lanes_.warm[l], lanes_.left[l], lanes_.shade[l]};
+  }
 
   IFS_VECTOR_INLINE void Step();
   void ByEngine(int l, const LaneState& before);
@@ -100,6 +105,7 @@ class VectorRunner {
   Random engine_rng_;    // scratch: a lane's generator while the engine redoes its iteration
   double start_x_ = 0, start_y_ = 0, start_xe_ = 0, start_ye_ = 0;
   MapLanes maps_{};  // the code's maps in every lane
+  ShadeSpeed speed_;
   Lanes lanes_{};
   std::uint64_t restarts_[kChainLanes] = {};
   PointBatch batch_;
@@ -149,6 +155,25 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
   }
   std::memcpy(batch_.lane + slot, kLaneNumbers, kChainLanes);
 
+  // The colour coordinate: the palette entry of the one the point was made
+  // with, then the move toward the end of this iteration's map.
+  Words moved;
+  {
+    const Words shade = LoadWords(L.shade);
+    const __m256i keep = _mm256_set1_epi64x(std::int64_t(speed_.keep));
+    const __m256i toward = _mm256_set1_epi64x(std::int64_t(speed_.toward));
+    const __m256i low_words = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    IFS_EACH {
+      const __m256i entry = _mm256_min_epu32(_mm256_srli_epi64(shade.v[i], 23), _mm256_set1_epi64x(255));
+      const __m128i entries = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(entry, low_words));
+      const int packed = _mm_cvtsi128_si32(
+          _mm_shuffle_epi8(entries, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)));
+      std::memcpy(batch_.shade + slot + kLanesPerVec * i, &packed, 4);
+      const __m256i kept = _mm256_srli_epi64(_mm256_mul_epu32(shade.v[i], keep), 31);
+      moved.v[i] = _mm256_add_epi64(kept, _mm256_and_si256(_mm256_castpd_si256(next.second.v[i]), toward));
+    }
+  }
+
   // Lanes for the engine: their state before this iteration, still in the
   // lanes, is kept before the new one is stored.
   LaneState redo[kChainLanes];
@@ -158,6 +183,7 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
     }
   }
   StoreOrbit(L.orbit, next);
+  StoreWords(L.shade, moved);
   Store(L.warm, warm);
   Store(L.left, left);
   const int emitted = __builtin_popcount(unsigned(Bits(And(emit, ok))));
@@ -184,6 +210,7 @@ void VectorRunner::ByEngine(int l, const LaneState& before) {
   double warm = before.warm;
   double left = before.left;
   ChaosStep(s, engine_rng_);
+  lanes_.shade[l] = NextShade(before.shade, s.mapofs == 6, speed_);
   if (left > 0) {
     if (warm > 0) {
       warm -= 1;
@@ -193,6 +220,7 @@ void VectorRunner::ByEngine(int l, const LaneState& before) {
       batch_.x[slot] = s.x;
       batch_.y[slot] = s.y;
       batch_.colour[slot] = static_cast<std::uint8_t>(s.colour);
+      batch_.shade[slot] = ShadeEntry(before.shade);
       batch_.lane[slot] = static_cast<std::uint8_t>(l);
       ++handed_;
       --left_;
@@ -237,9 +265,9 @@ IFS_VECTOR ChainCounts VectorRunner::Run() {
 }  // namespace
 
 ChainCounts RunVectorChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
-                            std::atomic<std::uint64_t>* progress) {
-  if (!VectorKernelAvailable()) return RunEngineChains(coef, chains, sink, progress);
-  VectorRunner runner(coef, chains, sink, progress);
+                            std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed) {
+  if (!VectorKernelAvailable()) return RunEngineChains(coef, chains, sink, progress, speed);
+  VectorRunner runner(coef, chains, sink, progress, speed);
   return runner.Run();
 }
 

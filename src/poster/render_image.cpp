@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "display/palette.h"
 
 namespace ifs {
 namespace {
@@ -45,7 +44,8 @@ RenderedImage RenderImage(const RenderRequest& request, const OrbitBox& box,
   image.cells = std::make_unique<RenderAccumulator>(request.width, request.height);
   const std::vector<Chain> chains = MakeChains(request.seed, request.points);
   image.chains = chains.size();
-  const Palette palette = BuildPalette();
+  const Palette& palette = request.palette;
+  const ShadeSpeed speed = ShadeSpeed::Of(request.colour_speed);
 
   const std::size_t groups = (chains.size() + kChainLanes - 1) / kChainLanes;
   const unsigned threads = std::clamp<unsigned>(request.jobs, 1, std::min<unsigned>(kMaxThreads, unsigned(groups)));
@@ -59,14 +59,15 @@ RenderedImage RenderImage(const RenderRequest& request, const OrbitBox& box,
   std::exception_ptr failure;
   auto work = [&] {
     try {
-      RenderAccumulator::Writer writer(*image.cells, image.frame, palette, buffer_bytes, threads == 1);
+      RenderAccumulator::Writer writer(*image.cells, image.frame, palette, buffer_bytes, threads == 1,
+                                       request.map_colouring);
       ChainCounts counts;
       for (std::size_t g; (g = next_group.fetch_add(1)) < groups;) {
         if (request.cancel != nullptr && request.cancel->load(std::memory_order_relaxed)) break;
         const std::size_t first = g * kChainLanes;
         const std::size_t last = std::min<std::size_t>(first + kChainLanes, chains.size());
         const std::span<const Chain> group(chains.data() + first, last - first);
-        const ChainCounts c = RunChains(request.coef, group, request.kernel, writer, &done);
+        const ChainCounts c = RunChains(request.coef, group, request.kernel, writer, &done, speed);
         counts.iterations += c.iterations;
         counts.restarts += c.restarts;
         counts.engine_iterations += c.engine_iterations;

@@ -1,61 +1,164 @@
 #include "poster/tone_map.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace ifs {
 namespace {
 
 constexpr std::uint64_t kTableSize = 1 << 16;
+constexpr long double kBrightnessUnit = 268.0L / 256.0L;
+constexpr std::uint32_t kSmoothShift = 13;
+constexpr std::uint32_t kSmoothFirst = std::bit_cast<std::uint32_t>(0x1p-32f) >> kSmoothShift;
 
 }  // namespace
 
 ToneMap::ToneMap(const RenderAccumulator& cells, const ToneOptions& options, std::uint64_t max_count)
-    : cells_(cells),
+    : exact_(&cells),
       options_(options),
       width_(cells.width() / std::uint32_t(options.supersample)),
-      height_(cells.height() / std::uint32_t(options.supersample)),
-      log_max_(std::log1p(static_cast<long double>(max_count))) {
+      height_(cells.height() / std::uint32_t(options.supersample)) {
+  Init(static_cast<long double>(max_count));
   // The small counts, which are nearly all cells, come from a table made
   // by the same formula.
   table_.resize(std::min(kTableSize, max_count + 1));
   for (std::uint64_t k = 0; k < table_.size(); ++k) table_[k] = Compute(k);
 }
 
+ToneMap::ToneMap(const DensityEstimate& cells, const ToneOptions& options)
+    : estimate_(&cells),
+      options_(options),
+      width_(cells.width() / std::uint32_t(options.supersample)),
+      height_(cells.height() / std::uint32_t(options.supersample)) {
+  Init(cells.MaxCount());
+  // Up to twice the largest count, the only range an estimate reaches.
+  const float top = std::max(2.0f, 2 * float(cells.MaxCount()));
+  const std::uint32_t last = (std::bit_cast<std::uint32_t>(top) >> kSmoothShift) + 1;
+  smooth_.resize(last - kSmoothFirst + 1);
+  for (std::uint32_t k = kSmoothFirst; k <= last; ++k) {
+    smooth_[k - kSmoothFirst] = double(Alpha(Level(std::bit_cast<float>(k << kSmoothShift))));
+  }
+}
+
+long double ToneMap::SmoothAlpha(float count) const {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(count);
+  const std::uint32_t step = bits >> kSmoothShift;
+  if (step < kSmoothFirst || step + 1 >= kSmoothFirst + smooth_.size()) return Alpha(Level(count));
+  const double* t = &smooth_[step - kSmoothFirst];
+  const long double part = static_cast<long double>(bits & ((1u << kSmoothShift) - 1)) / (1u << kSmoothShift);
+  return t[0] + (static_cast<long double>(t[1]) - t[0]) * part;
+}
+
+void ToneMap::Init(long double max_count) { log_max_ = std::log1p(max_count); }
+
+long double ToneMap::Level(long double count) const {
+  if (options_.brightness > 0) {
+    return options_.brightness * kBrightnessUnit * std::log1p(count * options_.cells_per_point);
+  }
+  return log_max_ > 0 ? std::log1p(count) / log_max_ : 0;
+}
+
+long double ToneMap::Alpha(long double level) const {
+  if (!(level > 0)) return 0;
+  const long double alpha = std::pow(level, 1.0L / static_cast<long double>(options_.gamma));
+  // Relative to the densest cell no count goes past 1; the absolute scale
+  // saturates there.
+  return options_.brightness > 0 ? std::min(1.0L, alpha) : alpha;
+}
+
 double ToneMap::Compute(std::uint64_t count) const {
-  if (count == 0 || log_max_ <= 0) return 0;
-  return double(std::pow(std::log1p(static_cast<long double>(count)) / log_max_,
-                         1.0L / static_cast<long double>(options_.gamma)));
+  if (count == 0) return 0;
+  return double(Alpha(Level(static_cast<long double>(count))));
 }
 
 double ToneMap::Brightness(std::uint64_t count) const {
   return count < table_.size() ? table_[count] : Compute(count);
 }
 
-std::array<double, 3> ToneMap::Pixel(std::uint32_t x, std::uint32_t y) const {
+// One cell's colour and alpha into the pixel's sums.
+void ToneMap::AddCell(long double count, long double red, long double green, long double blue, long double alpha,
+                      Sum& sum) const {
+  // The hue's divisor: the brightest channel, or the count at full intensity.
+  const long double top = options_.mean_hue ? count * options_.full : std::max({red, green, blue});
+  if (!(top > 0)) return;
+  const long double v = options_.vibrancy;
+  const long double scale = v * alpha / top;
+  sum.red += red * scale;
+  sum.green += green * scale;
+  sum.blue += blue * scale;
+  sum.alpha += alpha;
+  if (v < 1) {
+    // Each channel gamma-corrected alone.
+    const long double level = Level(count) / top;
+    const long double inverse = 1.0L / static_cast<long double>(options_.gamma);
+    const long double rest = 1 - v;
+    sum.red += rest * std::pow(level * red, inverse);
+    sum.green += rest * std::pow(level * green, inverse);
+    sum.blue += rest * std::pow(level * blue, inverse);
+  }
+}
+
+ToneMap::Sum ToneMap::Cells(std::uint32_t x, std::uint32_t y) const {
   const std::uint32_t k = std::uint32_t(options_.supersample);
-  long double r = 0, g = 0, b = 0;
+  Sum sum;
   for (std::uint32_t j = 0; j < k; ++j) {
     for (std::uint32_t i = 0; i < k; ++i) {
-      const CellTotals t = cells_.Totals(x * k + i, y * k + j);
-      if (t.count == 0) continue;
-      const std::uint64_t top = std::max({t.red, t.green, t.blue});
-      if (top == 0) continue;
-      const long double scale = static_cast<long double>(Brightness(t.count)) / top;
-      r += t.red * scale;
-      g += t.green * scale;
-      b += t.blue * scale;
+      if (exact_ != nullptr) {
+        const CellTotals t = exact_->Totals(x * k + i, y * k + j);
+        if (t.count == 0) continue;
+        AddCell(static_cast<long double>(t.count), static_cast<long double>(t.red), static_cast<long double>(t.green),
+                static_cast<long double>(t.blue), Brightness(t.count), sum);
+      } else {
+        const DensityEstimate::Cell& c = estimate_->At(x * k + i, y * k + j);
+        if (!(c.count > 0)) continue;
+        AddCell(c.count, c.red, c.green, c.blue, SmoothAlpha(c.count), sum);
+      }
     }
   }
   const long double cells = static_cast<long double>(k) * k;
-  return {double(r / cells), double(g / cells), double(b / cells)};
+  sum.red /= cells;
+  sum.green /= cells;
+  sum.blue /= cells;
+  sum.alpha /= cells;
+  return sum;
+}
+
+std::array<double, 3> ToneMap::Pixel(std::uint32_t x, std::uint32_t y) const {
+  Sum s = Cells(x, y);
+  const std::array<double, 3>& bg = options_.background;
+  if (!options_.transparent && (bg[0] != 0 || bg[1] != 0 || bg[2] != 0)) {
+    const long double uncovered = 1 - std::min(1.0L, s.alpha);
+    s.red += uncovered * bg[0];
+    s.green += uncovered * bg[1];
+    s.blue += uncovered * bg[2];
+  }
+  return {double(s.red), double(s.green), double(s.blue)};
+}
+
+std::array<double, 4> ToneMap::PixelWithAlpha(std::uint32_t x, std::uint32_t y) const {
+  if (!options_.transparent) {
+    const std::array<double, 3> c = Pixel(x, y);
+    return {c[0], c[1], c[2], 1.0};
+  }
+  const Sum s = Cells(x, y);
+  if (!(s.alpha > 0)) return {0, 0, 0, 0};
+  const long double alpha = std::min(1.0L, s.alpha);
+  return {double(s.red / alpha), double(s.green / alpha), double(s.blue / alpha), double(alpha)};
 }
 
 void ToneMap::FillRow(std::uint32_t y, std::uint8_t* row) const {
   const long double full = options_.depth == 16 ? 65535 : 255;
+  const int channels = this->channels();
   for (std::uint32_t x = 0; x < width_; ++x) {
-    const std::array<double, 3> c = Pixel(x, y);
-    for (int ch = 0; ch < 3; ++ch) {
+    std::array<double, 4> c;
+    if (channels == 3) {
+      const std::array<double, 3> rgb = Pixel(x, y);
+      c = {rgb[0], rgb[1], rgb[2], 1};
+    } else {
+      c = PixelWithAlpha(x, y);
+    }
+    for (int ch = 0; ch < channels; ++ch) {
       const double scaled = double(std::clamp<long double>(c[std::size_t(ch)], 0, 1) * full);
       const auto v = static_cast<std::uint32_t>(std::nearbyint(scaled));
       if (options_.depth == 16) {

@@ -1,16 +1,34 @@
 #pragma once
-// From counts and colour sums to pixels. A cell's brightness follows the
-// logarithm of its count: b = (ln(1 + n) / ln(1 + nmax))^(1 / gamma), nmax
-// being the largest count of any cell; its hue is the mean colour of its
-// points, scaled so that the brightest of the three channels equals b (so
-// the mean's hue and saturation are kept and the density alone sets the
-// brightness). An empty cell is black. With supersampling, each output
-// pixel is the plain mean (box filter) of its K x K cells' colours.
+// From counts and colour sums to pixels.
+//
+// A cell of n points has the density level a = ln(1 + n) / ln(1 + nmax),
+// nmax being the largest count of any cell; or, with an absolute
+// brightness B, a = B x 268/256 x ln(1 + n / (points x cell area)), the
+// cell's share of the points over its share of the plane (so the same
+// attractor comes out equally bright at any size and number of points).
+// Its alpha is a^(1/gamma) (with the absolute scale clamped to 1).
+//
+// Its hue is the mean colour of its points: in the run colouring scaled so
+// that the brightest of the three channels is 1 (the mean's hue and
+// saturation kept, the density alone setting the brightness), in the map
+// colouring the palette's mean colour as it is. Each channel is then
+//   vibrancy x alpha x hue + (1 - vibrancy) x (a x hue)^(1/gamma):
+// at vibrancy 1 the hue is kept while the brightness follows the density,
+// at 0 each channel is gamma-corrected alone. An empty cell is left out.
+//
+// With supersampling, each output pixel is the plain mean (box filter) of
+// its K x K cells' colours and alphas. Over a background colour the pixel
+// is colour + (1 - alpha) x background; a transparent poster keeps the
+// alpha and the colour divided by it.
+//
+// The cells are the accumulator's exact totals, or a density estimate of
+// them.
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "poster/density_estimate.h"
 #include "poster/render_accumulator.h"
 
 namespace ifs {
@@ -19,31 +37,63 @@ struct ToneOptions {
   int supersample = 1;  // cells per pixel along each axis
   double gamma = 2.2;
   int depth = 8;        // bits per sample: 8 or 16
+  double vibrancy = 1;
+  double brightness = 0;      // 0: relative to the densest cell; otherwise the absolute scale B
+  double cells_per_point = 0;  // absolute scale: cells per unit of area over points
+  bool mean_hue = false;      // the map colouring's hue: the palette's mean colour
+  int full = 63;              // the palette's full intensity (mean_hue)
+  std::array<double, 3> background{0, 0, 0};
+  bool transparent = false;   // RGBA with the alpha of the density
 };
 
 class ToneMap {
  public:
+  // The accumulator's exact totals; `max_count` is the largest count.
   ToneMap(const RenderAccumulator& cells, const ToneOptions& options, std::uint64_t max_count);
+  // A density estimate of them.
+  ToneMap(const DensityEstimate& cells, const ToneOptions& options);
 
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
+  // Samples per pixel: 3, or 4 for a transparent poster.
+  int channels() const { return options_.transparent ? 4 : 3; }
+  int depth() const { return options_.depth; }
 
-  // The brightness of a cell holding `count` points, in [0, 1].
+  // The alpha of a cell holding `count` points, in [0, 1].
   double Brightness(std::uint64_t count) const;
-  // The colour of output pixel (x, y), each channel in [0, 1].
+  // The colour of output pixel (x, y) over the background, each channel in
+  // [0, 1] (a transparent poster: the colour before the division by alpha).
   std::array<double, 3> Pixel(std::uint32_t x, std::uint32_t y) const;
-  // Output row y: three samples per pixel, 8 bits or 16 bits (most
+  // Colour (divided by alpha when transparent) and alpha of pixel (x, y).
+  std::array<double, 4> PixelWithAlpha(std::uint32_t x, std::uint32_t y) const;
+  // Output row y: channels() samples per pixel, 8 bits or 16 bits (most
   // significant byte first), rounded to nearest.
   void FillRow(std::uint32_t y, std::uint8_t* row) const;
 
  private:
+  struct Sum {
+    long double red = 0, green = 0, blue = 0, alpha = 0;
+  };
+  void Init(long double max_count);
+  // The alpha of an estimated count, from a table over the float's bits.
+  long double SmoothAlpha(float count) const;
+  long double Level(long double count) const;
+  long double Alpha(long double level) const;
   double Compute(std::uint64_t count) const;
+  void AddCell(long double count, long double red, long double green, long double blue, long double alpha,
+               Sum& sum) const;
+  Sum Cells(std::uint32_t x, std::uint32_t y) const;
 
-  const RenderAccumulator& cells_;
+  const RenderAccumulator* exact_ = nullptr;
+  const DensityEstimate* estimate_ = nullptr;
   ToneOptions options_;
   std::uint32_t width_, height_;
-  long double log_max_;
-  std::vector<double> table_;  // brightness of the small counts
+  long double log_max_ = 0;
+  std::vector<double> table_;  // alpha of the small counts
+  // Alpha at every float from 2^-32 to twice the largest count whose low 13
+  // bits are zero (1024 steps a binade), for the estimated counts; in
+  // between, the straight line between the two nearest.
+  std::vector<double> smooth_;
 };
 
 }  // namespace ifs

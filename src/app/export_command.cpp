@@ -1,0 +1,121 @@
+// ifs-search export: a find as a flame genome, for flame renderers and
+// editors.
+
+#include <CLI/CLI.hpp>
+
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/command.h"
+#include "app/output_folder.h"
+#include "app/poster_options.h"
+#include "output/atomic_file.h"
+#include "poster/flame_genome.h"
+#include "poster/render_frame.h"
+#include "poster/render_measure.h"
+#include "state/code.h"
+#include "steps/new_candidate.h"
+
+namespace ifs::app {
+namespace {
+
+struct ExportArgs {
+  std::string code;
+  std::string output;
+  std::string size = "2400x1800";
+  std::string palette = kSearchPaletteName;
+  std::string palette_file = kDefaultPaletteFile;
+  double colour_speed = 0.5;
+  std::uint64_t seed = 1;
+};
+
+const char* const kFooter = R"(
+The genome: the two maps of CODE as plain affine transforms (linear="1"),
+weighted by the search's probabilities p1 and 1 - p1, with the colour
+coordinates 0 and 1 and the colour speed (as color_speed and as symmetry),
+framed as `ifs-search render CODE --size WxH` frames its poster (the same
+--seed gives the same box), y turned the other way up as flame renderers
+have it, so that both draw the same picture the same way up. The palette is
+embedded (256 entries, upper-case hex); the flame's name is the code, its
+code, lyapunov and dimension attributes the search's estimates.
+
+Render it with `flam3-render < FILE.flam3` (Debian's flam3-utils: the
+picture goes to 00000.png, or to $out), or open it in a flame editor.)";
+
+int RunExport(const ExportArgs& args) {
+  if (!IsValidCode(args.code)) {
+    return UsageError("export: CODE must be \"a\" followed by 12 letters from A to Y, not \"" + args.code + "\"");
+  }
+  std::uint32_t width = 0, height = 0;
+  if (!ParseSize(args.size, width, height)) {
+    return UsageError("export: --size must be WIDTHxHEIGHT in pixels, such as 2400x1800, not \"" + args.size + "\"");
+  }
+  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
+    return UsageError("export: --size " + args.size + ": each side must be 1 to " + std::to_string(kMaxSide) +
+                      " pixels");
+  }
+  std::string why;
+  const std::optional<PosterPalette> palette = ChoosePalette(args.palette, args.palette_file, true, why);
+  if (!palette) return UsageError("export: " + why);
+  const std::filesystem::path output(args.output);
+  if (!UsableOutputFile(output, why)) return UsageError("export: --output: " + why);
+  if (!HasExtension(args.output, ".flam3") && !HasExtension(args.output, ".flame")) {
+    return UsageError("export: --output " + args.output + ": a genome is written as *.flam3 (or *.flame)");
+  }
+
+  const std::array<double, 13> coef = *CoefficientsOf(args.code);
+  const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(args.seed, 0));
+  if (m.escaped) {
+    std::fprintf(stderr, "ifs-search: export: the orbit of %s escapes (iteration %" PRIu64
+                         "): there is no attractor to frame\n",
+                 args.code.c_str(), m.iterations);
+    return kExitFailure;
+  }
+  SearchState s;
+  StartCandidate(s, coef);
+  FlameGenome g;
+  g.code = args.code;
+  g.lyapunov = m.lyap;
+  g.dimension = m.dim;
+  g.coef = coef;
+  g.p1 = s.p1;
+  g.frame = FitFrame(OrbitBox{m.xmin, m.xmax, m.ymin, m.ymax}, width, height, false);
+  g.colour_speed = args.colour_speed;
+  g.palette = palette->entries;
+  const std::string xml = FlameXml(g);
+  std::string error;
+  if (!WriteFileAtomically(output, std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()), error)) {
+    std::fprintf(stderr, "ifs-search: export: cannot write %s: %s\n", args.output.c_str(), error.c_str());
+    return kExitFailure;
+  }
+  std::fprintf(stderr, "ifs-search: %s -> %s, %u x %u, Lyapunov %.6f, dimension %.6f\n", args.code.c_str(),
+               args.output.c_str(), width, height, m.lyap, m.dim);
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddExportCommand(CLI::App& app, Action& action) {
+  auto args = std::make_shared<ExportArgs>();
+  CLI::App* sub = app.add_subcommand("export", "Write a found attractor as a flame genome (.flam3) for flame editors");
+  sub->footer(kFooter);
+  sub->add_option("CODE", args->code, "The attractor's 13-letter code: \"a\" and 12 letters A..Y")->required();
+  sub->add_option("-o,--output", args->output, "The genome file to write, *.flam3 (replaced if it exists)")
+      ->required();
+  sub->add_option("--size", args->size, "Picture size in pixels, WIDTHxHEIGHT, each side 1 to 16384")
+      ->capture_default_str();
+  sub->add_option("--palette", args->palette, PalettePhrase())->capture_default_str();
+  sub->add_option("--palette-file", args->palette_file, "Flame palette file for a --palette number")
+      ->capture_default_str();
+  sub->add_option("--colour-speed", args->colour_speed,
+                  "How far each map moves the colour coordinate toward its end (0 to 1)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 1.0));
+  sub->add_option("--seed", args->seed, "Seed of the measurement that frames the picture (as render's --seed)")
+      ->capture_default_str();
+  sub->callback([args, &action] { action = [args] { return RunExport(*args); }; });
+}
+
+}  // namespace ifs::app

@@ -1,0 +1,68 @@
+#include "app/poster_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <regex>
+
+namespace ifs::app {
+
+bool ParseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height) {
+  static const std::regex kPattern("([0-9]{1,6})[xX]([0-9]{1,6})");
+  std::smatch m;
+  if (!std::regex_match(text, m, kPattern)) return false;
+  width = std::uint32_t(std::stoul(m[1]));
+  height = std::uint32_t(std::stoul(m[2]));
+  return true;
+}
+
+std::optional<PosterPalette> ChoosePalette(const std::string& palette, const std::string& file, bool for_map_colouring,
+                                           std::string& error) {
+  const bool number = !palette.empty() && palette.size() <= 9 &&
+                      std::all_of(palette.begin(), palette.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (number) {
+    std::optional<PosterPalette> p = ReadPaletteFile(file, std::stol(palette), error);
+    if (!p) error = "--palette " + palette + ": " + error;
+    return p;
+  }
+  std::optional<PosterPalette> p = NamedPalette(palette, for_map_colouring);
+  if (!p) error = "--palette \"" + palette + "\" is neither a name (" + PaletteNameList() +
+                  ") nor a palette number of --palette-file";
+  return p;
+}
+
+std::string PaletteNameList() {
+  std::string names;
+  const auto all = PaletteNames();
+  for (std::size_t k = 0; k < all.size(); ++k) names += (k == 0 ? "" : k + 1 == all.size() ? " or " : ", ") + all[k];
+  return names;
+}
+
+std::string PalettePhrase() {
+  return "Palette: " + PaletteNameList() + ", or a palette number of --palette-file";
+}
+
+std::optional<Background> ParseBackground(const std::string& text) {
+  Background b;
+  if (text == "transparent") {
+    b.transparent = true;
+    return b;
+  }
+  if (text.size() != 6 || !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit((unsigned char)c); })) {
+    return std::nullopt;
+  }
+  for (int ch = 0; ch < 3; ++ch) {
+    unsigned v = 0;
+    std::from_chars(text.data() + 2 * ch, text.data() + 2 * ch + 2, v, 16);
+    b.colour[std::size_t(ch)] = v / 255.0;
+  }
+  return b;
+}
+
+bool HasExtension(const std::string& name, const std::string& extension) {
+  if (name.size() <= extension.size()) return false;
+  return std::equal(extension.rbegin(), extension.rend(), name.rbegin(),
+                    [](char e, char c) { return std::tolower((unsigned char)c) == e; });
+}
+
+}  // namespace ifs::app

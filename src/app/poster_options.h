@@ -1,0 +1,42 @@
+#pragma once
+// What render and export share on the command line: the palette (a name,
+// or a number in a palette file), the background, the file name's type.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "poster/poster_palette.h"
+
+namespace ifs::app {
+
+constexpr std::uint32_t kMaxSide = 16384;  // pixels
+
+// --size WIDTHxHEIGHT (digits only); false when it is not of that form.
+bool ParseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height);
+
+// Where Debian's flame palette file lives (the flam3-palette package).
+constexpr const char* kDefaultPaletteFile = "/usr/share/flam3/flam3-palettes.xml";
+
+// --palette NAME or NUMBER: a named palette, or palette NUMBER of `file`.
+// Nothing, with a message for the user in `error`, when there is none.
+std::optional<PosterPalette> ChoosePalette(const std::string& palette, const std::string& file, bool for_map_colouring,
+                                           std::string& error);
+
+// The palette names, "search, ember, ... or spectrum"; --palette's help.
+std::string PaletteNameList();
+std::string PalettePhrase();
+
+struct Background {
+  std::array<double, 3> colour{0, 0, 0};  // each channel in [0, 1]
+  bool transparent = false;
+};
+
+// --background RRGGBB (hex) or "transparent".
+std::optional<Background> ParseBackground(const std::string& text);
+
+// Whether `name` ends in `extension` (".png"), letters of any case.
+bool HasExtension(const std::string& name, const std::string& extension);
+
+}  // namespace ifs::app

@@ -1,0 +1,87 @@
+#include "poster/flame_genome.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace ifs {
+namespace {
+
+// The shortest text that reads back as the same double; "-0" as "0".
+std::string Number(double v) {
+  if (v == 0) return "0";
+  char buf[32];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+std::string Numbers(std::initializer_list<double> values) {
+  std::string text;
+  for (double v : values) text += (text.empty() ? "" : " ") + Number(v);
+  return text;
+}
+
+// name="value", escaped.
+std::string Attribute(const char* name, const std::string& value) {
+  return std::string(" ") + name + "=\"" + XmlEscaped(value) + "\"";
+}
+
+std::string Xform(const std::array<double, 13>& coef, int first, double weight, int colour, double speed) {
+  // coef[first + 1..6]: x' = c1 x + c2 y + c5, y' = c3 x + c4 y + c6; in the
+  // genome's order a d b e c f, conjugated by y -> -y.
+  const double a = coef[std::size_t(first + 1)], b = coef[std::size_t(first + 2)];
+  const double d = coef[std::size_t(first + 3)], e = coef[std::size_t(first + 4)];
+  const double c = coef[std::size_t(first + 5)], f = coef[std::size_t(first + 6)];
+  return "  <xform" + Attribute("weight", Number(weight)) + Attribute("color", std::to_string(colour)) +
+         Attribute("color_speed", Number(speed)) + Attribute("symmetry", Number(double(1 - 2 * static_cast<long double>(speed)))) +
+         Attribute("linear", "1") + Attribute("coefs", Numbers({a, -d, -b, e, c, -f})) + "/>\n";
+}
+
+}  // namespace
+
+std::string XmlEscaped(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\t': out += "&#9;"; break;
+      default: out += ch;
+    }
+  }
+  return out;
+}
+
+std::string FlameXml(const FlameGenome& g) {
+  const RenderFrame& f = g.frame;
+  const long double cx = static_cast<long double>(f.x0) + f.width / (2 * static_cast<long double>(f.sx));
+  const long double cy = static_cast<long double>(f.y0) - f.height / (2 * static_cast<long double>(f.sy));
+  std::string xml = "<flame" + Attribute("name", g.code) +
+                    Attribute("size", std::to_string(f.width) + " " + std::to_string(f.height)) +
+                    Attribute("center", Numbers({double(cx), double(-cy)})) + Attribute("scale", Number(f.sx)) +
+                    Attribute("rotate", "0") + Attribute("background", "0 0 0") + Attribute("brightness", "4") +
+                    Attribute("gamma", Number(g.gamma)) + Attribute("vibrancy", "1") + Attribute("quality", "50") +
+                    Attribute("oversample", "1") + Attribute("filter", "0.5") + Attribute("estimator_radius", "9") +
+                    Attribute("estimator_minimum", "0") + Attribute("estimator_curve", "0.4") +
+                    Attribute("code", g.code) + Attribute("lyapunov", Number(g.lyapunov)) +
+                    Attribute("dimension", Number(g.dimension)) + ">\n";
+  xml += Xform(g.coef, 0, g.p1, 0, g.colour_speed);
+  xml += Xform(g.coef, 6, double(1 - static_cast<long double>(g.p1)), 1, g.colour_speed);
+  xml += "  <palette count=\"256\" format=\"RGB\">\n";
+  for (int row = 0; row < 32; ++row) {
+    xml += "    ";
+    for (int k = 0; k < 8; ++k) {
+      const PaletteEntry& e = g.palette[std::size_t(row * 8 + k)];
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02X%02X%02X", e.red, e.green, e.blue);
+      xml += hex;
+    }
+    xml += "\n";
+  }
+  xml += "  </palette>\n</flame>\n";
+  return xml;
+}
+
+}  // namespace ifs

@@ -1,0 +1,43 @@
+#pragma once
+// A find as a flame genome: the XML file flame renderers and editors read.
+// One <flame> element, its whole start tag on one line (some editors read
+// nothing else), with the picture's name, size, centre and scale; one
+// self-closed <xform> per map, plain affine ("linear" at 1, without which
+// a flame renderer draws a dot), weighted by the map's probability and
+// moving the colour coordinate toward 0 (map 1) or 1 (map 2) at the
+// colour speed (written both as color_speed and as the older symmetry,
+// color_speed = (1 - symmetry) / 2); the palette embedded, 256 entries in
+// upper-case hex; </flame> on its own line.
+//
+// A genome's world has y pointing down the image, a poster's up: each map
+// is conjugated by y -> -y (x' = a x + b y + c, y' = d x + e y + f becomes
+// a, -b, c, -d, e, -f) and the centre's y negated, so that both draw the
+// same picture the same way up.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "poster/render_frame.h"
+#include "state/palette_entry.h"
+
+namespace ifs {
+
+struct FlameGenome {
+  std::string code;
+  double lyapunov = 0, dimension = 0;  // the search's estimates
+  std::array<double, 13> coef{};       // coef[1..12]
+  double p1 = 0.5;                     // map 1's probability
+  RenderFrame frame;                   // the poster's frame, one cell per pixel
+  double colour_speed = 0.5;
+  Palette palette{};                   // 8-bit entries
+  double gamma = 2.2;
+};
+
+// The genome as text.
+std::string FlameXml(const FlameGenome& genome);
+
+// `text` fit for an XML attribute value in double quotes.
+std::string XmlEscaped(const std::string& text);
+
+}  // namespace ifs

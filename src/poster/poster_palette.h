@@ -1,0 +1,44 @@
+#pragma once
+// The palettes a poster can be coloured with: the search's own cosine
+// palette, a few named gradients, or a palette of a flame palette file
+// (the XML file of numbered palettes that flame renderers ship, each
+// palette 256 entries written as 8 hex digits 00RRGGBB in a `data`
+// attribute), read when the poster is made.
+//
+// In the run colouring a point's run colour (1..254) picks the entry; in
+// the map colouring its colour coordinate c in [0, 1] picks entry
+// min(255, floor(256 c)).
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state/palette_entry.h"
+
+namespace ifs {
+
+struct PosterPalette {
+  std::string name;
+  Palette entries{};
+  int full = 255;  // the value of a full intensity: 63 for the search's 6-bit palette, 255 otherwise
+};
+
+constexpr const char* kSearchPaletteName = "search";
+
+// The names --palette accepts besides a palette number, the search's first.
+std::vector<std::string> PaletteNames();
+
+// The named palette, or nothing for an unknown name. For the run
+// colouring, "search" is the search's palette itself (6-bit, black at 0
+// and white at 255, as the screen has it); for the map colouring it is the
+// same cosine waves spread over all 256 entries (entries 1..254 stretched,
+// 8-bit), so that neither end of c is black or white.
+std::optional<PosterPalette> NamedPalette(const std::string& name, bool for_map_colouring);
+
+// Palette `number` of the palette file `path`. Nothing, with the reason in
+// `error`, when the file cannot be read, is not such a file, or has no
+// palette of that number.
+std::optional<PosterPalette> ReadPaletteFile(const std::filesystem::path& path, long number, std::string& error);
+
+}  // namespace ifs

@@ -1,0 +1,247 @@
+#!/usr/bin/python3
+"""Posters and genomes against independent peers: Pillow reads the
+pictures, Python's XML parser and Debian's flam3-render read the genomes.
+
+- An exported genome drawn by flam3-render is render's picture of the same
+  code: the same shape, the same way up (correlation of the downscaled
+  densities), for a few codes, one of them with singular maps.
+- The map colouring of a dragon shows which map made each part: two hues
+  that split the picture as the maps' images do, and smooth gradients.
+- The density estimate cuts the seed-to-seed noise of a sparse render,
+  while dense regions stay as close to a converged render as without it.
+
+Usage: poster_test.py path/to/ifs-search
+"""
+
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import peers  # noqa: E402
+
+if peers.missing("pillow"):
+    print("skipped: " + peers.missing("pillow"))
+    sys.exit(77)
+from PIL import Image  # noqa: E402
+
+BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
+DRAGON = "aRHRRMMHHRHWM"  # the Heighway dragon: z -> (1 + i) z / 2, z -> 1 - (1 - i) z / 2
+
+
+def run(args):
+    p = subprocess.run([BINARY] + args, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=300)
+    if p.returncode != 0:
+        raise AssertionError("%s failed (%d): %s" % (" ".join(args), p.returncode, p.stderr))
+    return p.stderr
+
+
+def grey(path, size=None):
+    """The picture as a list of rows of luminance (0..255), optionally box-downscaled."""
+    im = Image.open(path).convert("RGB").convert("L")
+    if size:
+        im = im.resize(size, Image.BOX)
+    w, h = im.size
+    px = list(im.getdata())
+    return [px[y * w:(y + 1) * w] for y in range(h)]
+
+
+def correlation(a, b):
+    xs = [v for row in a for v in row]
+    ys = [v for row in b for v in row]
+    n = len(xs)
+    mx, my = sum(xs) / n, sum(ys) / n
+    sxy = sum((x - mx) * (y - my) for x, y in zip(xs, ys))
+    sxx = sum((x - mx) ** 2 for x in xs)
+    syy = sum((y - my) ** 2 for y in ys)
+    return sxy / (sxx * syy) ** 0.5
+
+
+class ExportToPeer(unittest.TestCase):
+    def test_flam3_draws_the_posters_picture_the_same_way_up(self):
+        peers.require("flam3")
+        codes = [DRAGON, "aFISIIAWONGAR", "aOUKYRJTHQNNX",
+                 "aRRRRMHEQCRWM"]  # both maps singular: the attractor lies on two lines
+        with tempfile.TemporaryDirectory() as d:
+            for code in codes:
+                with self.subTest(code=code):
+                    genome = os.path.join(d, code + ".flam3")
+                    run(["export", code, "-o", genome, "--size", "160x120", "--palette", "ocean"])
+                    with open(genome) as fh:
+                        text = fh.read()
+                    flame = ET.fromstring(text)  # well-formed
+                    self.assertEqual(flame.tag, "flame")
+                    self.assertEqual(flame.get("name"), code)
+                    self.assertEqual(text.splitlines()[0][-1], ">")  # the start tag on one line
+                    self.assertEqual(text.splitlines()[-1], "</flame>")
+                    xforms = flame.findall("xform")
+                    self.assertEqual([x.get("color") for x in xforms], ["0", "1"])
+                    self.assertAlmostEqual(sum(float(x.get("weight")) for x in xforms), 1.0)
+                    self.assertTrue(all(x.get("linear") == "1" for x in xforms))
+                    hexes = "".join(flame.find("palette").text.split())
+                    self.assertEqual(len(hexes), 256 * 6)
+                    self.assertEqual(hexes, hexes.upper())
+                    for attr in ("lyapunov", "dimension"):
+                        float(flame.get(attr))
+
+                    peer = os.path.join(d, code + "-flam3.png")
+                    env = dict(os.environ, out=peer, isaac_seed="7", verbose="0", nthreads="4", qs="20")
+                    with open(genome) as fh:
+                        subprocess.run([shutil.which("flam3-render")], stdin=fh, env=env, check=True, capture_output=True, timeout=300)
+                    ours = os.path.join(d, code + ".png")
+                    # The genome's tone: absolute brightness 4, estimator radius 9.
+                    run(["render", code, "-o", ours, "--size", "160x120", "--points", "2000000",
+                         "--supersample", "1", "--colour", "map", "--palette", "ocean", "--brightness", "4",
+                         "--estimator", "9"])
+                    a, b = grey(ours, (40, 30)), grey(peer, (40, 30))
+                    r = correlation(a, b)
+                    flipped = correlation(a[::-1], b)
+                    print("  %s: correlation %.3f (upside down %.3f)" % (code, r, flipped), file=sys.stderr)
+                    self.assertGreater(r, 0.9, "%s: correlation %.3f" % (code, r))
+                    if code == DRAGON:
+                        self.assertLess(flipped, r - 0.3, "the dragon upside down matches as well")
+
+
+def frame_of(stderr):
+    m = re.search(r"frame x (\S+) to (\S+), y (\S+) to (\S+)", stderr)
+    return tuple(float(v) for v in m.groups())
+
+
+def dragon_maps(w, h, frame, points=300000):
+    """Per pixel (row-major), which of the dragon's maps made most of its
+    points: the chaos game in plain Python, -1 where none fell."""
+    x0, x1, y0, y1 = frame
+    votes = [[0, 0] for _ in range(w * h)]
+    rng = random.Random(5)
+    x = y = 0.0
+    for n in range(points + 100):
+        if rng.random() < 0.5:
+            x, y, m = 0.5 * x - 0.5 * y, 0.5 * x + 0.5 * y, 0
+        else:
+            x, y, m = -0.5 * x - 0.5 * y + 1, 0.5 * x - 0.5 * y, 1
+        if n < 100:
+            continue
+        i = int((x - x0) / (x1 - x0) * w)
+        j = int((y1 - y) / (y1 - y0) * h)
+        if 0 <= i < w and 0 <= j < h:
+            votes[j * w + i][m] += 1
+    return [-1 if a + b == 0 else (0 if a > b else 1) for a, b in votes]
+
+
+class MapColouring(unittest.TestCase):
+    def test_the_dragons_two_maps_in_two_hues_with_smooth_gradients(self):
+        w, h = 200, 150
+        with tempfile.TemporaryDirectory() as d:
+            png = os.path.join(d, "dragon.png")
+            err = run(["render", DRAGON, "-o", png, "--size", "%dx%d" % (w, h), "--points", "3000000",
+                       "--supersample", "1", "--colour", "map", "--palette", "spectrum", "--colour-speed", "0.5"])
+            truth = dragon_maps(w, h, frame_of(err))
+            im = Image.open(png).convert("RGB")
+            px = list(im.getdata())
+            # The palette's entries, from an export's embedded palette: a pixel's
+            # entry is the one of nearest hue (both scaled to their brightest
+            # channel); entries below 128 (c below 1/2) are map 1's image's.
+            genome = os.path.join(d, "dragon.flam3")
+            run(["export", DRAGON, "-o", genome, "--palette", "spectrum"])
+            hexes = "".join(ET.parse(genome).getroot().find("palette").text.split())
+            entries = [tuple(int(hexes[6 * k + 2 * c:6 * k + 2 * c + 2], 16) for c in range(3)) for k in range(256)]
+
+            def hue(c):
+                top = max(c)
+                return tuple(v / top for v in c)
+
+            hues = [hue(e) for e in entries]
+
+            def entry_of(c):
+                h = hue(c)
+                return min(range(256), key=lambda k: sum((u - v) ** 2 for u, v in zip(h, hues[k])))
+
+            agree = total = 0
+            halves = [0, 0]
+            for k, (r, g, b) in enumerate(px):
+                if max(r, g, b) < 40 or truth[k] < 0:
+                    continue
+                mine = 1 if entry_of((r, g, b)) >= 128 else 0
+                halves[mine] += 1
+                total += 1
+                agree += mine == truth[k]
+            self.assertGreater(total, 2000)
+            self.assertGreater(min(halves), total // 4, "both hues cover a part: %s" % halves)
+            self.assertGreater(agree / total, 0.95, "the hues follow the maps' images")
+            # Where the images meet the hues differ; elsewhere neighbours
+            # differ little (gradients, not noise).
+            steps, across = [], []
+            for y in range(h):
+                for x in range(w - 1):
+                    k = y * w + x
+                    p, q = px[k], px[k + 1]
+                    if min(max(p), max(q)) < 80 or truth[k] < 0 or truth[k + 1] < 0:
+                        continue
+                    diff = sum(abs(u - v) for u, v in zip(p, q))
+                    (across if truth[k] != truth[k + 1] else steps).append(diff)
+            self.assertGreater(len(across), 10)
+            mean_step = sum(steps) / len(steps)
+            mean_across = sum(across) / len(across)
+            self.assertLess(mean_step, 60, "neighbours in one map's image: %.1f apart" % mean_step)
+            self.assertGreater(mean_across, 2 * mean_step,
+                               "across the meeting: %.1f apart, within: %.1f" % (mean_across, mean_step))
+
+
+class DensityEstimation(unittest.TestCase):
+    # The dragon: its box, and so its frame, hardly moves from seed to seed
+    # (1.5e-4 of its width), so two seeds' pictures can be compared pixel by
+    # pixel; its density is even, so the point count alone makes it sparse
+    # or dense. The density is the alpha of a transparent poster, at the
+    # absolute brightness (low enough that no pixel saturates), which does not
+    # depend on the number of points.
+    def test_smooths_sparse_noise_and_keeps_dense_detail(self):
+        common = ["--size", "240x180", "--supersample", "2", "--brightness", "0.3", "--background", "transparent"]
+        with tempfile.TemporaryDirectory() as d:
+            def alpha(name, points, seed, estimator):
+                path = os.path.join(d, name)
+                run(["render", DRAGON, "-o", path, "--points", str(points), "--seed", str(seed),
+                     "--estimator", str(estimator)] + common)
+                im = Image.open(path).getchannel("A")
+                return list(im.getdata())
+
+            converged = alpha("c.png", 60_000_000, 9, 0)
+            lit = [k for k, v in enumerate(converged) if v > 8]
+
+            def apart(a, b):
+                return sum(abs(a[k] - b[k]) for k in lit) / len(lit)
+
+            for points, estimator in ((100_000, 9), (400_000, 9), (200_000, 4)):
+                with self.subTest(points=points, estimator=estimator):
+                    plain = [alpha("p%d.png" % s, points, s, 0) for s in (1, 2)]
+                    smooth = [alpha("s%d.png" % s, points, s, estimator) for s in (1, 2)]
+                    raw, est = apart(*plain), apart(*smooth)
+                    print("  %d points, radius %d: seed to seed %.2f levels without the estimate, %.2f with"
+                          % (points, estimator, raw, est), file=sys.stderr)
+                    self.assertLess(est, 0.6 * raw, "seed to seed: %.2f levels without, %.2f with" % (raw, est))
+            # Dense: inside the dragon (every pixel within 3 lit), at many
+            # points, as close to the converged poster as without the estimate.
+            w, h = 240, 180
+            inside = [k for k in lit if k % w >= 3 and k % w < w - 3 and 3 <= k // w < h - 3 and
+                      all(converged[k + dy * w + dx] > 8 for dy in range(-3, 4) for dx in range(-3, 4))]
+            self.assertGreater(len(inside), 2000)
+            lit = inside
+            plain = [alpha("dp%d.png" % s, 12_000_000, s, 0) for s in (1, 2)]
+            smooth = [alpha("ds%d.png" % s, 12_000_000, s, 9) for s in (1, 2)]
+            raw = sum(apart(p, converged) for p in plain) / 2
+            est = sum(apart(s, converged) for s in smooth) / 2
+            print("  dense, 12000000 points: %.2f levels from the converged poster without, %.2f with"
+                  % (raw, est), file=sys.stderr)
+            self.assertLessEqual(est, 1.02 * raw + 0.05,
+                                 "against the converged poster: %.2f levels without, %.2f with" % (raw, est))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1:
+        BINARY = sys.argv.pop(1)
+    peers.main()

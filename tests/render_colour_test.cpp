@@ -1,0 +1,324 @@
+// The poster's colours and smoothing: palettes (named, and read from a
+// flame palette file), the density estimate (normalised, shrinking with the
+// count, the same whatever the threads), the tone options (vibrancy,
+// absolute brightness, background, transparency) and the genome's text.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "display/palette.h"
+#include "poster/density_estimate.h"
+#include "poster/flame_genome.h"
+#include "poster/poster_palette.h"
+#include "poster/render_accumulator.h"
+#include "poster/tone_map.h"
+#include "test_support.h"
+
+namespace ifs {
+namespace {
+
+using testing::TempDir;
+
+// An accumulator of w x h unit cells with `count` points of palette entry
+// `entry` in each listed cell (x, y, count, entry).
+struct Fill {
+  std::uint32_t x, y;
+  int count, entry;
+};
+std::unique_ptr<RenderAccumulator> Cells(std::uint32_t w, std::uint32_t h, const std::vector<Fill>& fills,
+                                         const Palette& palette) {
+  auto acc = std::make_unique<RenderAccumulator>(w, h);
+  RenderFrame f;
+  f.width = w;
+  f.height = h;
+  f.x0 = 0;
+  f.y0 = h;
+  RenderAccumulator::Writer writer(*acc, f, palette, 1 << 16);
+  PointBatch b;
+  auto flush = [&] {
+    writer.Take(b);
+    b.size = 0;
+  };
+  for (const Fill& c : fills) {
+    for (int k = 0; k < c.count; ++k) {
+      b.x[b.size] = c.x + 0.5;
+      b.y[b.size] = h - c.y - 0.5;
+      b.colour[b.size] = std::uint8_t(c.entry);
+      b.shade[b.size] = 0;
+      b.lane[b.size] = 0;
+      if (++b.size == PointBatch::kCapacity) flush();
+    }
+  }
+  flush();
+  return acc;
+}
+
+TEST(PosterPaletteTest, NamedPalettesAreDistinctGradients) {
+  std::set<std::vector<int>> seen;
+  for (const std::string& name : PaletteNames()) {
+    const auto p = NamedPalette(name, true);
+    ASSERT_TRUE(p) << name;
+    std::vector<int> flat;
+    int jumps = 0;
+    for (std::size_t k = 0; k < 256; ++k) {
+      const PaletteEntry& e = p->entries[k];
+      flat.insert(flat.end(), {e.red, e.green, e.blue});
+      if (k > 0) {
+        const PaletteEntry& d = p->entries[k - 1];
+        jumps = std::max({jumps, std::abs(e.red - d.red), std::abs(e.green - d.green), std::abs(e.blue - d.blue)});
+      }
+    }
+    EXPECT_LE(jumps, 12) << name << ": a gradient has no steps";
+    // Neither end is black or white in the map colouring.
+    for (const PaletteEntry& e : {p->entries[0], p->entries[255]}) {
+      EXPECT_GT(e.red + e.green + e.blue, 40) << name;
+      EXPECT_LT(e.red + e.green + e.blue, 3 * 250) << name;
+    }
+    EXPECT_TRUE(seen.insert(flat).second) << name;
+  }
+  EXPECT_FALSE(NamedPalette("no such palette", true));
+  // The run colouring keeps the search's own palette, 6-bit.
+  const auto search = NamedPalette(kSearchPaletteName, false);
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->entries, BuildPalette());
+  EXPECT_EQ(search->full, 63);
+}
+
+// A small palette file: two palettes in the flame palette file's form.
+std::string PaletteEntries(int red) {
+  std::string data;
+  for (int k = 0; k < 256; ++k) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "00%02x%02X%02x", red, k, 255 - k);
+    data += hex;
+    if (k % 8 == 7) data += "\n";
+  }
+  return data;
+}
+
+TEST(PosterPaletteTest, ReadsAPaletteOfAPaletteFileByNumber) {
+  TempDir dir;
+  {
+    std::ofstream(dir / "p.xml") << "<palettes>\n<palette number=\"0\" name=\"first\" data=\"" << PaletteEntries(10)
+                                 << "\"/>\n<palette number=\"7\" name=\"seventh\" data=\"" << PaletteEntries(200)
+                                 << "\"/>\n</palettes>\n";
+  }
+  std::string error;
+  const auto p = ReadPaletteFile(dir / "p.xml", 7, error);
+  ASSERT_TRUE(p) << error;
+  EXPECT_EQ(p->name, "seventh");
+  EXPECT_EQ(p->full, 255);
+  for (int k : {0, 1, 100, 255}) {
+    EXPECT_EQ(p->entries[std::size_t(k)], (PaletteEntry{200, std::uint8_t(k), std::uint8_t(255 - k)})) << k;
+  }
+
+  struct Bad {
+    const char* what;
+    std::string text;  // the file's text; empty: no file at all
+    long number;
+    const char* says;
+  };
+  const Bad bads[] = {
+      {"no file", "", 0, "cannot read"},
+      {"not XML", "<palettes><palette number=\"0\" data=\"00", 0, "not a palette file"},
+      {"no such number", "<palettes><palette number=\"1\" data=\"" + PaletteEntries(1) + "\"/></palettes>", 2,
+       "no palette number 2"},
+      {"short palette", "<palettes><palette number=\"3\" data=\"00ff00ff\"/></palettes>", 3, "not 256 entries"},
+      {"not hex", "<palettes><palette number=\"3\" data=\"00gg00ff\"/></palettes>", 3, "not hex"},
+  };
+  for (const Bad& b : bads) {
+    const auto path = dir / (std::string(b.what) + ".xml");
+    if (!b.text.empty()) std::ofstream(path) << b.text;
+    std::string why;
+    EXPECT_FALSE(ReadPaletteFile(path, b.number, why)) << b.what;
+    EXPECT_NE(why.find(b.says), std::string::npos) << b.what << ": " << why;
+  }
+}
+
+TEST(PosterPaletteTest, ReadsDebiansFlamePaletteFile) {
+  const char* path = "/usr/share/flam3/flam3-palettes.xml";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+  std::string error;
+  const auto p = ReadPaletteFile(path, 0, error);
+  ASSERT_TRUE(p) << error;
+  EXPECT_EQ(p->name, "south-sea-bather");
+  EXPECT_EQ(p->entries[0], (PaletteEntry{0xb9, 0xea, 0xeb}));
+  EXPECT_TRUE(ReadPaletteFile(path, 700, error)) << error;
+}
+
+// The kernel keeps what it spreads: a lone cell's count and colours all
+// land in the cells around it (away from the edges), centred on it; a cell
+// whose radius is down to one cell keeps its points.
+TEST(DensityEstimateTest, SpreadsALoneCellAndKeepsItsTotals) {
+  const Palette pal = BuildPalette();
+  struct Case {
+    int count;
+    double radius;
+  };
+  for (const Case c : {Case{1, 6}, Case{5, 6}, Case{40, 9}, Case{1, 1}, Case{400, 4}}) {
+    const auto acc = Cells(31, 31, {{15, 15, c.count, 85}}, pal);
+    const DensityEstimate est(*acc, c.radius, 2);
+    double count = 0, red = 0, reach = 0, mx = 0, my = 0;
+    for (std::uint32_t y = 0; y < 31; ++y) {
+      for (std::uint32_t x = 0; x < 31; ++x) {
+        const auto& e = est.At(x, y);
+        count += e.count;
+        red += e.red;
+        mx += e.count * x;
+        my += e.count * y;
+        if (e.count > 0) reach = std::max(reach, std::hypot(double(x) - 15, double(y) - 15));
+      }
+    }
+    const double h = DensityEstimate::KernelRadius(c.radius, std::uint64_t(c.count));
+    EXPECT_NEAR(h, std::max(1.0, c.radius * std::pow(c.count, -0.4)), 0.02 * h) << c.count;
+    EXPECT_NEAR(count, c.count, 1e-4 * c.count) << c.count;
+    EXPECT_NEAR(red, c.count * pal[85].red, 1e-4 * c.count * pal[85].red) << c.count;
+    EXPECT_NEAR(mx / count, 15, 1e-4);
+    EXPECT_NEAR(my / count, 15, 1e-4);
+    EXPECT_LT(reach, h) << c.count;
+    if (h == 1) {
+      EXPECT_EQ(est.At(15, 15).count, float(c.count)) << "a dense cell keeps its points";
+    } else {
+      EXPECT_GE(reach, h - 1.5) << c.count;
+    }
+  }
+}
+
+TEST(DensityEstimateTest, TheSameEstimateWhateverTheThreads) {
+  const Palette pal = BuildPalette();
+  std::mt19937 gen(3);
+  std::vector<Fill> fills;
+  for (int k = 0; k < 3000; ++k) {
+    fills.push_back({std::uint32_t(gen() % 700), std::uint32_t(gen() % 90), int(1 + gen() % 30), int(1 + gen() % 254)});
+  }
+  const auto acc = Cells(700, 90, fills, pal);
+  const DensityEstimate one(*acc, 12, 1);
+  for (unsigned jobs : {2u, 5u, 16u}) {
+    const DensityEstimate many(*acc, 12, jobs);
+    for (std::uint32_t y = 0; y < 90; ++y) {
+      for (std::uint32_t x = 0; x < 700; ++x) {
+        const auto &a = one.At(x, y), &b = many.At(x, y);
+        ASSERT_TRUE(a.count == b.count && a.red == b.red && a.green == b.green && a.blue == b.blue)
+            << jobs << " jobs, cell " << x << ", " << y;
+      }
+    }
+    EXPECT_EQ(one.MaxCount(), many.MaxCount());
+  }
+}
+
+// One cell of 2 points of colour 1 and 1 of colour 85 in a 2 x 1 frame
+// whose other cell holds 8 of colour 170.
+std::unique_ptr<RenderAccumulator> TwoCells(const Palette& pal) {
+  return Cells(2, 1, {{0, 0, 2, 1}, {0, 0, 1, 85}, {1, 0, 8, 170}}, pal);
+}
+
+TEST(ToneMapTest, VibrancyZeroGammaCorrectsEachChannelAlone) {
+  const Palette pal = BuildPalette();
+  const auto acc = TwoCells(pal);
+  ToneOptions o{1, 2.0, 8};
+  o.vibrancy = 0;
+  const ToneMap map(*acc, o, 8);
+  const double r = 2 * pal[1].red + pal[85].red, g = 2 * pal[1].green + pal[85].green,
+               b = 2 * pal[1].blue + pal[85].blue;
+  const double top = std::max({r, g, b});
+  const double level = std::log(4.0) / std::log(9.0);
+  const auto p = map.Pixel(0, 0);
+  EXPECT_NEAR(p[0], std::sqrt(level * r / top), 1e-12);
+  EXPECT_NEAR(p[1], std::sqrt(level * g / top), 1e-12);
+  EXPECT_NEAR(p[2], std::sqrt(level * b / top), 1e-12);
+  // Half way: the mean of both.
+  o.vibrancy = 0.5;
+  const ToneMap half(*acc, o, 8);
+  EXPECT_NEAR(half.Pixel(0, 0)[1], 0.5 * std::sqrt(level * g / top) + 0.5 * std::sqrt(level) * g / top, 1e-12);
+}
+
+TEST(ToneMapTest, AbsoluteBrightnessAndTheMapColouringsMeanHue) {
+  PosterPalette pal = *NamedPalette("ocean", true);
+  const auto acc = TwoCells(pal.entries);
+  ToneOptions o{1, 1.0, 8};
+  o.brightness = 4;
+  o.cells_per_point = 0.01;  // each point a hundredth of what the cell's share would be at a uniform density
+  o.mean_hue = true;
+  o.full = 255;
+  const ToneMap map(*acc, o, 8);
+  const double alpha = std::min(1.0, 4 * 268.0 / 256 * std::log1p(3 * 0.01));
+  const double red = (2.0 * pal.entries[1].red + pal.entries[85].red) / (3 * 255);
+  EXPECT_NEAR(map.Brightness(3), alpha, 1e-12);
+  EXPECT_NEAR(map.Pixel(0, 0)[0], alpha * red, 1e-12);
+  o.brightness = 1000;  // saturates: alpha 1, the palette's mean colour itself
+  const ToneMap bright(*acc, o, 8);
+  EXPECT_NEAR(bright.Pixel(0, 0)[0], red, 1e-12);
+}
+
+TEST(ToneMapTest, BackgroundShowsWhereTheDensityFallsAndTransparencyKeepsIt) {
+  const Palette pal = BuildPalette();
+  const auto acc = Cells(2, 2, {{0, 0, 1, 170}, {1, 1, 50, 170}}, pal);
+  ToneOptions o{2, 2.2, 8};
+  o.background = {0.2, 0.4, 0.6};
+  const ToneMap over(*acc, o, 50);
+  ToneOptions plain{2, 2.2, 8};
+  const ToneMap black(*acc, plain, 50);
+  const double alpha = (black.Brightness(1) + black.Brightness(50)) / 4;
+  const auto p = over.Pixel(0, 0), q = black.Pixel(0, 0);
+  for (int ch = 0; ch < 3; ++ch) {
+    EXPECT_NEAR(p[std::size_t(ch)], q[std::size_t(ch)] + (1 - alpha) * o.background[std::size_t(ch)], 1e-12);
+  }
+  ToneOptions t{2, 2.2, 8};
+  t.transparent = true;
+  const ToneMap clear(*acc, t, 50);
+  EXPECT_EQ(clear.channels(), 4);
+  const auto a = clear.PixelWithAlpha(0, 0);
+  EXPECT_NEAR(a[3], alpha, 1e-12);
+  for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(a[std::size_t(ch)], q[std::size_t(ch)] / alpha, 1e-12);
+  std::uint8_t row[4];
+  const auto empty = Cells(2, 2, {}, pal);
+  ToneMap(*empty, t, 0).FillRow(0, row);
+  EXPECT_EQ(std::vector<int>(row, row + 4), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST(FlameGenomeTest, OneLineFlameTagSelfClosedXformsEscapedAttributes) {
+  EXPECT_EQ(XmlEscaped("a<b & \"c\" 'd'>"), "a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;");
+  FlameGenome g;
+  g.code = "aRHRRMMHHRHWM";
+  g.coef = {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, -1, -0.5, 0, 0.25, 1.2, -1.2};
+  g.p1 = 0.25;
+  g.frame.width = 40;
+  g.frame.height = 30;
+  g.frame.x0 = -2;
+  g.frame.y0 = 1;
+  g.frame.sx = g.frame.sy = 10;
+  g.palette = NamedPalette("dusk", true)->entries;
+  const std::string xml = FlameXml(g);
+  const auto first_line = xml.substr(0, xml.find('\n'));
+  EXPECT_EQ(first_line.rfind("<flame name=\"aRHRRMMHHRHWM\" size=\"40 30\" center=\"0 0.5\" scale=\"10\"", 0), 0u)
+      << first_line;
+  EXPECT_EQ(first_line.back(), '>');
+  // x' = a x + b y + c, y' = d x + e y + f, y turned: a -d -b e c -f.
+  EXPECT_NE(xml.find("<xform weight=\"0.25\" color=\"0\" color_speed=\"0.5\" symmetry=\"0\" linear=\"1\" "
+                     "coefs=\"0.1 -0.3 -0.2 0.4 0.5 -0.6\"/>\n"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<xform weight=\"0.75\" color=\"1\" color_speed=\"0.5\" symmetry=\"0\" linear=\"1\" "
+                     "coefs=\"-1 0 0.5 0.25 1.2 1.2\"/>\n"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<palette count=\"256\" format=\"RGB\">\n"), std::string::npos);
+  EXPECT_EQ(xml.substr(xml.size() - 9), "</flame>\n");
+  const auto hex_begin = xml.find("RGB\">\n") + 6, hex_end = xml.find("  </palette>");
+  std::string hex;
+  for (char c : xml.substr(hex_begin, hex_end - hex_begin)) {
+    if (!std::isspace(static_cast<unsigned char>(c))) hex += c;
+  }
+  EXPECT_EQ(hex.size(), 256u * 6);
+  EXPECT_TRUE(std::none_of(hex.begin(), hex.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }));
+}
+
+}  // namespace
+}  // namespace ifs

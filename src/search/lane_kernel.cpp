@@ -19,7 +19,6 @@
 #include "steps/exact/log.h"
 #include "steps/exact/orbit_step.h"
 #include "steps/exact/simd.h"
-#include "steps/new_candidate.h"
 #include "steps/step_expressions.h"
 
 namespace ifs {
@@ -40,10 +39,11 @@ constexpr double kEscapeHint = 5e5;
 constexpr double kPixelRoom = 0.5 - 0x1p-40;
 
 // A squared distance from the reference point: dx and dy as doubles, their
-// squares and sum, within 4 x 2^-53 (relative) of the exact value, the
-// engine's dist2 within 3 x 2^-53 of it, give or take 2^-1070 where a
-// square falls below the normal numbers. Compared as d2 (1 +- 2^-48) +-
-// 2^-1000 with the thresholds, it is decided as the engine decides it.
+// squares and sum, within 4.01 x 2^-53 (relative) of the exact value, the
+// engine's dist2 (dx and dy rounded twice) within 3.01 x 2^-53 of it, give
+// or take 2^-1072 where a value falls below the normal numbers. Compared
+// as d2 (1 +- 2^-48) +- 2^-1000 with the thresholds, it is decided as the
+// engine decides it.
 constexpr double kDistanceSlack = 0x1p-48;
 constexpr double kDistanceFloor = 0x1p-1000;
 
@@ -107,16 +107,10 @@ struct LaneKernel::Lanes {
   const LogTable* log = nullptr;
 };
 
+// The lanes start zero; a free lane takes the values of an attached one
+// (MirrorFree) before any step computes it.
 LaneKernel::LaneKernel(LaneFaults* faults) : lanes_(std::make_unique<Lanes>()), faults_(faults) {
   lanes_->log = &KernelLogTable();
-  // Free lanes run something harmless until a search is attached.
-  SearchState s;
-  StartCandidate(s, {0, 0.5, 0, 0, 0.5, 0, 0, 0.5, 0, 0, 0.5, 0, 0});
-  for (int l = 0; l < kLanes; ++l) {
-    FromEngine(lanes_->orbit, l, s, Random(0));
-    lanes_->maps.Set(l, s.coef, s.p1);
-    lanes_->n[l] = 1;
-  }
 }
 
 LaneKernel::~LaneKernel() = default;

@@ -3,7 +3,8 @@
 # with the build or the test list of scripts/packages).
 BUILD ?= build
 JOBS ?= $(shell nproc)
-ARGS ?=
+# The options of `make run`: a gallery of the finds in out/ (open out/index.html).
+ARGS ?= --gallery
 SETUP = scripts/install-deps
 
 .PHONY: all build run test bench clean

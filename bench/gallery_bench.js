@@ -3,7 +3,12 @@
 // headless Chromium (puppeteer-core from tests/browser/node_modules: run
 // `npm ci` there first).
 //
-//   node bench/gallery_bench.js [--finds N] [--sources S] [--runs R] [--keep]
+//   node bench/gallery_bench.js [--finds N] [--sources S] [--runs R] [--keep] [--program IFS_SEARCH]
+//
+// With --program the gallery is built by the program itself: the synthetic
+// folder's page, data scripts and thumbnails are removed and
+// `IFS_SEARCH gallery DIR` makes them again from its catalogues and PNGs
+// (the time it takes is printed too); the page is then timed on that.
 //
 // Times, in ms from the navigation's start (the page's own clock):
 //   cards    the first cards are in the grid, painted
@@ -17,6 +22,7 @@
 // Each figure is the median of the runs; a new page each run.
 "use strict";
 
+const { spawnSync } = require("node:child_process");
 const fs = require("node:fs");
 const path = require("node:path");
 const h = require(path.join(__dirname, "..", "tests", "browser", "harness.js"));
@@ -30,6 +36,10 @@ const FINDS = option("--finds", 10000);
 const SOURCES = option("--sources", 4);
 const RUNS = option("--runs", 5);
 const TARGET_MS = 2000;
+const PROGRAM = (() => {
+  const i = process.argv.indexOf("--program");
+  return i > 0 ? process.argv[i + 1] : null;
+})();
 
 function median(values) {
   const s = [...values].sort((a, b) => a - b);
@@ -91,10 +101,22 @@ async function main() {
   const t0 = Date.now();
   const dir = h.newGallery(FINDS, SOURCES, "--images", 12);
   const made = Date.now() - t0;
+  console.log(`synthetic gallery of ${FINDS} finds over ${SOURCES} sources made in ${made} ms: ${dir}`);
+  if (PROGRAM) {
+    // Only the catalogues, the PCX files and the PNGs are left.
+    for (const name of fs.readdirSync(dir)) {
+      if (name === "index.html" || /^gallery-data.*\.js$/.test(name)) fs.rmSync(path.join(dir, name));
+    }
+    fs.rmSync(path.join(dir, "thumbs"), { recursive: true, force: true });
+    const t1 = Date.now();
+    const built = spawnSync(PROGRAM, ["gallery", dir], { encoding: "utf8" });
+    if (built.status !== 0) throw new Error(`${PROGRAM} gallery ${dir}: status ${built.status}\n${built.stderr}`);
+    console.log(`page, data scripts and thumbnails built again by \`${path.basename(PROGRAM)} gallery\` in ` +
+      `${Date.now() - t1} ms\n  ${built.stderr.trim()}`);
+  }
   const bytes = fs.readdirSync(dir).filter((n) => n.endsWith(".js"))
     .reduce((sum, n) => sum + fs.statSync(path.join(dir, n)).size, 0);
-  console.log(`gallery of ${FINDS} finds over ${SOURCES} sources made in ${made} ms ` +
-    `(data scripts ${(bytes / 1e6).toFixed(1)} MB): ${dir}`);
+  console.log(`data scripts: ${(bytes / 1e6).toFixed(1)} MB`);
   const browser = await h.launchBrowser();
   const runs = [];
   try {

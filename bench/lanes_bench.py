@@ -10,7 +10,9 @@ and how --jobs 0 compares with cores x the one-core figure (the aim is 0.85).
 The images go to a directory in /dev/shm by default, so that what is
 measured is the search and not the disk (which, in a small VM, cannot keep
 up with the finds of many cores); --disk puts them in a temporary directory
-under $TMPDIR instead.
+under $TMPDIR instead. Each line also says how many cores other processes
+kept busy meanwhile (from /proc/stat): a run that shared the machine
+measures less than it would alone.
 
     bench/lanes_bench.py [path/to/ifs-search] [--seconds S] [--repeat R] [--disk]
 """
@@ -24,6 +26,13 @@ import tempfile
 import time
 
 
+def busy_seconds():
+    """CPU time spent by every process so far (user, nice, system, irq, softirq), in seconds."""
+    with open("/proc/stat") as f:
+        fields = [int(v) for v in f.readline().split()[1:8]]
+    return (sum(fields) - fields[3] - fields[4]) / os.sysconf("SC_CLK_TCK")
+
+
 def measure(binary, args, seconds, base, pin=None):
     with tempfile.TemporaryDirectory(dir=base) as d, tempfile.TemporaryFile("w+") as out:
         command = [binary, "--headless", "--quiet", "--seed", "1", "--json", "--output", d] + args
@@ -31,15 +40,19 @@ def measure(binary, args, seconds, base, pin=None):
             command = ["taskset", "-c", str(pin)] + command
         # The record goes to a file: a pipe left unread would fill and hold
         # the searches back.
+        busy = busy_seconds()
+        start = time.monotonic()
         p = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL, text=True)
         time.sleep(seconds)
         p.send_signal(signal.SIGTERM)
-        p.wait(timeout=120)
+        _, _, usage = os.wait4(p.pid, 0)
+        p.returncode = 0
+        others = (busy_seconds() - busy - usage.ru_utime - usage.ru_stime) / (time.monotonic() - start)
         out.seek(0)
         s = json.loads(out.read().splitlines()[-1])["summary"]
     t = s["seconds"]
     return {"iterations": s["iterations"] / t, "candidates": s["candidates"] / t, "finds": s["accepted"] / t,
-            "jobs": s["jobs"]}
+            "jobs": s["jobs"], "others": max(0.0, others)}
 
 
 def best(binary, args, seconds, repeat, base, pin=None):
@@ -48,8 +61,8 @@ def best(binary, args, seconds, repeat, base, pin=None):
 
 
 def line(name, r):
-    print(f"{name:<34} {r['jobs']:>5} {r['iterations'] / 1e6:>9.2f} {r['candidates']:>11.1f} {r['finds']:>9.1f}",
-          flush=True)
+    print(f"{name:<34} {r['jobs']:>5} {r['iterations'] / 1e6:>9.2f} {r['candidates']:>11.1f} {r['finds']:>9.1f}"
+          f" {r['others']:>8.1f}", flush=True)
 
 
 def main():
@@ -64,7 +77,7 @@ def main():
     cpus = sorted(os.sched_getaffinity(0))
     pin = cpus[-1]
     print(f"images in {base or tempfile.gettempdir()}; one core: CPU {pin}; all cores: {len(cpus)}")
-    print(f"{'':<34} {'jobs':>5} {'M iter/s':>9} {'cand/s':>11} {'finds/s':>9}")
+    print(f"{'':<34} {'jobs':>5} {'M iter/s':>9} {'cand/s':>11} {'finds/s':>9} {'others':>8}")
     one = best(a.binary, ["--jobs", "1"], a.seconds, a.repeat, base, pin)
     line("1 core, 1 search", one)
     lanes = best(a.binary, ["--jobs", "8"], a.seconds, a.repeat, base, pin)

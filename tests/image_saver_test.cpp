@@ -134,5 +134,35 @@ TEST(QueuedImageSaverTest, AFailedSaveIsReportedAndTheNextOneWritten) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"b.PCX"});
 }
 
+// Further files of a save are written after the PCX and the PNG, from the
+// same screen, on the writer, and each says how it went before `done` hears.
+TEST(QueuedImageSaverTest, ExtrasFollowThePcxAndThePngWithTheirResults) {
+  TempDir dir;
+  const Screen screen = Drawn(11);
+  std::vector<ImageSaveResult> results;
+  {
+    QueuedImageSaver saver(1);
+    ImageSave save{screen.Snapshot(), dir / "a.PCX", ImageSave::Png{dir / "a.png", {}}};
+    const std::thread::id caller = std::this_thread::get_id();
+    save.extras.push_back([&, caller](const Screen& s, std::string&) {
+      EXPECT_NE(std::this_thread::get_id(), caller);
+      EXPECT_TRUE(std::filesystem::exists(dir / "a.PCX") && std::filesystem::exists(dir / "a.png"));
+      EXPECT_EQ(s.Pixels(), screen.Pixels());
+      return true;
+    });
+    save.extras.push_back([](const Screen&, std::string& why) {
+      why = "no room";
+      return false;
+    });
+    save.done = [&results](const ImageSaveResult& r) { results.push_back(r); };
+    saver.Save(std::move(save));
+  }
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].extras.size(), 2u);
+  EXPECT_EQ((std::pair{results[0].extras[0].written, results[0].extras[0].error}), (std::pair{true, std::string()}));
+  EXPECT_EQ((std::pair{results[0].extras[1].written, results[0].extras[1].error}),
+            (std::pair{false, std::string("no room")}));
+}
+
 }  // namespace
 }  // namespace ifs

@@ -27,6 +27,7 @@ int Interrupted(const std::string& command, int signal);
 // Registration of the subcommands: each adds itself to `app` and, when it
 // is the one given, sets `action`.
 void AddInspectCommand(CLI::App& app, Action& action);
+void AddGalleryCommand(CLI::App& app, Action& action);
 void AddRenderCommand(CLI::App& app, Action& action);
 void AddExportCommand(CLI::App& app, Action& action);
 // The search itself: the options of the program without a subcommand.

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
-#include "app/json.h"
 #include "app/watching.h"
 #include "output/image_names.h"
+#include "output/json.h"
+#include "search/accept.h"
+#include "search/find_texts.h"
 
 namespace ifs::app {
 namespace {
@@ -23,16 +25,7 @@ FindReporter::FindReporter(ReportOptions options, unsigned job, TerminalLines& l
 
 void FindReporter::AddFiles(const SearchContext& ctx, ImageSave& save) {
   if (!options_.png) return;
-  const SearchState& s = ctx.s;
-  save.png = ImageSave::Png{ctx.options.output_dir / PngFileName(s.code),
-                            {
-                                {png_key::kSoftware, "ifs-search"},
-                                {png_key::kCode, s.code},
-                                {png_key::kSeed, std::to_string(ctx.seed)},
-                                {png_key::kStream, std::to_string(ctx.options.stream)},
-                                {png_key::kLyapunov, JsonNumber(s.lyap)},
-                                {png_key::kDimension, JsonNumber(s.dim)},
-                            }};
+  save.png = ImageSave::Png{ctx.options.output_dir / PngFileName(ctx.s.code), FindPngTexts(FindOf(ctx))};
 }
 
 bool FindReporter::OnAccepted(SearchContext& ctx) {

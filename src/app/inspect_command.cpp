@@ -8,7 +8,7 @@
 
 #include "app/command.h"
 #include "app/number_check.h"
-#include "app/json.h"
+#include "output/json.h"
 #include "app/output_folder.h"
 #include "display/captions.h"
 #include "display/palette.h"

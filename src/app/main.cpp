@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   AddSearchOptions(cli, action);
   AddInspectCommand(cli, action);
   AddRenderCommand(cli, action);
+  AddGalleryCommand(cli, action);
   AddExportCommand(cli, action);
   try {
     cli.parse(argc, argv);

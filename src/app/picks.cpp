@@ -1,9 +1,8 @@
 #include "app/picks.h"
 
-#include <algorithm>
 #include <cmath>
 
-#include "app/json.h"
+#include "output/json.h"
 
 namespace ifs::app {
 
@@ -17,14 +16,12 @@ void AddPicksOptions(CLI::App& app, PicksOptions& picks) {
 }
 
 bool PickedThresholds(const PicksOptions& picks, Thresholds& bounds, std::string& why) {
-  Thresholds t;
   if (picks.min_dimension) {
     const double x = *picks.min_dimension;
     if (!std::isfinite(x) || x < DIM_MIN) {
       why = "--min-dimension " + JsonNumber(x) + " would loosen the search's own bound of 1: it can only tighten it";
       return false;
     }
-    t.dim_min = x;
   }
   if (picks.max_lyapunov) {
     const double y = *picks.max_lyapunov;
@@ -32,17 +29,9 @@ bool PickedThresholds(const PicksOptions& picks, Thresholds& bounds, std::string
       why = "--max-lyapunov " + JsonNumber(y) + " would loosen the search's own bound of -0.2: it can only tighten it";
       return false;
     }
-    t.lyap_max = std::min(y, LYAP_MAX);
   }
-  bounds = t;
+  bounds = PickedBounds(picks);
   return true;
-}
-
-std::string PicksArguments(const PicksOptions& picks) {
-  std::string args;
-  if (picks.min_dimension) args += " --min-dimension " + JsonNumber(*picks.min_dimension);
-  if (picks.max_lyapunov) args += " --max-lyapunov " + JsonNumber(*picks.max_lyapunov);
-  return args;
 }
 
 }  // namespace ifs::app

@@ -6,17 +6,14 @@
 
 #include <CLI/CLI.hpp>
 
-#include <optional>
 #include <string>
 
+#include "search/picks.h"
 #include "steps/judgement.h"
 
 namespace ifs::app {
 
-struct PicksOptions {
-  std::optional<double> min_dimension;
-  std::optional<double> max_lyapunov;
-};
+using PicksOptions = Picks;
 
 // Adds both options to `app`.
 void AddPicksOptions(CLI::App& app, PicksOptions& picks);
@@ -26,7 +23,7 @@ void AddPicksOptions(CLI::App& app, PicksOptions& picks);
 // compares with -0.2 in single precision).
 bool PickedThresholds(const PicksOptions& picks, Thresholds& bounds, std::string& why);
 
-// " --min-dimension X --max-lyapunov Y" for the options given, to repeat a run.
-std::string PicksArguments(const PicksOptions& picks);
+// PicksArguments (search/picks.h) gives " --min-dimension X --max-lyapunov Y"
+// for the options given, to repeat a run.
 
 }  // namespace ifs::app

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "app/command.h"
-#include "app/json.h"
+#include "output/json.h"
 #include "app/poster_options.h"
 #include "poster/density_estimate.h"
 #include "app/output_folder.h"

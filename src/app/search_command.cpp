@@ -13,11 +13,12 @@
 #include "app/command.h"
 #include "app/number_check.h"
 #include "app/find_reporter.h"
-#include "app/json.h"
+#include "output/json.h"
 #include "app/output_folder.h"
 #include "app/progress.h"
 #include "app/picks.h"
 #include "app/run_board.h"
+#include "app/search_gallery.h"
 #include "app/search_plan.h"
 #include "app/search_threads.h"
 #include "app/terminal_lines.h"
@@ -56,6 +57,7 @@ struct SearchCommandOptions {
   double pause = 0;
   std::string shard;  // "I/N", or empty
   PicksOptions picks;
+  bool gallery = false;
   bool engine_steps = false;
 };
 
@@ -109,7 +111,7 @@ std::string SeedNote(std::uint64_t seed, unsigned jobs, const Shard& shard, cons
 
 // One search on this thread, with the window where there is one.
 int RunOne(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds& bounds, const PlannedSearch& planned,
-           SignalWatch& signals, TerminalLines& lines, RunTotals& totals) {
+           SignalWatch& signals, TerminalLines& lines, LiveGallery* gallery, RunTotals& totals) {
   Screen screen;
   BackendOptions bo;
   bo.choice = o.window ? BackendChoice::kWindow : o.headless ? BackendChoice::kHeadless : BackendChoice::kDefault;
@@ -156,7 +158,7 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds& 
   ro.pause_seconds = o.pause;
   FindReporter reporter(ro, 0, lines, board, console);
   reporter.SetPauseSources(live);
-  ctx.listener = &reporter;
+  ctx.listener = gallery != nullptr ? &gallery->Listen(0, reporter) : &reporter;
 
   const int rc = RunSearch(ctx);
   images.Finish();  // every find's files written and its record printed
@@ -170,7 +172,7 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds& 
 // this thread watches the keyboard, the signals and the progress.
 int RunMany(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds& bounds,
             const std::vector<PlannedSearch>& plan, bool lanes, unsigned cores, SignalWatch& signals,
-            TerminalLines& lines, RunTotals& totals) {
+            TerminalLines& lines, LiveGallery* gallery, RunTotals& totals) {
   unsigned jobs = 0;  // places on the board: every planned job's, those left out included
   for (const PlannedSearch& planned : plan) jobs = std::max(jobs, planned.job + 1);
   struct Job {
@@ -208,7 +210,7 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds&
     ro.show_job = true;
     ro.quota = planned.quota;
     job->reporter = std::make_unique<FindReporter>(ro, j, lines, board, job->console);
-    job->ctx->listener = job->reporter.get();
+    job->ctx->listener = gallery != nullptr ? &gallery->Listen(j, *job->reporter) : job->reporter.get();
     list.push_back(std::move(job));
   }
 
@@ -233,6 +235,7 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds&
 
 int RunSearchCommand(const SearchCommandOptions& options) {
   SearchCommandOptions o = options;
+  if (o.gallery) o.png = true;  // the gallery shows the PNG copies
   if (o.window && o.headless) return UsageError("--window and --headless exclude each other");
   if (o.jobs > kMaxJobs) return UsageError("--jobs: " + std::to_string(o.jobs) + " is more than " + std::to_string(kMaxJobs));
   const bool lanes = !o.engine_steps && SearchLanesAvailable();
@@ -264,12 +267,15 @@ int RunSearchCommand(const SearchCommandOptions& options) {
                          : std::to_string(cores) + " cores, the engine's steps"));
   }
   lines.Message(SeedNote(seed, jobs, shard, o.picks));
+  std::unique_ptr<LiveGallery> gallery;
+  if (o.gallery) gallery = StartSearchGallery({o.output, seed, jobs, shard, plan, o.count, o.picks}, lines);
 
   RunTotals totals;
   const auto start = std::chrono::steady_clock::now();
-  const int rc = jobs == 1 ? RunOne(o, seed, bounds, plan.front(), signals, lines, totals)
-                           : RunMany(o, seed, bounds, plan, lanes, cores, signals, lines, totals);
+  const int rc = jobs == 1 ? RunOne(o, seed, bounds, plan.front(), signals, lines, gallery.get(), totals)
+                           : RunMany(o, seed, bounds, plan, lanes, cores, signals, lines, gallery.get(), totals);
   totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (gallery) gallery->End(totals.stats, totals.seconds);
   if (rc == kExitNoAdapter) return rc;
   PrintSummary(o, seed, jobs, shard, totals, lines);
   if (signals.Caught()) return Interrupted("search", signals.Signal());
@@ -302,6 +308,11 @@ void AddSearchOptions(CLI::App& app, Action& action) {
                  "streams I x J .. I x J + J - 1, and with --count C makes C finds; the N parts together make "
                  "exactly the run --jobs N x J --count N x C");
   AddPicksOptions(app, o->picks);
+  app.add_flag("--gallery", o->gallery,
+               "Keep a gallery of the finds in the output folder (implies --png): index.html, a page to open in a "
+               "browser straight from the folder, which shows the finds as they come; catalogue.jsonl (one line "
+               "per find: its record, seed, stream, job and images; catalogue-I-of-N.jsonl with --shard), the "
+               "page's data script and a thumbnail of each find in thumbs/");
   app.add_flag("--json", o->json,
                "Print the record as JSON Lines: one object per find (code, file, lyapunov, dimension, candidate, "
                "iterations = the search's iterations up to that find, stream = its random stream, for inspect "

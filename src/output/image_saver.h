@@ -1,15 +1,16 @@
 #pragma once
 // Where the images of a find are written. The search hands over a copy of
 // its screen and goes on at once; the saver writes the PCX file (and any
-// PNG copy) and then says how it went, on the thread that wrote them. The
-// saves handed over under one key are written, and reported, in the order
-// they were handed over.
+// PNG copy, and any further files made from the same screen) and then says
+// how it went, on the thread that wrote them. The saves handed over under
+// one key are written, and reported, in the order they were handed over.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "output/png_file.h"
 #include "platform/screen.h"
@@ -17,9 +18,14 @@
 namespace ifs {
 
 struct ImageSaveResult {
+  struct Extra {
+    bool written = false;
+    std::string error;  // why not
+  };
   std::int16_t pcx = 0;  // SavePcx's result: 1 written, 0 not (a warning was printed), -1 refused
   bool png = false;      // the PNG copy was written
   std::string png_error;
+  std::vector<Extra> extras;  // one per ImageSave::extras, in their order
 };
 
 struct ImageSave {
@@ -33,6 +39,10 @@ struct ImageSave {
   Screen screen;             // a snapshot of the screen to save
   std::filesystem::path pcx;  // the PCX file of the whole screen
   std::optional<Png> png;     // an 8-bit indexed PNG copy of the same screen
+  // Further files made from the same screen, written after the PCX and the
+  // PNG, in this order: each writes its file (atomically) and says whether
+  // it did, with the reason when not.
+  std::vector<std::function<bool(const Screen&, std::string& error)>> extras;
   // Called once the files are written or have failed.
   std::function<void(const ImageSaveResult&)> done;
   unsigned key = 0;  // saves of one key keep their order

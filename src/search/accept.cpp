@@ -8,6 +8,8 @@ namespace {
 
 constexpr double kToneTicks = double(0.3f);
 
+}  // namespace
+
 Find FindOf(const SearchContext& ctx) {
   const SearchState& s = ctx.s;
   Find find;
@@ -21,8 +23,6 @@ Find FindOf(const SearchContext& ctx) {
   find.stream = ctx.options.stream;
   return find;
 }
-
-}  // namespace
 
 void AcceptAttractor(SearchContext& ctx) {
   SearchState& s = ctx.s;

@@ -10,4 +10,7 @@ namespace ifs {
 // 750 Hz, 0.3 ticks each) queued while the search goes on.
 void AcceptAttractor(SearchContext& ctx);
 
+// The record of the attractor the search has just accepted.
+Find FindOf(const SearchContext& ctx);
+
 }  // namespace ifs

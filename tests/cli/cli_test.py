@@ -443,7 +443,7 @@ class BadInput(unittest.TestCase):
         p = run(["--help"])
         self.assertEqual(p.returncode, 0)
         for option in ("--seed", "--count", "--output", "--png", "--quiet", "--jobs", "--json",
-                       "--window", "--headless", "inspect", "render"):
+                       "--window", "--headless", "--gallery", "inspect", "render", "gallery"):
             self.assertIn(option, p.stdout)
         p = run(["inspect", "--help"])
         for option in ("--no-reject", "--iterations", "--seed", "--image", "--json"):

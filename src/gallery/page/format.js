@@ -54,12 +54,15 @@ function recordRows(record) {
 }
 
 // The commands that reproduce a find: the search's own run of it, and a
-// poster of it. The seed is the find's, else its run's.
+// poster of it. The seed is the find's, else its run's; a run with picks
+// gives them in run.inspect_args (" --min-dimension X --max-lyapunov Y"),
+// which inspect needs to play its stream again.
 function reproduceCommands(find) {
   const rec = find.record;
   const seed = Number.isFinite(rec.seed) ? rec.seed : find.run.seed;
+  const picks = typeof find.run.inspect_args === "string" ? find.run.inspect_args : "";
   return {
-    inspect: `ifs-search inspect ${rec.code} --seed ${seed} --stream ${rec.stream}`,
+    inspect: `ifs-search inspect ${rec.code} --seed ${seed} --stream ${rec.stream}${picks}`,
     render: `ifs-search render ${rec.code} -o ${rec.code}.png`,
   };
 }

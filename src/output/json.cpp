@@ -1,10 +1,10 @@
-#include "app/json.h"
+#include "output/json.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace ifs::app {
+namespace ifs {
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
@@ -66,4 +66,10 @@ JsonObject& JsonObject::Add(std::string_view key, const JsonObject& value) {
   return *this;
 }
 
-}  // namespace ifs::app
+JsonObject& JsonObject::AddRaw(std::string_view key, std::string_view json) {
+  Key(key);
+  body_ += json;
+  return *this;
+}
+
+}  // namespace ifs

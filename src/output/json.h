@@ -1,12 +1,12 @@
 #pragma once
-// Just enough JSON for the records: objects of strings and numbers, written
-// in the order the keys are added.
+// Just enough JSON for the records, the catalogue and the gallery's data:
+// objects of strings and numbers, written in the order the keys are added.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace ifs::app {
+namespace ifs {
 
 class JsonObject {
  public:
@@ -17,6 +17,8 @@ class JsonObject {
   JsonObject& Add(std::string_view key, unsigned value) { return Add(key, std::uint64_t(value)); }
   JsonObject& Add(std::string_view key, bool value);
   JsonObject& Add(std::string_view key, const JsonObject& value);
+  // A value already written as JSON (an array, say), as it is.
+  JsonObject& AddRaw(std::string_view key, std::string_view json);
   std::string str() const { return "{" + body_ + "}"; }
 
  private:
@@ -31,4 +33,4 @@ std::string JsonString(std::string_view text);
 // not finite.
 std::string JsonNumber(double value);
 
-}  // namespace ifs::app
+}  // namespace ifs

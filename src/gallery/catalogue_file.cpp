@@ -1,0 +1,87 @@
+#include "gallery/catalogue_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace ifs {
+
+CatalogueAppender::~CatalogueAppender() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool CatalogueAppender::Open(int flags, std::string& why) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | flags, 0666);
+  if (fd_ < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool CatalogueAppender::Start(const std::filesystem::path& path, std::string& why) {
+  path_ = path;
+  return Open(O_TRUNC, why);
+}
+
+bool CatalogueAppender::Append(std::string_view line, std::string& why) {
+  if (fd_ < 0 && !Open(0, why)) return false;
+  struct stat before {};
+  if (::fstat(fd_, &before) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  std::string text(line);
+  text += '\n';
+  const ssize_t wrote = ::write(fd_, text.data(), text.size());
+  if (wrote != ssize_t(text.size())) {
+    why = wrote < 0 ? std::strerror(errno) : "the disk took only part of it";
+    if (wrote > 0 && ::ftruncate(fd_, before.st_size) != 0) why += " (and the part could not be cut off)";
+    return false;
+  }
+  if (::fdatasync(fd_) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueEntry>& entries, std::string& why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = path.string() + " cannot be read: " + std::strerror(errno);
+    return false;
+  }
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    why = path.string() + " cannot be read";
+    return false;
+  }
+  entries.clear();
+  std::size_t at = 0;
+  for (std::size_t number = 1; at < text.size(); ++number) {
+    const std::size_t end = text.find('\n', at);
+    const std::string_view line = std::string_view(text).substr(at, end == std::string::npos ? end : end - at);
+    std::string reason;
+    CatalogueEntry entry;
+    if (end == std::string::npos) {
+      why = path.string() + " line " + std::to_string(number) + " is cut off (no newline at its end)";
+      return false;
+    }
+    if (!ParseCatalogueLine(line, entry, reason)) {
+      why = path.string() + " line " + std::to_string(number) + " is not a find: " + reason;
+      return false;
+    }
+    entries.push_back(std::move(entry));
+    at = end + 1;
+  }
+  return true;
+}
+
+}  // namespace ifs

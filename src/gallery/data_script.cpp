@@ -1,0 +1,91 @@
+#include "gallery/data_script.h"
+
+#include <nlohmann/json.hpp>
+
+#include "output/json.h"
+
+namespace ifs {
+namespace {
+
+constexpr std::string_view kCallStart = "ifsGallery(";
+constexpr std::string_view kCallEnd = ");";
+
+std::string StreamList(const std::vector<unsigned>& streams) {
+  std::string out = "[";
+  for (std::size_t k = 0; k < streams.size(); ++k) {
+    if (k > 0) out += ',';
+    out += std::to_string(streams[k]);
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+std::string SummaryJson(const SearchStats& s, double seconds) {
+  JsonObject rejected;
+  rejected.Add("escaped", s.escaped)
+      .Add("dimension", s.rejected_dimension)
+      .Add("lyapunov", s.rejected_lyapunov)
+      .Add("both", s.rejected_both)
+      .Add("degenerate", s.degenerate)
+      .Add("picks", s.picks);
+  JsonObject summary;
+  summary.Add("candidates", s.candidates)
+      .Add("accepted", s.accepted)
+      .Add("iterations", s.iterations)
+      .Add("seconds", seconds)
+      .Add("rejected", rejected);
+  return summary.str();
+}
+
+std::string DataScript(std::string_view source_id, const GalleryRun& run, const std::vector<std::string>& find_lines) {
+  JsonObject r;
+  r.Add("seed", run.seed)
+      .Add("jobs", run.jobs)
+      .Add("shard", run.shard)
+      .AddRaw("streams", StreamList(run.streams))
+      .Add("ended", run.ended)
+      .AddRaw("updated", std::to_string(run.updated))
+      .Add("command", run.command)
+      .Add("inspect_args", run.inspect_args);
+  if (!run.summary.empty()) r.AddRaw("summary", run.summary);
+  std::string text = std::string(kCallStart);
+  text += "{\"version\":1,\"source\":" + JsonString(source_id) + ",\"run\":" + r.str() + ",\"finds\":[";
+  for (std::size_t k = 0; k < find_lines.size(); ++k) {
+    text += k ? ",\n" : "\n";
+    text += find_lines[k];
+  }
+  text += "\n]}";
+  text += kCallEnd;
+  text += "\n";
+  return text;
+}
+
+std::optional<GalleryRun> RunOfDataScript(std::string_view text, std::string_view source_id) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  if (!text.starts_with(kCallStart) || !text.ends_with(kCallEnd)) return std::nullopt;
+  text = text.substr(kCallStart.size(), text.size() - kCallStart.size() - kCallEnd.size());
+  const nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
+  if (data.is_discarded() || !data.is_object() || data.value("source", "") != source_id) return std::nullopt;
+  const auto found = data.find("run");
+  if (found == data.end() || !found->is_object()) return std::nullopt;
+  const nlohmann::json& j = *found;
+  GalleryRun run;
+  try {
+    run.seed = j.value("seed", std::uint64_t{0});
+    run.jobs = j.value("jobs", 1u);
+    run.shard = j.value("shard", "");
+    run.streams = j.value("streams", std::vector<unsigned>{});
+    run.ended = j.value("ended", false);
+    run.updated = j.value("updated", std::int64_t{0});
+    run.command = j.value("command", "");
+    run.inspect_args = j.value("inspect_args", "");
+    const auto summary = j.find("summary");
+    if (summary != j.end() && summary->is_object()) run.summary = summary->dump();
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;  // a field of another type: not one of ours
+  }
+  return run;
+}
+
+}  // namespace ifs

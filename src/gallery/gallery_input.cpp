@@ -1,0 +1,186 @@
+#include "gallery/gallery_input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <tuple>
+
+#include "gallery/catalogue_file.h"
+
+namespace ifs {
+namespace {
+
+bool ReadText(const std::filesystem::path& path, std::string& text, std::string& why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = path.string() + " cannot be read: " + std::strerror(errno);
+    return false;
+  }
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    why = path.string() + " cannot be read";
+    return false;
+  }
+  return true;
+}
+
+std::string RunCommand(std::uint64_t seed, unsigned jobs, const std::string& shard, const Picks& picks,
+                       bool gallery) {
+  std::string command = "ifs-search --seed " + std::to_string(seed);
+  if (jobs > 1) command += " --jobs " + std::to_string(jobs);
+  if (!shard.empty()) command += " --shard " + shard;
+  command += PicksArguments(picks);
+  if (gallery) command += " --gallery";
+  return command;
+}
+
+// What can be told of a source's run from its finds alone.
+GalleryRun RunOfFinds(const GallerySourceInput& in) {
+  GalleryRun run;
+  run.shard = in.source.shard();
+  std::set<unsigned> streams;
+  Picks picks;
+  if (!in.entries.empty()) {
+    run.seed = in.entries.front().find.seed;
+    picks = in.entries.front().picks;
+  }
+  for (const CatalogueEntry& e : in.entries) {
+    streams.insert(e.find.stream);
+    run.jobs = std::max(run.jobs, e.job + 1);
+  }
+  run.streams.assign(streams.begin(), streams.end());
+  run.command = RunCommand(run.seed, run.jobs, run.shard, picks, true);
+  run.inspect_args = PicksArguments(picks);
+  return run;
+}
+
+bool ReadCatalogues(const std::filesystem::path& folder, std::vector<GallerySourceInput>& sources, std::string& why) {
+  std::error_code ec;
+  std::vector<GallerySource> found;
+  for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
+    const auto source = SourceOfCatalogue(item.path().filename().string());
+    if (source && item.is_regular_file(ec)) found.push_back(*source);
+  }
+  if (ec) {
+    why = "folder '" + folder.string() + "' cannot be read: " + ec.message();
+    return false;
+  }
+  for (const GallerySource& source : found) {
+    GallerySourceInput in;
+    in.source = source;
+    if (!ReadCatalogueFile(folder / CatalogueName(source), in.entries, why)) return false;
+    std::string text, ignored;
+    std::optional<GalleryRun> run;
+    if (ReadText(folder / DataScriptName(source), text, ignored)) run = RunOfDataScript(text, SourceId(source));
+    in.run = run ? *run : RunOfFinds(in);
+    sources.push_back(std::move(in));
+  }
+  return true;
+}
+
+bool ReadRecords(const std::filesystem::path& path, const Picks& picks, GallerySourceInput& in, std::string& why) {
+  std::string text;
+  if (!ReadText(path, text, why)) return false;
+  std::optional<RecordsSummary> summary;
+  std::size_t number = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    ++number;
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    at = end + 1;
+    if (line.empty()) continue;
+    const std::string where = path.string() + " line " + std::to_string(number);
+    if (summary) {
+      why = where + " follows the summary: the records must be those of one run";
+      return false;
+    }
+    RecordKind kind;
+    CatalogueEntry entry;
+    RecordsSummary s;
+    std::string reason;
+    if (!ParseRecordLine(line, kind, entry, s, reason)) {
+      why = where + " is not a record of the search's --json output: " + reason;
+      return false;
+    }
+    if (kind == RecordKind::kSummary) {
+      summary = s;
+    } else {
+      in.entries.push_back(std::move(entry));
+    }
+  }
+  if (!summary) {
+    why = path.string() + " has no summary line (the last line of the --json output), which gives the run's seed";
+    return false;
+  }
+  const auto source = SourceOfShard(summary->shard);
+  if (!source) {
+    why = path.string() + ": the summary's shard \"" + summary->shard + "\" is not I/N";
+    return false;
+  }
+  in.source = *source;
+  if (summary->stats.picks > 0 && !picks.any()) {
+    why = path.string() + ": its run had picks (" + std::to_string(summary->stats.picks) +
+          " candidates turned away by them): give the same --min-dimension and --max-lyapunov";
+    return false;
+  }
+  for (CatalogueEntry& e : in.entries) {
+    e.find.seed = summary->seed;
+    e.picks = picks;
+  }
+  GalleryRun& run = in.run;
+  run.seed = summary->seed;
+  run.jobs = std::max(1u, summary->jobs);
+  run.shard = in.source.shard();
+  for (unsigned j = 0; j < run.jobs; ++j) run.streams.push_back(in.source.index * run.jobs + j);
+  run.command = RunCommand(run.seed, run.jobs, run.shard, picks, false);
+  run.inspect_args = PicksArguments(picks);
+  run.summary = SummaryJson(summary->stats, summary->seconds);
+  in.from_records = true;
+  return true;
+}
+
+}  // namespace
+
+bool ReadGalleryInput(const GalleryInputOptions& options, std::vector<GallerySourceInput>& sources, std::string& why) {
+  sources.clear();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(options.folder, ec)) {
+    why = "gallery: '" + options.folder.string() + "' is not a folder";
+    return false;
+  }
+  if (!ReadCatalogues(options.folder, sources, why)) return false;
+  std::vector<GallerySourceInput> records;
+  for (const std::filesystem::path& path : options.records) {
+    GallerySourceInput in;
+    if (!ReadRecords(path, options.picks, in, why)) return false;
+    for (const GallerySourceInput& other : records) {
+      if (other.source == in.source) {
+        why = path.string() + " is of the same part of a run as another records file (" +
+              (in.source.sharded() ? "shard " + in.source.shard() : "not sharded") + ")";
+        return false;
+      }
+    }
+    records.push_back(std::move(in));
+  }
+  for (GallerySourceInput& in : records) {
+    std::erase_if(sources, [&](const GallerySourceInput& s) { return s.source == in.source; });
+    sources.push_back(std::move(in));
+  }
+  std::stable_sort(sources.begin(), sources.end(), [](const GallerySourceInput& a, const GallerySourceInput& b) {
+    return std::tie(a.source.parts, a.source.index) < std::tie(b.source.parts, b.source.index);
+  });
+  if (sources.empty()) {
+    why = "gallery: '" + options.folder.string() +
+          "' holds no catalogue (catalogue.jsonl or catalogue-I-of-N.jsonl, which --gallery writes): for a folder "
+          "searched without it, give the run's --json records with --records FILE";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ifs

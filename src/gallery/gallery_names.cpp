@@ -1,0 +1,70 @@
+#include "gallery/gallery_names.h"
+
+#include <charconv>
+
+namespace ifs {
+namespace {
+
+std::string Tag(const GallerySource& source) {
+  if (!source.sharded()) return "";
+  return "-" + std::to_string(source.index) + "-of-" + std::to_string(source.parts);
+}
+
+// A whole number written as std::to_string writes it, at the front of
+// `text`, which it leaves after it.
+std::optional<unsigned> TakeNumber(std::string_view& text) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const std::size_t used = std::size_t(end - text.data());
+  if (error != std::errc() || used == 0 || (text[0] == '0' && used > 1)) return std::nullopt;
+  text.remove_prefix(used);
+  return value;
+}
+
+// "I<between>N" at the whole of `text`, with 0 <= I < N and N >= 2.
+std::optional<GallerySource> SourceOfTag(std::string_view text, std::string_view between) {
+  const auto index = TakeNumber(text);
+  if (!index || !text.starts_with(between)) return std::nullopt;
+  text.remove_prefix(between.size());
+  const auto parts = TakeNumber(text);
+  if (!parts || !text.empty() || *parts < 2 || *index >= *parts) return std::nullopt;
+  return GallerySource{*index, *parts};
+}
+
+}  // namespace
+
+std::string GallerySource::shard() const {
+  return sharded() ? std::to_string(index) + "/" + std::to_string(parts) : "";
+}
+
+std::string SourceId(const GallerySource& source) { return "catalogue" + Tag(source); }
+
+std::string CatalogueName(const GallerySource& source) { return SourceId(source) + ".jsonl"; }
+
+std::string DataScriptName(const GallerySource& source) { return "gallery-data" + Tag(source) + ".js"; }
+
+std::optional<GallerySource> SourceOfShard(std::string_view shard) {
+  if (shard.empty()) return GallerySource{};
+  return SourceOfTag(shard, "/");
+}
+
+std::optional<GallerySource> SourceOfCatalogue(std::string_view name) {
+  constexpr std::string_view kStem = "catalogue", kTail = ".jsonl";
+  if (!name.starts_with(kStem) || !name.ends_with(kTail)) return std::nullopt;
+  name.remove_prefix(kStem.size());
+  name.remove_suffix(kTail.size());
+  if (name.empty()) return GallerySource{};
+  if (!name.starts_with('-')) return std::nullopt;
+  return SourceOfTag(name.substr(1), "-of-");
+}
+
+std::string ThumbPath(std::string_view code) { return std::string(kThumbFolder) + "/" + std::string(code) + ".png"; }
+
+std::vector<std::string> RunDataScripts(unsigned parts) {
+  std::vector<std::string> names;
+  if (parts <= 1) return {DataScriptName(GallerySource{})};
+  for (unsigned i = 0; i < parts; ++i) names.push_back(DataScriptName(GallerySource{i, parts}));
+  return names;
+}
+
+}  // namespace ifs

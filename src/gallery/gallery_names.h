@@ -1,0 +1,47 @@
+#pragma once
+// The names of a gallery's files in the output folder. Each process of a
+// run (a part I of N with --shard I/N, or the one process of a run not
+// sharded) is one source: its catalogue, catalogue-I-of-N.jsonl or
+// catalogue.jsonl, and its data script for the page, gallery-data-I-of-N.js
+// or gallery-data.js. Beside them: index.html, <code>.png and
+// thumbs/<code>.png.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ifs {
+
+struct GallerySource {
+  unsigned index = 0;  // I, from 0
+  unsigned parts = 1;  // N; 1: not sharded
+
+  bool sharded() const { return parts > 1; }
+  // "I/N", or "" when not sharded.
+  std::string shard() const;
+  friend bool operator==(const GallerySource&, const GallerySource&) = default;
+};
+
+constexpr std::string_view kGalleryPageName = "index.html";
+constexpr std::string_view kThumbFolder = "thumbs";
+
+// "catalogue" or "catalogue-I-of-N": the source's id in its data script.
+std::string SourceId(const GallerySource& source);
+std::string CatalogueName(const GallerySource& source);   // id + ".jsonl"
+std::string DataScriptName(const GallerySource& source);  // "gallery-data[-I-of-N].js"
+
+// The source of shard "I/N" ("" for a run not sharded), if it is one.
+std::optional<GallerySource> SourceOfShard(std::string_view shard);
+
+// The source whose catalogue is named `file_name`, if it is one.
+std::optional<GallerySource> SourceOfCatalogue(std::string_view file_name);
+
+// "thumbs/<code>.png": the thumbnail's path in the folder.
+std::string ThumbPath(std::string_view code);
+
+// The data scripts of every source of a run of `parts` processes: what the
+// page of each of them lists.
+std::vector<std::string> RunDataScripts(unsigned parts);
+
+}  // namespace ifs

@@ -1,0 +1,85 @@
+#include "gallery/gallery_rebuild.h"
+
+#include <chrono>
+
+#include "gallery/data_script.h"
+#include "gallery/gallery_names.h"
+#include "gallery/gallery_page.h"
+#include "output/atomic_file.h"
+#include "output/image_names.h"
+
+namespace ifs {
+namespace {
+
+bool WriteText(const std::filesystem::path& path, const std::string& text, std::string& why) {
+  if (WriteFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, why)) return true;
+  why = "could not save " + path.string() + ": " + why;
+  return false;
+}
+
+// The entry as the gallery lists it now: its images by their names where
+// they are there, "" where not.
+CatalogueEntry AsFound(const std::filesystem::path& folder, CatalogueEntry entry) {
+  std::error_code ec;
+  entry.png = std::filesystem::exists(folder / PngFileName(entry.find.code), ec) ? PngFileName(entry.find.code) : "";
+  entry.thumb = std::filesystem::exists(folder / ThumbPath(entry.find.code), ec) ? ThumbPath(entry.find.code) : "";
+  return entry;
+}
+
+}  // namespace
+
+RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& report, std::string& why) {
+  const std::filesystem::path& folder = options.input.folder;
+  std::vector<GallerySourceInput> sources;
+  if (!ReadGalleryInput(options.input, sources, why)) return RebuildStatus::kBadInput;
+  // A folder that can be read need not be one that can be written.
+  {
+    AtomicFile probe(folder / kGalleryPageName);
+    if (!probe.Open()) {
+      why = "gallery: folder '" + folder.string() + "' cannot be written: " + probe.error();
+      return RebuildStatus::kBadInput;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder / kThumbFolder, ec);
+  if (ec) {
+    why = "could not make " + (folder / kThumbFolder).string() + ": " + ec.message();
+    return RebuildStatus::kFailed;
+  }
+
+  RemakeOptions remake;
+  remake.folder = folder;
+  remake.threads = options.threads;
+  remake.stop = options.stop;
+  remake.warn = options.warn;
+  report.images = RemakeImages(sources, remake);
+  if (options.stop != nullptr && options.stop->load()) return RebuildStatus::kStopped;
+
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  report.finds = 0;
+  report.scripts.clear();
+  for (GallerySourceInput& in : sources) {
+    std::vector<std::string> lines;
+    for (const CatalogueEntry& e : in.entries) lines.push_back(CatalogueLine(AsFound(folder, e)));
+    if (in.from_records) {
+      std::string text;
+      for (const std::string& line : lines) text += line + "\n";
+      if (!WriteText(folder / CatalogueName(in.source), text, why)) return RebuildStatus::kFailed;
+    }
+    in.run.ended = true;
+    in.run.updated = now;
+    if (!WriteText(folder / DataScriptName(in.source), DataScript(SourceId(in.source), in.run, lines), why)) {
+      return RebuildStatus::kFailed;
+    }
+    report.finds += in.entries.size();
+    report.scripts.push_back(DataScriptName(in.source));
+  }
+  if (!WriteGalleryPage(folder, report.scripts, why)) {
+    why = "could not save " + (folder / kGalleryPageName).string() + ": " + why;
+    return RebuildStatus::kFailed;
+  }
+  return report.images.failed > 0 ? RebuildStatus::kFailed : RebuildStatus::kDone;
+}
+
+}  // namespace ifs

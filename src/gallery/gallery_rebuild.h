@@ -1,0 +1,41 @@
+#pragma once
+// `ifs-search gallery DIR`: the gallery of a folder built again from its
+// catalogues (or from the --json records of runs made without --gallery):
+// the missing PNGs and thumbnails, every source's data script, marked
+// ended, and the page listing them all. Everything is read and checked
+// before anything is written, and every file is written atomically.
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gallery/gallery_input.h"
+#include "gallery/remake_images.h"
+
+namespace ifs {
+
+struct RebuildOptions {
+  GalleryInputOptions input;
+  unsigned threads = 1;
+  const std::atomic<bool>* stop = nullptr;
+  std::function<void(const std::string&)> warn;  // one line, for stderr; from any thread
+};
+
+struct RebuildReport {
+  std::size_t finds = 0;
+  std::vector<std::string> scripts;  // the data scripts the page lists
+  RemakeCounts images;
+};
+
+enum class RebuildStatus {
+  kDone,
+  kBadInput,  // nothing was written
+  kFailed,    // a file could not be written, or a find's images could not be made
+  kStopped,   // `stop` was set
+};
+
+RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& report, std::string& why);
+
+}  // namespace ifs

@@ -1,0 +1,178 @@
+#include "gallery/live_gallery.h"
+
+#include <atomic>
+
+#include "gallery/gallery_page.h"
+#include "gallery/thumbnail.h"
+#include "output/atomic_file.h"
+#include "output/image_names.h"
+#include "search/accept.h"
+#include "search/find_texts.h"
+
+namespace ifs {
+
+// One search's side of the gallery.
+class LiveGallery::Job final : public SearchListener {
+ public:
+  Job(LiveGallery& gallery, unsigned job) : gallery_(gallery), job_(job) {}
+
+  void AddFiles(const SearchContext& ctx, ImageSave& save) override {
+    const std::filesystem::path& folder = gallery_.options_.folder;
+    if (!save.png) save.png = ImageSave::Png{folder / PngFileName(ctx.s.code), FindPngTexts(FindOf(ctx))};
+    thumb_extra_.store(save.extras.size(), std::memory_order_relaxed);
+    save.extras.push_back([path = folder / ThumbPath(ctx.s.code)](const Screen& screen, std::string& why) {
+      return WriteThumbnail(screen, path, why);
+    });
+  }
+
+  bool OnAccepted(SearchContext& ctx) override {
+    gallery_.Counted(job_, ctx.stats);
+    return true;
+  }
+
+  void OnSaved(const Find& find, const ImageSaveResult& result) override {
+    CatalogueEntry entry;
+    entry.find = find;
+    entry.job = job_;
+    entry.picks = gallery_.options_.picks;
+    if (result.pcx != 1) entry.find.file.clear();
+    if (result.png) entry.png = PngFileName(find.code);
+    const std::size_t k = thumb_extra_.load(std::memory_order_relaxed);
+    if (k < result.extras.size()) {
+      if (result.extras[k].written) {
+        entry.thumb = ThumbPath(find.code);
+      } else {
+        gallery_.Warn("could not save " + (gallery_.options_.folder / ThumbPath(find.code)).string() + ": " +
+                      result.extras[k].error);
+      }
+    }
+    gallery_.Add(entry);
+  }
+
+ private:
+  LiveGallery& gallery_;
+  unsigned job_;
+  std::atomic<std::size_t> thumb_extra_{0};  // where the thumbnail is among the save's extras
+};
+
+LiveGallery::LiveGallery(LiveGalleryOptions options)
+    : options_(std::move(options)), script_path_(options_.folder / DataScriptName(options_.source)) {}
+
+LiveGallery::~LiveGallery() {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
+void LiveGallery::Warn(const std::string& line) const {
+  if (options_.warn) options_.warn("ifs-search: " + line);
+}
+
+void LiveGallery::Start() {
+  started_ = std::chrono::steady_clock::now();
+  std::string why;
+  std::error_code ec;
+  const std::filesystem::path thumbs = options_.folder / kThumbFolder;
+  std::filesystem::create_directories(thumbs, ec);
+  if (ec) Warn("could not make " + thumbs.string() + ": " + ec.message());
+  if (!WriteGalleryPage(options_.folder, RunDataScripts(options_.source.parts), why)) {
+    Warn("could not save " + (options_.folder / kGalleryPageName).string() + ": " + why);
+  }
+  const std::filesystem::path catalogue = options_.folder / CatalogueName(options_.source);
+  std::unique_lock<std::mutex> hold(mutex_);
+  if (!catalogue_.Start(catalogue, why)) Warn("could not start " + catalogue.string() + ": " + why);
+  const std::string text = DataText(false, SummaryJson({}, 0));
+  hold.unlock();
+  Publish(text);
+  writer_ = std::thread([this] { KeepWriting(); });
+}
+
+SearchListener& LiveGallery::Listen(unsigned job, SearchListener& next) {
+  jobs_.push_back(std::make_unique<Job>(*this, job));
+  chains_.push_back(std::make_unique<ListenerChain>(std::initializer_list<SearchListener*>{jobs_.back().get(), &next}));
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (counts_.size() <= job) counts_.resize(job + 1);
+  return *chains_.back();
+}
+
+void LiveGallery::Counted(unsigned job, const SearchStats& stats) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (counts_.size() <= job) counts_.resize(job + 1);
+  counts_[job] = stats;
+}
+
+void LiveGallery::Add(const CatalogueEntry& entry) {
+  const std::string line = CatalogueLine(entry);
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    std::string why;
+    if (!catalogue_.Append(line, why)) {
+      Warn("could not add " + entry.find.code + " to " + (options_.folder / CatalogueName(options_.source)).string() +
+           ": " + why);
+    }
+    lines_.push_back(line);
+    ++added_;
+  }
+  wake_.notify_all();
+}
+
+std::vector<std::string> LiveGallery::Lines() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return lines_;
+}
+
+std::string LiveGallery::DataText(bool ended, const std::string& summary) {
+  GalleryRun run = options_.run;
+  run.ended = ended;
+  run.updated = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+  run.summary = summary;
+  written_ = added_;
+  last_write_ = std::chrono::steady_clock::now();
+  return DataScript(SourceId(options_.source), run, lines_);
+}
+
+void LiveGallery::Publish(const std::string& text) {
+  std::string why;
+  const bool ok = WriteFileAtomically(script_path_, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                                      why);
+  if (!ok && !write_failing_) Warn("could not save " + script_path_.string() + ": " + why);
+  write_failing_ = !ok;
+}
+
+void LiveGallery::KeepWriting() {
+  std::unique_lock<std::mutex> hold(mutex_);
+  for (;;) {
+    // Not before the interval is over; then once there is a new find, or
+    // the heartbeat is due.
+    wake_.wait_until(hold, last_write_ + options_.interval, [this] { return stopping_; });
+    if (stopping_) return;
+    wake_.wait_until(hold, last_write_ + options_.heartbeat, [this] { return stopping_ || added_ != written_; });
+    if (stopping_) return;
+    SearchStats sum;
+    for (const SearchStats& s : counts_) sum += s;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    const std::string text = DataText(false, SummaryJson(sum, seconds));
+    hold.unlock();  // the searches may report their finds meanwhile
+    Publish(text);
+    hold.lock();
+  }
+}
+
+void LiveGallery::End(const SearchStats& stats, double seconds) {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (writer_.joinable()) writer_.join();
+  std::unique_lock<std::mutex> hold(mutex_);
+  const std::string text = DataText(true, SummaryJson(stats, seconds));
+  hold.unlock();
+  Publish(text);
+}
+
+}  // namespace ifs

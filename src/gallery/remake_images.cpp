@@ -1,0 +1,204 @@
+#include "gallery/remake_images.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <tuple>
+
+#include "gallery/gallery_names.h"
+#include "gallery/thumbnail.h"
+#include "output/image_names.h"
+#include "output/png_file.h"
+#include "output/screen_read.h"
+#include "search/find_texts.h"
+#include "search/replay.h"
+
+namespace ifs {
+namespace {
+
+// One code's images to make, from its last find.
+struct Job {
+  const CatalogueEntry* entry = nullptr;
+  bool png = false;    // the PNG is missing (or unreadable)
+  bool thumb = false;  // the thumbnail is missing
+  bool pcx = false;    // its PCX file is its own
+};
+
+// Runs task(k) for k in 0..count-1 on up to `threads` threads.
+void ForEach(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t k = next++; k < count; k = next++) task(k);
+  };
+  std::vector<std::thread> pool;
+  const unsigned n = unsigned(std::min<std::size_t>(std::max(1u, threads), count));
+  for (unsigned t = 1; t < n; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+}
+
+class Remaker {
+ public:
+  explicit Remaker(const RemakeOptions& options) : o_(options) {}
+
+  void Plan(const std::vector<GallerySourceInput>& sources) {
+    // The last find of each code, and the finds of each 8-letter file name.
+    std::map<std::string, std::pair<std::size_t, const CatalogueEntry*>> last;
+    std::map<std::string, std::vector<std::pair<std::size_t, const CatalogueEntry*>>> by_file;
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+      for (const CatalogueEntry& e : sources[s].entries) {
+        last[e.find.code] = {s, &e};
+        by_file[ImageFileName(e.find.code)].push_back({s, &e});
+      }
+    }
+    for (const auto& [code, found] : last) {
+      Job job;
+      job.entry = found.second;
+      std::error_code ec;
+      job.png = !std::filesystem::exists(o_.folder / PngFileName(code), ec);
+      job.thumb = !std::filesystem::exists(o_.folder / ThumbPath(code), ec);
+      if (!job.png && !job.thumb) continue;
+      // The PCX file holds the last find of its name, and only that find's
+      // source can tell which one that was.
+      const auto& sharing = by_file[ImageFileName(code)];
+      const bool one_source = std::all_of(sharing.begin(), sharing.end(),
+                                          [&](const auto& other) { return other.first == found.first; });
+      job.pcx = one_source && sharing.back().second == found.second && job.entry->find.file == ImageFileName(code);
+      direct_.push_back(job);
+    }
+  }
+
+  RemakeCounts Run() {
+    ForEach(direct_.size(), o_.threads, [this](std::size_t k) { Direct(direct_[k]); });
+    // The finds to play again, stream by stream in the order found; the
+    // streams with the longest way to go first.
+    std::map<std::tuple<std::uint64_t, unsigned, double, double>, std::vector<Job>> streams;
+    for (const Job& job : replays_) {
+      const Thresholds bounds = PickedBounds(job.entry->picks);
+      streams[{job.entry->find.seed, job.entry->find.stream, bounds.dim_min, bounds.lyap_max}].push_back(job);
+    }
+    std::vector<std::vector<Job>> groups;
+    for (auto& [key, jobs] : streams) {
+      std::sort(jobs.begin(), jobs.end(),
+                [](const Job& a, const Job& b) { return a.entry->find.candidate < b.entry->find.candidate; });
+      groups.push_back(std::move(jobs));
+    }
+    std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+      return a.back().entry->find.candidate > b.back().entry->find.candidate;
+    });
+    ForEach(groups.size(), o_.threads, [&](std::size_t k) { Replay(groups[k]); });
+    return counts_;
+  }
+
+ private:
+  bool Stopped() const { return o_.stop != nullptr && o_.stop->load(std::memory_order_relaxed); }
+
+  void Warn(const std::string& line) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (o_.warn) o_.warn("ifs-search: gallery: " + line);
+  }
+
+  void Failed(const Job& job, const std::string& why) {
+    Warn("could not make the images of " + job.entry->find.code + ": " + why);
+    std::lock_guard<std::mutex> hold(mutex_);
+    ++counts_.failed;
+  }
+
+  void Count(std::size_t RemakeCounts::*field) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    ++(counts_.*field);
+  }
+
+  // Writes what the job misses from `screen`, the find's own.
+  void Write(const Job& job, const Screen& screen, std::size_t RemakeCounts::*png_made) {
+    const Find& find = job.entry->find;
+    std::string why;
+    if (job.png) {
+      if (!WriteScreenPng(screen, o_.folder / PngFileName(find.code), FindPngTexts(find), why)) {
+        Failed(job, "could not save " + (o_.folder / PngFileName(find.code)).string() + ": " + why);
+        return;
+      }
+      Count(png_made);
+    }
+    if (job.thumb) {
+      if (!WriteThumbnail(screen, o_.folder / ThumbPath(find.code), why)) {
+        Failed(job, "could not save " + (o_.folder / ThumbPath(find.code)).string() + ": " + why);
+        return;
+      }
+      Count(&RemakeCounts::thumbs);
+    }
+  }
+
+  void Direct(Job job) {
+    if (Stopped()) return;
+    const Find& find = job.entry->find;
+    Screen screen;
+    std::string why;
+    if (!job.png) {
+      // Only the thumbnail is missing: made from the PNG, whatever made it.
+      IndexedImage image;
+      const std::filesystem::path thumb = o_.folder / ThumbPath(find.code);
+      if (ReadIndexedPng(o_.folder / PngFileName(find.code), image, why)) {
+        if (WriteThumbnail(image, thumb, why)) {
+          Count(&RemakeCounts::thumbs);
+        } else {
+          Failed(job, "could not save " + thumb.string() + ": " + why);
+        }
+        return;
+      }
+      Warn((o_.folder / PngFileName(find.code)).string() + " cannot be used (" + why + "): it is made again");
+      job.png = true;
+    }
+    if (job.pcx && ReadScreenPcx(o_.folder / find.file, screen, why)) {
+      Write(job, screen, &RemakeCounts::png_from_pcx);
+      return;
+    }
+    std::lock_guard<std::mutex> hold(mutex_);
+    replays_.push_back(job);
+  }
+
+  void Replay(const std::vector<Job>& jobs) {
+    const Find& first = jobs.front().entry->find;
+    StreamReplay replay(first.seed, first.stream, PickedBounds(jobs.front().entry->picks));
+    for (const Job& job : jobs) {
+      const Find& find = job.entry->find;
+      const std::string which = "candidate " + std::to_string(find.candidate) + " of stream " +
+                                std::to_string(find.stream) + " of seed " + std::to_string(find.seed);
+      if (!replay.PlayTo(find.candidate, o_.stop)) {
+        if (!Stopped()) Failed(job, "its search cannot be played again to " + which);
+        if (Stopped()) return;
+        continue;
+      }
+      if (replay.state().code != find.code) {
+        Failed(job, which + " is " + replay.state().code + ", not this code");
+        continue;
+      }
+      Screen screen;
+      const Inspection r = replay.DrawCurrent(screen);
+      if (r.verdict != Inspection::Verdict::kAccepted || r.lyapunov != find.lyapunov ||
+          r.dimension != find.dimension) {
+        Failed(job, "played again, " + which + " is not the find the catalogue tells (" + VerdictName(r.verdict) +
+                        ")");
+        continue;
+      }
+      Write(job, screen, &RemakeCounts::png_replayed);
+    }
+  }
+
+  const RemakeOptions& o_;
+  std::vector<Job> direct_;
+  std::vector<Job> replays_;
+  std::mutex mutex_;
+  RemakeCounts counts_;
+};
+
+}  // namespace
+
+RemakeCounts RemakeImages(const std::vector<GallerySourceInput>& sources, const RemakeOptions& options) {
+  Remaker remaker(options);
+  remaker.Plan(sources);
+  return remaker.Run();
+}
+
+}  // namespace ifs

@@ -1,0 +1,36 @@
+#pragma once
+// The images of a gallery's finds that are missing, made again exactly as
+// the search made them: a find's PNG from its PCX file where that file is
+// the find's own (no later find shares its 8 letters), else by playing its
+// search again (its seed, stream and picks) up to its candidate and drawing
+// it as the search did; a thumbnail from the PNG. Where a code was found
+// twice, its files are the later find's, as the search left them.
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gallery/gallery_input.h"
+
+namespace ifs {
+
+struct RemakeOptions {
+  std::filesystem::path folder;
+  unsigned threads = 1;
+  const std::atomic<bool>* stop = nullptr;       // set: make no more
+  std::function<void(const std::string&)> warn;  // one line, for stderr; called from any thread
+};
+
+struct RemakeCounts {
+  std::size_t png_from_pcx = 0;
+  std::size_t png_replayed = 0;
+  std::size_t thumbs = 0;
+  std::size_t failed = 0;  // finds whose missing images could not be made (each warned about)
+};
+
+RemakeCounts RemakeImages(const std::vector<GallerySourceInput>& sources, const RemakeOptions& options);
+
+}  // namespace ifs

@@ -1,0 +1,29 @@
+#pragma once
+// A find's thumbnail for the gallery's grid: the 800 x 600 screen brought
+// down to 200 x 150 RGB, each pixel the average of the 4 x 4 pixels it
+// stands for, taken in linear light, so that an orbit one pixel thin still
+// shows (a plain average of the stored values would darken it to a trace).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "output/screen_read.h"
+#include "platform/screen.h"
+
+namespace ifs {
+
+constexpr int kThumbScale = 4;
+constexpr int kThumbWidth = Screen::kWidth / kThumbScale;    // 200
+constexpr int kThumbHeight = Screen::kHeight / kThumbScale;  // 150
+
+// Rows of red, green, blue, top first: 200 x 150 x 3 bytes.
+std::vector<std::uint8_t> MakeThumbnail(const IndexedImage& image);
+std::vector<std::uint8_t> MakeThumbnail(const Screen& screen);  // of its colour registers times 4
+
+// The thumbnail as an 8-bit RGB PNG, written atomically.
+bool WriteThumbnail(const IndexedImage& image, const std::filesystem::path& path, std::string& why);
+bool WriteThumbnail(const Screen& screen, const std::filesystem::path& path, std::string& why);
+
+}  // namespace ifs

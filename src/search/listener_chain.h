@@ -1,0 +1,36 @@
+#pragma once
+// Several listeners of one search heard as one, in the order given: each is
+// told everything, and the search goes on only while every one of them
+// says so.
+
+#include <initializer_list>
+#include <vector>
+
+#include "search/search_context.h"
+
+namespace ifs {
+
+class ListenerChain final : public SearchListener {
+ public:
+  ListenerChain(std::initializer_list<SearchListener*> listeners) : listeners_(listeners) {}
+
+  void OnStart(SearchContext& ctx) override {
+    for (SearchListener* l : listeners_) l->OnStart(ctx);
+  }
+  void AddFiles(const SearchContext& ctx, ImageSave& save) override {
+    for (SearchListener* l : listeners_) l->AddFiles(ctx, save);
+  }
+  bool OnAccepted(SearchContext& ctx) override {
+    bool go_on = true;
+    for (SearchListener* l : listeners_) go_on = l->OnAccepted(ctx) && go_on;
+    return go_on;
+  }
+  void OnSaved(const Find& find, const ImageSaveResult& result) override {
+    for (SearchListener* l : listeners_) l->OnSaved(find, result);
+  }
+
+ private:
+  std::vector<SearchListener*> listeners_;
+};
+
+}  // namespace ifs

@@ -1,0 +1,152 @@
+// The gallery that ifs-search itself writes, in headless Chromium: a seeded
+// run's cards against its catalogue, the large view and the command it
+// shows (run, it repeats the find), a screenshot of the thumbnails, and a
+// run still going whose finds appear on the open page until it is stopped.
+// The program is $IFS_SEARCH (ctest sets it); without it these are skipped.
+"use strict";
+
+const { describe, test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const { execFileSync, spawn } = require("node:child_process");
+const fs = require("node:fs");
+const path = require("node:path");
+const h = require("./harness");
+
+const BINARY = process.env.IFS_SEARCH;
+
+function search(dir, ...args) {
+  execFileSync(BINARY, ["--headless", "--quiet", "--gallery", "--output", dir, ...args.map(String)],
+    { stdio: ["ignore", "ignore", "pipe"] });
+}
+
+async function shownCount(page) {
+  const m = /^([\d,]+) of ([\d,]+) shown$/.exec(await h.countText(page));
+  return m ? Number(m[2].replace(/,/g, "")) : -1;
+}
+
+describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is not set" }, () => {
+  let browser;
+  const dirs = [];
+
+  before(async () => { browser = await h.launchBrowser(); });
+  after(async () => {
+    await h.closeBrowser(browser);
+    for (const dir of dirs) fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  test("a seeded run: its cards, its large view and the command that repeats a find", { timeout: 120000 }, async () => {
+    const dir = h.tempDir("ifs-gallery-run-");
+    dirs.push(dir);
+    search(dir, "--seed", 17, "--jobs", 2, "--count", 24);
+    const finds = h.expectedFinds(dir, 1);
+    assert.equal(finds.length, 24);
+    const page = await h.openPage(browser, 1280, 1800);
+    await page.goto(h.galleryUrl(dir));
+    await h.waitForCount(page, "24 of 24 shown");
+    await page.waitForFunction(() => document.getElementById("run-status").dataset.state === "ended");
+    assert.equal(await page.$eval("#run-status", (e) => e.textContent), "Run ended: 24 finds.");
+
+    // Every find a card, in the order found, each with its own thumbnail.
+    await page.waitForFunction(() => {
+      const imgs = [...document.querySelectorAll("#grid .card img")];
+      return imgs.length === 24 && imgs.every((img) => img.complete && img.naturalWidth === 200);
+    });
+    const cards = await h.cardsShown(page);
+    assert.deepEqual(cards.map((c) => [c.code, c.dim, c.lyap, c.thumb]),
+      finds.map((f) => [f.code, f.dimension.toFixed(3), f.lyapunov.toFixed(3), `thumbs/${f.code}.png`]));
+    const regions = await page.$$eval("#grid .card img", (imgs) => imgs
+      .map((img) => ({ rect: img.getBoundingClientRect(), src: img.getAttribute("src") }))
+      .filter(({ rect }) => rect.bottom < innerHeight && rect.top >= 0)
+      .map(({ rect, src }) => ({ x: Math.round(rect.x), y: Math.round(rect.y), w: 200, h: 150, image: src })));
+    const shotDir = h.tempDir("ifs-gallery-shot-");
+    dirs.push(shotDir);
+    const shot = path.join(shotDir, "grid.png");
+    await page.screenshot({ path: shot });
+    for (const region of regions) region.image = path.join(dir, region.image);
+    const measured = JSON.parse(execFileSync("/usr/bin/python3", [path.join(__dirname, "compare_regions.py"), shot],
+      { input: JSON.stringify(regions) }));
+    assert.ok(measured.length >= 10, `${measured.length} thumbnails in the screenshot`);
+    measured.forEach((m, i) => {
+      assert.ok(m.lit > 0.003, `thumbnail ${i} is not blank (${JSON.stringify(m)})`);
+      assert.ok(m.diff < 3, `thumbnail ${i} is its find's (${JSON.stringify(m)})`);
+    });
+
+    // The large view: the full screen, the find's numbers, and the inspect
+    // command, which run repeats the find.
+    const find = finds[5];
+    await page.click(`#grid .card[data-code="${find.code}"]`);
+    await page.waitForFunction((c) => document.getElementById("view").open &&
+      document.getElementById("view-code").textContent === c, {}, find.code);
+    await page.waitForFunction(() => document.getElementById("view-img").complete &&
+      document.getElementById("view-img").naturalWidth === 800);
+    const shown = await page.evaluate(() => ({
+      rows: Object.fromEntries([...document.querySelectorAll("#view-fields tr")]
+        .map((tr) => [tr.querySelector("th").textContent, tr.querySelector("td").textContent])),
+      inspect: document.getElementById("cmd-inspect").textContent,
+      src: document.getElementById("view-img").getAttribute("src"),
+    }));
+    assert.equal(shown.src, `${find.code}.png`);
+    assert.equal(shown.rows["Lyapunov exponent"], String(find.lyapunov));
+    assert.equal(shown.rows["Seed"], "17");
+    assert.equal(shown.inspect, `ifs-search inspect ${find.code} --seed 17 --stream ${find.stream}`);
+    const [, ...args] = shown.inspect.split(" ");
+    const repeated = JSON.parse(execFileSync(BINARY, [...args, "--json"], { encoding: "utf8" }));
+    assert.deepEqual([repeated.verdict, repeated.candidate, repeated.lyapunov, repeated.dimension],
+      ["accepted", find.candidate, find.lyapunov, find.dimension]);
+
+    await page.keyboard.press("ArrowRight");
+    await page.waitForFunction((c) => document.getElementById("view-code").textContent === c, {}, finds[6].code);
+    assert.equal(await page.evaluate(() => location.hash), `#find=${finds[6].code}`);
+    await page.keyboard.press("Escape");
+    await page.waitForSelector("#view:not([open])");
+    h.assertQuiet(page);
+    await page.close();
+  });
+
+  test("a run that goes on: its finds appear on the open page, and its end is told", { timeout: 180000 }, async () => {
+    const dir = h.tempDir("ifs-gallery-live-");
+    dirs.push(dir);
+    // About one find a second: each accepted candidate runs 201,001 iterations.
+    const child = spawn(BINARY, ["--headless", "--quiet", "--seed", "23", "--rate", "300000", "--gallery",
+      "--output", dir], { stdio: ["ignore", "ignore", "pipe"] });
+    let stderr = "";
+    child.stderr.on("data", (chunk) => { stderr += chunk; });
+    const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+    try {
+      for (let i = 0; i < 100 && !fs.existsSync(path.join(dir, "index.html")); i++) {
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      const page = await h.openPage(browser);
+      await page.goto(h.galleryUrl(dir, "sort=dimension-desc"));
+      await page.waitForFunction(() => document.getElementById("run-status").dataset.state === "live",
+        { timeout: 20000 });
+      await page.waitForFunction(() => /^([1-9][\d,]*) of \1 shown$/.test(document.getElementById("count").textContent),
+        { timeout: 30000 });
+      const first = await shownCount(page);
+      // More finds come without a reload, the sort kept.
+      await page.waitForFunction((n) => {
+        const m = /^([\d,]+) of ([\d,]+) shown$/.exec(document.getElementById("count").textContent);
+        return m && Number(m[2].replace(/,/g, "")) > n;
+      }, { timeout: 30000 }, first);
+      assert.equal(await page.$eval("#sort", (e) => e.value), "dimension-desc");
+      assert.equal((await page.$eval("#run-status", (e) => e.dataset.state)), "live");
+
+      child.kill("SIGTERM");
+      const end = await exited;
+      assert.deepEqual(end, { code: 143, signal: null }, stderr);
+      await page.waitForFunction(() => document.getElementById("run-status").dataset.state === "ended",
+        { timeout: 20000 });
+      const finds = h.expectedFinds(dir, 1);
+      assert.ok(finds.length > first);
+      await h.waitForCount(page, `${finds.length} of ${finds.length} shown`);
+      assert.equal(await page.$eval("#run-status", (e) => e.textContent), `Run ended: ${finds.length} finds.`);
+      const data = h.readDataScript(dir, "gallery-data.js");
+      assert.equal(data.run.ended, true);
+      assert.deepEqual(data.finds, finds.map(({ seq, position, order, ...record }) => record));
+      h.assertQuiet(page);
+      await page.close();
+    } finally {
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+    }
+  });
+});

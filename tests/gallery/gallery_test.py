@@ -1,0 +1,456 @@
+#!/usr/bin/python3
+"""The gallery as a user gets it: a seeded search with --gallery and the
+files it leaves (decoded by Pillow), shards in one folder, `ifs-search
+gallery DIR` building it again (from the catalogues, or from --json
+records), bad input refused, a run killed with SIGKILL and a full disk.
+
+  gallery_test.py IFS_SEARCH [unittest options]"""
+
+import json
+import os
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import peers  # noqa: E402
+
+try:
+    from PIL import Image, ImageChops
+except ImportError:
+    Image = ImageChops = None
+
+BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
+
+
+def setUpModule():
+    peers.require("pillow")
+
+
+def run(args, cwd=None, timeout=300):
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return subprocess.run([BINARY] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=timeout)
+
+
+def search(folder, *args):
+    """A headless, quiet, seeded --gallery --json search: (finds, summary)."""
+    p = run(["--headless", "--quiet", "--json", "--gallery", "--output", folder, *map(str, args)])
+    assert p.returncode == 0, p.stderr
+    lines = [json.loads(line) for line in p.stdout.splitlines()]
+    return lines[:-1], lines[-1]["summary"]
+
+
+def read_catalogue(path):
+    """Every line of a catalogue, each whole (a newline at its end)."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    assert text == "" or text.endswith("\n"), f"{path} ends in a cut-off line"
+    return [json.loads(line) for line in text.splitlines()]
+
+
+def read_data(path):
+    with open(path, encoding="utf-8") as f:
+        text = f.read().strip()
+    assert text.startswith("ifsGallery(") and text.endswith(");"), f"{path} is not one call"
+    return json.loads(text[len("ifsGallery("):-2])
+
+
+def sources_of(folder):
+    with open(os.path.join(folder, "index.html"), encoding="utf-8") as f:
+        page = f.read()
+    m = re.search(r"const IFS_GALLERY_SOURCES = (\[.*?\]);", page)
+    assert m, "index.html has no list of sources"
+    return json.loads(m.group(1))
+
+
+def files_of(folder):
+    """Name and bytes of every file under the folder, temporary ones included."""
+    out = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                out[os.path.relpath(path, folder)] = f.read()
+    return out
+
+
+def summary_counts(summary):
+    return {k: summary[k] for k in ("candidates", "accepted", "iterations", "rejected")}
+
+
+class Checks(unittest.TestCase):
+    def assert_images(self, folder, find):
+        """The find's PCX, PNG and thumbnail are there and decode; the
+        thumbnail is the PNG averaged down, at least as bright as a plain
+        box average of it (the average is taken in linear light)."""
+        if find["file"]:
+            with Image.open(os.path.join(folder, find["file"])) as im:
+                self.assertEqual((im.format, im.size, im.mode), ("PCX", (800, 600), "P"))
+        self.assertEqual(find["png"], find["code"] + ".png")
+        self.assertEqual(find["thumb"], "thumbs/" + find["code"] + ".png")
+        with Image.open(os.path.join(folder, find["png"])) as im:
+            self.assertEqual((im.format, im.size, im.mode), ("PNG", (800, 600), "P"))
+            self.assertEqual(im.text.get("Code"), find["code"])
+            box = im.convert("RGB").reduce(4)
+        with Image.open(os.path.join(folder, find["thumb"])) as im:
+            self.assertEqual((im.format, im.size, im.mode), ("PNG", (200, 150), "RGB"))
+            thumb = im.copy()
+        self.assertGreater(max(hi for _, hi in thumb.getextrema()), 40, find["thumb"] + " is blank")
+        darker = ImageChops.subtract(box, thumb)
+        self.assertLessEqual(max(hi for _, hi in darker.getextrema()), 1, find["thumb"] + " is darker than a box average")
+
+    def assert_catalogue_is_records(self, catalogue, finds, seed):
+        """The catalogue holds every record with its seed, job and images;
+        each search's finds in the order found."""
+        self.assertEqual(len(catalogue), len(finds))
+        for job in {f.get("job", 0) for f in finds}:
+            records = [f for f in finds if f.get("job", 0) == job]
+            lines = [c for c in catalogue if c["job"] == job]
+            self.assertEqual([{k: c[k] for k in r} for c, r in zip(lines, records)], records)
+            self.assertEqual(len(lines), len(records))
+        for c in catalogue:
+            self.assertEqual(c["seed"], seed)
+            self.assertEqual(c["thumb"], "thumbs/" + c["code"] + ".png")
+
+
+class Search(Checks):
+    def test_a_seeded_run_keeps_its_finds_and_the_page(self):
+        with tempfile.TemporaryDirectory() as d:
+            finds, summary = search(d, "--seed", 11, "--jobs", 3, "--count", 12)
+            self.assertEqual(len(finds), 12)
+            self.assertTrue(all(f["png"] == f["code"] + ".png" for f in finds), "--gallery implies --png")
+            catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
+            self.assert_catalogue_is_records(catalogue, finds, 11)
+            for c in catalogue:
+                self.assert_images(d, c)
+            data = read_data(os.path.join(d, "gallery-data.js"))
+            self.assertEqual(data["finds"], catalogue)
+            self.assertEqual((data["version"], data["source"]), (1, "catalogue"))
+            run_ = data["run"]
+            self.assertEqual((run_["seed"], run_["jobs"], run_["shard"], run_["streams"], run_["ended"]),
+                             (11, 3, "", [0, 1, 2], True))
+            self.assertEqual(run_["command"], "ifs-search --seed 11 --jobs 3 --count 12 --gallery")
+            self.assertEqual(summary_counts(run_["summary"]), summary_counts(summary))
+            self.assertLess(abs(run_["updated"] - time.time()), 600)
+            self.assertEqual(sources_of(d), ["gallery-data.js"])
+            self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
+
+    def test_the_same_seed_gives_the_same_catalogue_and_images(self):
+        runs = []
+        for _ in range(2):
+            with tempfile.TemporaryDirectory() as d:
+                search(d, "--seed", 4, "--count", 5)
+                files = files_of(d)
+                del files["gallery-data.js"]  # it says when it was written
+                runs.append(files)
+        self.assertEqual(runs[0], runs[1])
+
+    def test_shards_in_one_folder_make_one_gallery(self):
+        with tempfile.TemporaryDirectory() as d:
+            shared = os.path.join(d, "shared")
+            procs = [subprocess.Popen([BINARY, "--headless", "--quiet", "--json", "--gallery", "--seed", "9",
+                                       "--jobs", "2", "--count", "4", "--shard", f"{i}/2", "--output", shared],
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      text=True) for i in range(2)]
+            outs = [p.communicate(timeout=300) for p in procs]
+            for p, (_, err) in zip(procs, outs):
+                self.assertEqual(p.returncode, 0, err)
+            self.assertEqual(sources_of(shared), ["gallery-data-0-of-2.js", "gallery-data-1-of-2.js"])
+            codes = set()
+            for i, (out, _) in enumerate(outs):
+                lines = [json.loads(line) for line in out.splitlines()]
+                catalogue = read_catalogue(os.path.join(shared, f"catalogue-{i}-of-2.jsonl"))
+                self.assert_catalogue_is_records(catalogue, lines[:-1], 9)
+                data = read_data(os.path.join(shared, f"gallery-data-{i}-of-2.js"))
+                self.assertEqual((data["source"], data["run"]["shard"], data["run"]["streams"]),
+                                 (f"catalogue-{i}-of-2", f"{i}/2", [2 * i, 2 * i + 1]))
+                self.assertEqual(data["finds"], catalogue)
+                for c in catalogue:
+                    self.assert_images(shared, c)
+                    codes.add((c["code"], c["stream"], c["candidate"]))
+            # The parts are the run made at once.
+            whole = os.path.join(d, "whole")
+            finds, _ = search(whole, "--seed", 9, "--jobs", 4, "--count", 8)
+            self.assertEqual({(f["code"], f["stream"], f["candidate"]) for f in finds}, codes)
+
+
+class Rebuild(Checks):
+    def test_rebuilt_from_the_catalogue_the_files_are_the_same(self):
+        with tempfile.TemporaryDirectory() as d:
+            search(d, "--seed", 13, "--jobs", 2, "--count", 8)
+            before = files_of(d)
+            catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
+            # No thumbnails, no PNGs, half the PCX files, no page: the PNGs
+            # come from the PCX files left, or from playing the search again.
+            shutil.rmtree(os.path.join(d, "thumbs"))
+            for c in catalogue:
+                os.remove(os.path.join(d, c["png"]))
+            for c in catalogue[::2]:
+                os.remove(os.path.join(d, c["file"]))
+            os.remove(os.path.join(d, "index.html"))
+            p = run(["gallery", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertIn(f"{len(catalogue)} finds from 1 data scripts; made {len(catalogue)} PNGs "
+                          f"({len(catalogue) // 2} from their PCX files, {len(catalogue) // 2} by playing their "
+                          f"search again) and {len(catalogue)} thumbnails", p.stderr)
+            after = files_of(d)
+            for name, data in before.items():
+                if name.endswith(".PCX") and name not in after:
+                    continue  # not made again
+                if name == "gallery-data.js":
+                    old, new = read_data(os.path.join(d, name)), json.loads(data[len("ifsGallery("):-3])
+                    del old["run"]["updated"], new["run"]["updated"]
+                    self.assertEqual(old, new)
+                    continue
+                self.assertEqual(after.get(name), data, name)
+
+            # Without its data script the run's counts are gone, its finds not.
+            os.remove(os.path.join(d, "gallery-data.js"))
+            p = run(["gallery", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            data = read_data(os.path.join(d, "gallery-data.js"))
+            self.assertEqual(data["finds"], catalogue)
+            self.assertEqual((data["run"]["seed"], data["run"]["streams"], data["run"]["ended"]), (13, [0, 1], True))
+            self.assertNotIn("summary", data["run"])
+
+    def test_shards_copied_together_make_one_gallery(self):
+        with tempfile.TemporaryDirectory() as d:
+            parts = [os.path.join(d, f"part{i}") for i in range(3)]
+            for i, part in enumerate(parts):
+                search(part, "--seed", 6, "--count", 3, "--shard", f"{i}/3")
+            merged = os.path.join(d, "merged")
+            os.mkdir(merged)
+            for part in parts:
+                for name in os.listdir(part):
+                    if name.startswith("catalogue") or name.endswith(".PCX"):
+                        shutil.copy(os.path.join(part, name), merged)
+            p = run(["gallery", merged])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertEqual(sources_of(merged), [f"gallery-data-{i}-of-3.js" for i in range(3)])
+            for i in range(3):
+                data = read_data(os.path.join(merged, f"gallery-data-{i}-of-3.js"))
+                self.assertEqual(len(data["finds"]), 3)
+                for f in data["finds"]:
+                    self.assert_images(merged, f)
+                    with open(os.path.join(merged, f["png"]), "rb") as a, \
+                            open(os.path.join(parts[i], f["png"]), "rb") as b:
+                        self.assertEqual(a.read(), b.read(), f["png"])
+
+    def test_a_folder_searched_without_the_gallery_from_its_records(self):
+        with tempfile.TemporaryDirectory() as d:
+            plain, gallery = os.path.join(d, "plain"), os.path.join(d, "gallery")
+            p = run(["--headless", "--quiet", "--json", "--seed", "13", "--jobs", "2", "--count", "6",
+                     "--output", plain])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            records = os.path.join(d, "records.jsonl")
+            with open(records, "w") as f:
+                f.write(p.stdout)
+            lines = [json.loads(line) for line in p.stdout.splitlines()]
+            p = run(["gallery", plain, "--records", records])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            catalogue = read_catalogue(os.path.join(plain, "catalogue.jsonl"))
+            self.assert_catalogue_is_records(catalogue, [{**f, "png": f["code"] + ".png"} for f in lines[:-1]], 13)
+            data = read_data(os.path.join(plain, "gallery-data.js"))
+            self.assertEqual(data["finds"], catalogue)
+            self.assertEqual(summary_counts(data["run"]["summary"]), summary_counts(lines[-1]["summary"]))
+            self.assertEqual((data["run"]["jobs"], data["run"]["streams"]), (2, [0, 1]))
+            # The same images as a search with --gallery.
+            search(gallery, "--seed", 13, "--jobs", 2, "--count", 6)
+            for c in catalogue:
+                for name in (c["png"], c["thumb"]):
+                    with open(os.path.join(plain, name), "rb") as a, open(os.path.join(gallery, name), "rb") as b:
+                        self.assertEqual(a.read(), b.read(), name)
+
+    def test_a_run_with_picks_is_repeated_with_them(self):
+        with tempfile.TemporaryDirectory() as d:
+            finds, _ = search(d, "--seed", 5, "--count", 3, "--min-dimension", "1.3", "--max-lyapunov", "-0.3")
+            catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
+            self.assertTrue(all((c["min_dimension"], c["max_lyapunov"]) == (1.3, -0.3) for c in catalogue))
+            data = read_data(os.path.join(d, "gallery-data.js"))
+            self.assertEqual(data["run"]["inspect_args"], " --min-dimension 1.3 --max-lyapunov -0.3")
+            # The command the page shows repeats the find.
+            c = catalogue[-1]
+            q = run(["inspect", c["code"], "--seed", "5", "--stream", str(c["stream"]), "--json",
+                     *data["run"]["inspect_args"].split()])
+            self.assertEqual(q.returncode, 0, q.stderr)
+            r = json.loads(q.stdout)
+            self.assertEqual((r["verdict"], r["candidate"], r["lyapunov"]), ("accepted", c["candidate"], c["lyapunov"]))
+            # Played again with its picks, each PNG is the same.
+            pngs = {}
+            for c in catalogue:
+                with open(os.path.join(d, c["png"]), "rb") as f:
+                    pngs[c["png"]] = f.read()
+                os.remove(os.path.join(d, c["png"]))
+                os.remove(os.path.join(d, c["file"]))
+            p = run(["gallery", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            for name, data in pngs.items():
+                with open(os.path.join(d, name), "rb") as f:
+                    self.assertEqual(f.read(), data, name)
+
+
+def record_lines(summary_extra="", find=None):
+    f = find or {"code": "aFISIIAWONGAR", "file": "aFISIIAW.PCX", "lyapunov": -0.3, "dimension": 1.9,
+                 "candidate": 15, "iterations": 211997, "stream": 0}
+    s = ('{"summary":{"candidates":48,"accepted":1,"iterations":1085069,"seconds":0.2,"seed":7,"jobs":1,'
+         '"rejected":{"escaped":10,"dimension":19,"lyapunov":7,"both":7,"degenerate":0,"picks":0}' + summary_extra + '}}')
+    return json.dumps(f) + "\n" + s + "\n"
+
+
+class BadInput(unittest.TestCase):
+    GOOD_LINE = json.dumps({"code": "aFISIIAWONGAR", "file": "", "png": "", "thumb": "", "lyapunov": -0.3,
+                            "dimension": 1.9, "candidate": 15, "iterations": 211997, "seed": 7, "stream": 0,
+                            "job": 0})
+    # (files to make, arguments after "gallery", what the message says)
+    CASES = [
+        ({}, ["missing"], "not a folder"),
+        ({"afile": "x"}, ["afile"], "not a folder"),
+        ({}, ["."], "holds no catalogue"),
+        ({"notes.txt": "x", "catalogue-2-of-2.jsonl": GOOD_LINE + "\n"}, ["."], "holds no catalogue"),
+        ({"catalogue.jsonl": GOOD_LINE + "\n{\"code\": 1}\n"}, ["."], "line 2 is not a find"),
+        ({"catalogue.jsonl": GOOD_LINE + "\n" + GOOD_LINE}, ["."], "line 2 is cut off"),
+        ({"catalogue-0-of-2.jsonl": "not json\n"}, ["."], "catalogue-0-of-2.jsonl line 1"),
+        ({}, [".", "--records", "none.jsonl"], "none.jsonl cannot be read"),
+        ({"r.txt": "aFISIIAWONGAR  aFISIIAW.PCX  lyapunov -0.3\n"}, [".", "--records", "r.txt"],
+         "r.txt line 1 is not a record"),
+        ({"r.jsonl": record_lines().splitlines()[0] + "\n"}, [".", "--records", "r.jsonl"], "no summary line"),
+        ({"r.jsonl": record_lines() + record_lines()}, [".", "--records", "r.jsonl"], "follows the summary"),
+        ({"r.jsonl": record_lines().replace('"picks":0', '"picks":4')}, [".", "--records", "r.jsonl"],
+         "give the same --min-dimension"),
+        ({"r.jsonl": record_lines(',"shard":"3/2"')}, [".", "--records", "r.jsonl"], "is not I/N"),
+        ({"a.jsonl": record_lines(), "b.jsonl": record_lines()}, [".", "--records", "a.jsonl", "--records", "b.jsonl"],
+         "same part of a run"),
+        ({"r.jsonl": record_lines()}, [".", "--records", "r.jsonl", "--min-dimension", "0.5"], "would loosen"),
+        ({"catalogue.jsonl": GOOD_LINE + "\n"}, [".", "--max-lyapunov", "-0.4"], "are for --records"),
+        ({}, [], "DIR is required"),
+        ({}, [".", "--jobs", "-1"], "--jobs"),
+    ]
+
+    def test_refused_with_status_2_and_nothing_written(self):
+        for files, args, says in self.CASES:
+            with self.subTest(args=args, files=list(files)), tempfile.TemporaryDirectory() as d:
+                for name, text in files.items():
+                    with open(os.path.join(d, name), "w") as f:
+                        f.write(text)
+                before = files_of(d)
+                p = run(["gallery", *args], cwd=d, timeout=60)
+                self.assertEqual(p.returncode, 2, (p.stdout, p.stderr))
+                self.assertTrue(p.stderr.startswith("ifs-search: "), p.stderr)
+                self.assertIn(says, p.stderr)
+                self.assertEqual(p.stdout, "")
+                self.assertEqual(files_of(d), before)
+
+    def test_a_find_that_cannot_be_made_again_is_told(self):
+        # A code its stream never drew: warned about, the others made,
+        # status 1.
+        with tempfile.TemporaryDirectory() as d:
+            search(d, "--seed", 3, "--count", 2)
+            path = os.path.join(d, "catalogue.jsonl")
+            lines = read_catalogue(path)
+            lines.append({**lines[0], "code": "aMMMMMMMMMMMM", "file": "", "candidate": 1})
+            with open(path, "w") as f:
+                f.write("".join(json.dumps(c) + "\n" for c in lines))
+            os.remove(os.path.join(d, lines[1]["png"]))
+            p = run(["gallery", d])
+            self.assertEqual(p.returncode, 1, p.stderr)
+            self.assertIn("could not make the images of aMMMMMMMMMMMM: candidate 1 of stream 0 of seed 3 is", p.stderr)
+            self.assertIn("1 finds without them", p.stderr)
+            self.assertTrue(os.path.exists(os.path.join(d, lines[1]["png"])))
+            data = read_data(os.path.join(d, "gallery-data.js"))
+            self.assertEqual([(f["png"], f["thumb"]) for f in data["finds"]][2], ("", ""))
+
+
+class Killed(Checks):
+    def test_sigkill_leaves_whole_lines_naming_images_that_exist(self):
+        for delay in (0.3, 1.0, 2.0):
+            with self.subTest(delay=delay), tempfile.TemporaryDirectory() as d:
+                env = dict(os.environ)
+                env.pop("DISPLAY", None)
+                p = subprocess.Popen([BINARY, "--headless", "--quiet", "--gallery", "--seed", "21", "--jobs", "4",
+                                      "--output", d], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, env=env)
+                time.sleep(delay)
+                p.send_signal(signal.SIGKILL)
+                p.wait(timeout=30)
+                catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
+                if delay >= 1.0:
+                    self.assertGreater(len(catalogue), 0)
+                for c in catalogue:
+                    self.assert_images(d, c)
+                data = read_data(os.path.join(d, "gallery-data.js"))
+                self.assertFalse(data["run"]["ended"])
+                self.assertLessEqual(len(data["finds"]), len(catalogue))
+                self.assertEqual(data["finds"], catalogue[:len(data["finds"])])
+
+
+class FullDisk(Checks):
+    def assert_whole(self, folder, lines):
+        """Whole lines, each naming only files that are there and decode."""
+        for c in lines:
+            for name in (c["file"], c["png"], c["thumb"]):
+                if name:
+                    with Image.open(os.path.join(folder, name)) as im:
+                        im.load()
+
+    def test_files_too_large_to_write_are_warned_about_and_the_search_goes_on(self):
+        # A file-size limit stands in for a disk that fills: the page, most
+        # PCX files and at last the catalogue's lines and the data script
+        # cannot be written whole (a line the disk took only in part is cut
+        # off again).
+        limit = 20011
+
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        with tempfile.TemporaryDirectory() as d:
+            p = subprocess.run([BINARY, "--headless", "--quiet", "--json", "--gallery", "--seed", "8", "--jobs", "2",
+                                "--count", "120", "--output", d], stdin=subprocess.DEVNULL, capture_output=True,
+                               text=True, timeout=300, preexec_fn=small_files)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            lines = [json.loads(line) for line in p.stdout.splitlines()]
+            self.assertEqual(lines[-1]["summary"]["accepted"], 120)
+            self.assertIn("could not save " + os.path.join(d, "index.html") + ": File too large", p.stderr)
+            self.assertIn("to " + os.path.join(d, "catalogue.jsonl") + ": the disk took only part of it", p.stderr)
+            catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
+            self.assertLess(len(catalogue), 120)
+            self.assertLessEqual(os.path.getsize(os.path.join(d, "catalogue.jsonl")), limit)
+            self.assert_whole(d, catalogue)
+            self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
+
+    def test_a_full_disk_is_warned_about_and_the_search_goes_on(self):
+        if os.geteuid() != 0 or not shutil.which("mount"):
+            self.skipTest("a small file system of its own needs root")
+        with tempfile.TemporaryDirectory() as d:
+            if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1200k", "tmpfs", d],
+                              capture_output=True).returncode != 0:
+                self.skipTest("cannot mount a tmpfs here")
+            try:
+                p = run(["--headless", "--quiet", "--json", "--gallery", "--seed", "8", "--jobs", "2",
+                         "--count", "60", "--output", d])
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertIn("No space left on device", p.stderr)
+                lines = [json.loads(line) for line in p.stdout.splitlines()]
+                self.assertEqual(lines[-1]["summary"]["accepted"], 60)
+                catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
+                self.assertLess(len(catalogue), 60)
+                self.assert_whole(d, catalogue)
+                self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
+            finally:
+                subprocess.run(["umount", d], check=True)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        BINARY = sys.argv.pop(1)
+        if os.sep in BINARY:
+            BINARY = os.path.abspath(BINARY)
+    peers.main()

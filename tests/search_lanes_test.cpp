@@ -100,6 +100,8 @@ class RandomRefusals final : public LaneFaults {
   Random rng_{17};
 };
 
+#if defined(__x86_64__)  // the kernel is built for x86-64 alone
+
 // The poster kernel's cases: attractors found by the search, and the
 // corner cases of the rules (a first column zero keeps the map, zero
 // coefficients, singular maps never or always chosen, two singular maps,
@@ -181,15 +183,22 @@ TEST_P(LaneKernelTest, EveryFieldAfterEveryIterationIsTheEngines) {
       // refusing, it leaves many iterations to the engine.
       const int k = first + l;
       const double iterations = engine[k]->ctx.s.n - 1;
-      if (odds == 0 && !kCases[k].vanishes) EXPECT_LE(kernel.engine_iterations(l), 5u) << kCases[k].code;
-      if (odds != 0) EXPECT_GT(double(kernel.engine_iterations(l)), iterations / 16) << kCases[k].code;
-      if (kCases[k].accepted) EXPECT_EQ(iterations, 201001) << kCases[k].code;
+      if (odds == 0 && !kCases[k].vanishes) {
+        EXPECT_LE(kernel.engine_iterations(l), 5u) << kCases[k].code;
+      }
+      if (odds != 0) {
+        EXPECT_GT(double(kernel.engine_iterations(l)), iterations / 16) << kCases[k].code;
+      }
+      if (kCases[k].accepted) {
+        EXPECT_EQ(iterations, 201001) << kCases[k].code;
+      }
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, LaneKernelTest, ::testing::Values(0u, 8u),
                          [](const auto& info) { return info.param == 0 ? "None" : "OneInEight"; });
+#endif
 
 // What a whole search leaves behind, to compare two runs of it.
 struct Outcome {

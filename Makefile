@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 ARGS ?= --gallery
 SETUP = scripts/install-deps
 
-.PHONY: all build run test bench clean
+.PHONY: all build run test sanitize bench clean
 
 all: build
 
@@ -32,10 +32,28 @@ test:
 	$(compile)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The whole suite again in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then in one with ThreadSanitizer (build-asan/,
+# build-tsan/); any finding fails the test it happens in.
+comma := ,
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp \
+  IFS_TEST_SLOWDOWN=5
+define sanitized
+cmake -S . -B build-$(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIFS_SANITIZE=$(2) -DIFS_BUILD_BENCH=OFF
+cmake --build build-$(1) -j $(JOBS)
+$(SANITIZER_ENV) ctest --test-dir build-$(1) --output-on-failure -j $(JOBS)
+endef
+
+sanitize:
+	@$(SETUP) test
+	$(call sanitized,asan,address$(comma)undefined)
+	$(call sanitized,tsan,thread)
+
 bench:
 	@$(SETUP) test
 	$(compile)
 	$(BUILD)/bench/ifs_bench
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-tsan

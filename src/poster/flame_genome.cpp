@@ -15,7 +15,10 @@ std::string Number(double v) {
 
 std::string Numbers(std::initializer_list<double> values) {
   std::string text;
-  for (double v : values) text += (text.empty() ? "" : " ") + Number(v);
+  for (double v : values) {
+    if (!text.empty()) text += ' ';
+    text += Number(v);
+  }
   return text;
 }
 

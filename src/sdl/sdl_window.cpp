@@ -1,5 +1,7 @@
 #include "sdl/sdl_window.h"
 
+#include "sdl/foreign_leaks.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -195,7 +197,10 @@ void SdlWindow::PresentIfDue() {
 // ---- The window thread's side: all of SDL's video happens here ----
 
 void SdlWindow::WindowThread() {
-  video_ = std::make_unique<SdlSubsystem>(SDL_INIT_VIDEO);
+  {
+    [[maybe_unused]] const ForeignLeaksIgnored libdbus;
+    video_ = std::make_unique<SdlSubsystem>(SDL_INIT_VIDEO);
+  }
   bool ok = false;
   std::string why;
   if (!video_->ok()) {
@@ -229,6 +234,7 @@ void SdlWindow::WindowThread() {
       bool done = true;
       std::string error;
       if (command == Command::kOpen) {
+        [[maybe_unused]] const ForeignLeaksIgnored gl_driver;  // the window and its renderer
         done = Open();
         if (!done) error = SDL_GetError();
       } else {
@@ -266,7 +272,10 @@ void SdlWindow::WindowThread() {
         if (key_.empty()) key_ = key;
       }
       if (new_title) SDL_SetWindowTitle(window_, title.c_str());
-      if (new_frame || repaint_) Present(new_frame);
+      if (new_frame || repaint_) {
+        [[maybe_unused]] const ForeignLeaksIgnored gl_driver;  // it sets itself up at the first frame
+        Present(new_frame);
+      }
     }
     if (new_frame) {
       std::lock_guard guard(mutex_);

@@ -23,6 +23,9 @@ import peers  # noqa: E402
 
 BINARY = "ifs-search"
 IMPORT = "/usr/bin/import"
+# How much longer than usual the program may take: a sanitizer build on a
+# busy machine is several times slower (make sanitize sets it).
+SLOWDOWN = float(os.environ.get("IFS_TEST_SLOWDOWN", "1"))
 RATE = 48000  # the speaker's samples: signed 16-bit, mono
 
 
@@ -51,12 +54,12 @@ class LineReader:
 
     def wait_for(self, count, timeout):
         with self.cond:
-            self.cond.wait_for(lambda: len(self.lines) >= count, timeout)
+            self.cond.wait_for(lambda: len(self.lines) >= count, timeout * SLOWDOWN)
             return list(self.lines)
 
 
 def wait_until(predicate, timeout, step=0.1):
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + timeout * SLOWDOWN
     while True:
         value = predicate()
         if value or time.monotonic() > deadline:
@@ -148,7 +151,7 @@ class OnXvfb(unittest.TestCase):
 
     def finish(self, child, timeout):
         """The exit status and what the search said on stderr."""
-        status = child.wait(timeout=timeout)
+        status = child.wait(timeout=timeout * SLOWDOWN)
         return status, child.stderr.read()
 
     def xdotool(self, *args):

@@ -20,6 +20,7 @@
 #include "app/run_board.h"
 #include "app/search_gallery.h"
 #include "app/search_plan.h"
+#include "app/search_threads.h"
 #include "app/terminal_lines.h"
 #include "app/watching.h"
 #include "output/queued_image_saver.h"
@@ -32,6 +33,7 @@
 #include "platform/terminal_input.h"
 #include "search/search_context.h"
 #include "search/search_driver.h"
+#include "search/search_lanes.h"
 #include "search/stats_json.h"
 
 namespace ifs::app {
@@ -57,6 +59,7 @@ struct SearchCommandOptions {
   std::string shard;  // "I/N", or empty
   PicksOptions picks;
   bool gallery = false;
+  bool engine_steps = false;
 };
 
 struct RunTotals {
@@ -159,12 +162,12 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds& 
   return rc;
 }
 
-// `jobs` searches on their own threads, each on its own in-memory screen and
-// random stream; this thread watches the keyboard, the signals and the
-// progress.
+// `jobs` searches, each on its own in-memory screen and random stream, on
+// threads of search lanes (or one thread each with the engine's steps);
+// this thread watches the keyboard, the signals and the progress.
 int RunMany(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds& bounds,
-            const std::vector<PlannedSearch>& plan, SignalWatch& signals, TerminalLines& lines, LiveGallery* gallery,
-            RunTotals& totals) {
+            const std::vector<PlannedSearch>& plan, bool lanes, unsigned cores, SignalWatch& signals,
+            TerminalLines& lines, LiveGallery* gallery, RunTotals& totals) {
   unsigned jobs = 0;  // places on the board: every planned job's, those left out included
   for (const PlannedSearch& planned : plan) jobs = std::max(jobs, planned.job + 1);
   struct Job {
@@ -176,10 +179,8 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds&
     std::unique_ptr<StopFlagSource> stop;
     std::unique_ptr<CounterPublisher> publisher;
     std::unique_ptr<FindReporter> reporter;
-    int rc = 0;
   };
   std::atomic<bool> stop{false};
-  std::atomic<unsigned> running{0};
   QueuedImageSaver images(std::min(jobs, kMaxWriters));
   RunBoard board(jobs);
   std::vector<std::unique_ptr<Job>> list;
@@ -210,29 +211,20 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds&
 
   TerminalInput terminal;
   ProgressLine progress(board, lines);
-  std::vector<std::thread> threads;
-  running = unsigned(list.size());
-  for (auto& job : list) {
-    threads.emplace_back([&running, j = job.get()] {
-      j->rc = RunSearch(*j->ctx);
-      running.fetch_sub(1);
-    });
-  }
-  while (running.load() > 0) {
+  std::vector<SearchContext*> contexts;
+  for (auto& job : list) contexts.push_back(job->ctx.get());
+  SearchThreads threads(contexts, cores, lanes);
+  while (threads.Running()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const bool key = !terminal.Pump().empty();
     const bool signal = !signals.Pump().empty();
     if (key || signal) stop = true;
     progress.Pump();
   }
-  for (auto& t : threads) t.join();
+  const int rc = threads.Join();
   images.Finish();  // every find's files written and its record printed
   lines.EndStatus();
-  int rc = 0;
-  for (auto& job : list) {
-    totals.stats += job->ctx->stats;
-    if (job->rc != 0) rc = job->rc;
-  }
+  for (auto& job : list) totals.stats += job->ctx->stats;
   return rc;
 }
 
@@ -241,7 +233,9 @@ int RunSearchCommand(const SearchCommandOptions& options) {
   if (o.gallery) o.png = true;  // the gallery shows the PNG copies
   if (o.window && o.headless) return UsageError("--window and --headless exclude each other");
   if (o.jobs > kMaxJobs) return UsageError("--jobs: " + std::to_string(o.jobs) + " is more than " + std::to_string(kMaxJobs));
-  unsigned jobs = o.jobs == 0 ? std::max(1u, std::thread::hardware_concurrency()) : o.jobs;
+  const bool lanes = !o.engine_steps && SearchLanesAvailable();
+  const unsigned cores = UsableCores();
+  const unsigned jobs = o.jobs == 0 ? std::min(kMaxJobs, FastestJobs(cores, lanes)) : o.jobs;
   if (jobs > 1 && o.window) return UsageError("--window shows one search only: it cannot be used with --jobs above 1");
   if (jobs > 1 && (o.rate > 0 || o.pause > 0)) {
     return UsageError("--rate and --pause are for watching one search: they cannot be used with --jobs above 1");
@@ -262,6 +256,11 @@ int RunSearchCommand(const SearchCommandOptions& options) {
   SignalWatch signals;
   TerminalLines lines;
   const std::uint64_t seed = o.seed ? *o.seed : std::uint64_t(SecondsSinceMidnight());
+  if (o.jobs == 0) {
+    lines.Message("ifs-search: --jobs 0 runs " + std::to_string(jobs) + " searches: " +
+                  (lanes ? std::to_string(cores) + " cores x " + std::to_string(kSearchLanes) + " lanes"
+                         : std::to_string(cores) + " cores, the engine's steps"));
+  }
   lines.Message(SeedNote(seed, jobs, shard, o.picks));
   std::unique_ptr<LiveGallery> gallery;
   if (o.gallery) gallery = StartSearchGallery({o.output, seed, jobs, shard, plan, o.count, o.picks}, lines);
@@ -269,7 +268,7 @@ int RunSearchCommand(const SearchCommandOptions& options) {
   RunTotals totals;
   const auto start = std::chrono::steady_clock::now();
   const int rc = jobs == 1 ? RunOne(o, seed, bounds, plan.front(), signals, lines, gallery.get(), totals)
-                           : RunMany(o, seed, bounds, plan, signals, lines, gallery.get(), totals);
+                           : RunMany(o, seed, bounds, plan, lanes, cores, signals, lines, gallery.get(), totals);
   totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (gallery) gallery->End(totals.stats, totals.seconds);
   if (rc == kExitNoAdapter) return rc;
@@ -292,9 +291,13 @@ void AddSearchOptions(CLI::App& app, Action& action) {
                "the seed, the Lyapunov exponent and the dimension as text");
   app.add_flag("--quiet", o->quiet, "No sound");
   app.add_option("--jobs", o->jobs,
-                 "Run N independent searches in parallel on in-memory screens (0 = one per core), each on its own "
-                 "random stream of the seed; with --count the finds are shared out among them in advance")
+                 "Run N independent searches in parallel on in-memory screens, each on its own random stream of the "
+                 "seed, up to 8 side by side on each core this process may use; with --count the finds are shared "
+                 "out among them in advance. 0 = as many as make the machine fastest (cores x 8, said on stderr)")
       ->check(WholeNumber(0));
+  app.add_flag("--engine-steps", o->engine_steps,
+               "Run every search through the engine's scalar steps, one thread each (the reference; the same "
+               "records and bytes, only slower)");
   app.add_option("--shard", o->shard,
                  "I/N: this process is part I (from 0) of N of one seeded run of N x J searches (J = --jobs): it runs "
                  "streams I x J .. I x J + J - 1, and with --count C makes C finds; the N parts together make "

@@ -51,6 +51,12 @@ class Screen {
     pixels_[std::size_t(y) * kWidth + std::size_t(x)] = static_cast<std::uint8_t>(colour);
     ++generation_;
   }
+  // DrawPoint(1, colour, x, y) for a caller that knows the screen to be in
+  // graphics mode and the point on it: index = y x kWidth + x.
+  void DrawKnownPoint(std::size_t index, std::uint8_t colour) {
+    pixels_[index] = colour;
+    ++generation_;
+  }
 
   // Loads registers first..last from entries first..last of `table`. 1, or 0
   // (nothing loaded) unless 0 <= first <= last <= 255.

@@ -28,7 +28,7 @@ void Iterate(SearchContext& ctx) {
   CheckStep(ctx);
 }
 
-int RunSearch(SearchContext& ctx) {
+std::optional<int> StartSearch(SearchContext& ctx) {
   SearchState& s = ctx.s;
   Screen& screen = ctx.platform.screen;
   Console& console = ctx.platform.console;
@@ -46,21 +46,32 @@ int RunSearch(SearchContext& ctx) {
   if (ctx.listener != nullptr) ctx.listener->OnStart(ctx);
 
   StartNewCandidate(ctx);
-  for (;;) {
-    Iterate(ctx);
-    if (s.state == STATE_ITERATE) continue;
-    if (s.state == STATE_NEW) {
-      CountIterations(ctx);
-      StartNewCandidate(ctx);
-      continue;
-    }
-    break;
-  }
-  CountIterations(ctx);
+  return std::nullopt;
+}
 
-  screen.SetVideoMode(s.oldmode);
-  console.Clear();
+bool Dispatch(SearchContext& ctx) {
+  if (ctx.s.state == STATE_ITERATE) return true;
+  if (ctx.s.state == STATE_NEW) {
+    CountIterations(ctx);
+    StartNewCandidate(ctx);
+    return true;
+  }
+  return false;
+}
+
+int EndSearch(SearchContext& ctx) {
+  CountIterations(ctx);
+  ctx.platform.screen.SetVideoMode(ctx.s.oldmode);
+  ctx.platform.console.Clear();
   return 0;
+}
+
+int RunSearch(SearchContext& ctx) {
+  if (const std::optional<int> rc = StartSearch(ctx)) return *rc;
+  do {
+    Iterate(ctx);
+  } while (Dispatch(ctx));
+  return EndSearch(ctx);
 }
 
 }  // namespace ifs

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "search/search_context.h"
 
 namespace ifs {
@@ -19,5 +21,15 @@ void Iterate(SearchContext& ctx);
 // cleared). Returns the exit status: 0, or kExitNoAdapter after printing the
 // adapter message when there is no adapter.
 int RunSearch(SearchContext& ctx);
+
+// RunSearch in its three parts, for whoever runs the iterations otherwise
+// (the search lanes). StartSearch is the start-up up to the first
+// candidate drawn; it returns the exit status when the search ends there.
+// Dispatch follows an iteration: true while the search goes on (a new
+// candidate is drawn after STATE_NEW), false on STATE_QUIT. EndSearch is
+// the exit sequence; it returns the exit status, 0.
+std::optional<int> StartSearch(SearchContext& ctx);
+bool Dispatch(SearchContext& ctx);
+int EndSearch(SearchContext& ctx);
 
 }  // namespace ifs

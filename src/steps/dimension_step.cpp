@@ -1,8 +1,7 @@
 #include "steps/dimension_step.h"
 
-#include <cmath>
-
 #include "state/constants.h"
+#include "steps/step_expressions.h"
 
 namespace ifs {
 
@@ -24,7 +23,7 @@ void DimensionStep(SearchState& s, Random& rng) {
   if (dist2 < static_cast<long double>(s.d2max) * kLargeRadius2) s.nlarge = s.nlarge + 1;
   if (dist2 < static_cast<long double>(s.d2max) * kSmallRadius2) {
     s.nsmall = s.nsmall + 1;
-    s.dim = double(std::log(static_cast<long double>(s.nlarge) / s.nsmall) * kLog10e);
+    s.dim = DimensionEstimate(s.nlarge, s.nsmall);
   }
 }
 

@@ -1,7 +1,5 @@
 #include "steps/lyapunov_step.h"
 
-#include <cmath>
-
 #include "state/constants.h"
 #include "steps/chaos_step.h"
 #include "steps/step_expressions.h"
@@ -22,7 +20,7 @@ void LyapunovStep(SearchState& s, Random& rng) {
     const double rescale = Rescale(growth);
     s.xe = Renormalised(s.xnew, xsave, rescale);
     s.ye = Renormalised(s.ynew, ysave, rescale);
-    s.lsum = double(std::log(static_cast<long double>(growth)) + s.lsum);
+    s.lsum = LyapunovSum(growth, s.lsum);
   } else {
     // The map has sent the shadow point onto the current point's image (a
     // singular map whose kernel holds the separation). There is no direction
@@ -33,7 +31,7 @@ void LyapunovStep(SearchState& s, Random& rng) {
   }
   s.xnew = xsave;
   s.ynew = ysave;
-  s.lyap = double((static_cast<long double>(s.lsum) * kBitsPerNat2) / s.n);
+  s.lyap = LyapunovEstimate(s.lsum, s.n);
 }
 
 }  // namespace ifs

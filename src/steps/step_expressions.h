@@ -1,9 +1,9 @@
 #pragma once
-// The expressions of the chaos-game and Lyapunov steps, each worked out as
-// the engine works it out: x87 extended intermediates, rounded to double
-// once, when the result is stored. The steps are written with them, and a
-// vector kernel that cannot show one of its values equal to the engine's
-// works that value out again with the very same function.
+// The expressions of the chaos-game, Lyapunov and dimension steps, each
+// worked out as the engine works it out: x87 extended intermediates,
+// rounded to double once, when the result is stored. The steps are written
+// with them, and a vector kernel that cannot show one of its values equal
+// to the engine's works that value out again with the very same function.
 
 #include <cmath>
 
@@ -36,6 +36,22 @@ inline double Rescale(double growth) { return double(1.0L / std::sqrt(static_cas
 // the current point, the difference formed again in extended precision.
 inline double Renormalised(double image, double point, double rescale) {
   return double((static_cast<long double>(image) - point) * rescale + point);
+}
+
+// ln(growth) + lsum: the Lyapunov sum after one more iteration. The
+// logarithm is the C library's logl (on x86-64 the x87 fyl2x instruction).
+inline double LyapunovSum(double growth, double lsum) {
+  return double(std::log(static_cast<long double>(growth)) + lsum);
+}
+
+// (lsum x 0.721347) / n: the Lyapunov estimate in bits per iteration.
+inline double LyapunovEstimate(double lsum, double n) {
+  return double((static_cast<long double>(lsum) * kBitsPerNat2) / n);
+}
+
+// ln(nlarge / nsmall) x 0.434294: the correlation dimension estimate.
+inline double DimensionEstimate(double nlarge, double nsmall) {
+  return double(std::log(static_cast<long double>(nlarge) / nsmall) * kLog10e);
 }
 
 }  // namespace ifs

@@ -132,8 +132,12 @@ struct OrbitNext {
 
 // One orbit step of every lane. Lanes set in `engine` are computed all the
 // same (their values are the kernel's to throw away) and come back in
-// next.engine with those whose growth leaves the vector path.
-IFS_VECTOR_INLINE OrbitNext OrbitStep(const OrbitLanes& L, const MapLanes& maps, int engine) {
+// next.engine with those whose growth leaves the vector path. Only the
+// lanes in `lanes` are repaired (the others' values mean nothing), and
+// those in `refuse` have every value refused as if it could not be
+// settled, to try the repairs (tests).
+IFS_VECTOR_INLINE OrbitNext OrbitStep(const OrbitLanes& L, const MapLanes& maps, int engine, int lanes = kAllLanes,
+                                      int refuse = 0) {
   OrbitNext next;
   const Vec x = Load(L.x);
   const Vec y = Load(L.y);
@@ -179,12 +183,12 @@ IFS_VECTOR_INLINE OrbitNext OrbitStep(const OrbitLanes& L, const MapLanes& maps,
   Vec ynew = MapRow(x, y, c[2], c[3], c[5], ok_yn);
   Vec xs = MapRow(xe, ye, c[0], c[1], c[4], ok_xs);
   Vec ys = MapRow(xe, ye, c[2], c[3], c[5], ok_ys);
-  if (Bits(And(And(ok_xn, ok_yn), And(ok_xs, ok_ys))) != kAllLanes) {
+  if (((~Bits(And(And(ok_xn, ok_yn), And(ok_xs, ok_ys))) | refuse) & lanes) != 0) {
     // About one step in six has one. The inputs are still in the lanes'
     // state, the map is known from `second`: only the results are spilled.
     patched = true;
-    const int bx = ~Bits(ok_xn) & kAllLanes, by = ~Bits(ok_yn) & kAllLanes;
-    const int bxs = ~Bits(ok_xs) & kAllLanes, bys = ~Bits(ok_ys) & kAllLanes;
+    const int bx = (~Bits(ok_xn) | refuse) & lanes, by = (~Bits(ok_yn) | refuse) & lanes;
+    const int bxs = (~Bits(ok_xs) | refuse) & lanes, bys = (~Bits(ok_ys) | refuse) & lanes;
     const int two = Bits(second);
     Spill vxn = Spilled(xnew), vyn = Spilled(ynew), vxs = Spilled(xs), vys = Spilled(ys);
     for (int bad = bx | by | bxs | bys; bad != 0; bad &= bad - 1) {
@@ -208,8 +212,8 @@ IFS_VECTOR_INLINE OrbitNext OrbitStep(const OrbitLanes& L, const MapLanes& maps,
   // over the lane's separation and shadow point.
   Vec sepx = xs - xnew;
   Vec sepy = ys - ynew;
-  const int inexact_x = (~Bits(WithinTwice(xs, xnew)) & kAllLanes) | Bits(Xor(xs, xnew));
-  const int inexact_y = (~Bits(WithinTwice(ys, ynew)) & kAllLanes) | Bits(Xor(ys, ynew));
+  const int inexact_x = (~Bits(WithinTwice(xs, xnew)) | Bits(Xor(xs, xnew)) | refuse) & lanes;
+  const int inexact_y = (~Bits(WithinTwice(ys, ynew)) | Bits(Xor(ys, ynew)) | refuse) & lanes;
   if ((inexact_x | inexact_y) != 0) {
     patched = true;
     const Spill vxs = Spilled(xs), vys = Spilled(ys), vxn = Spilled(xnew), vyn = Spilled(ynew);
@@ -274,7 +278,8 @@ IFS_VECTOR_INLINE OrbitNext OrbitStep(const OrbitLanes& L, const MapLanes& maps,
   // one after the other; a growth that is not a normal number of at least
   // 2^-900 (in particular zero) leaves the whole iteration to the engine.
   const int unsettled =
-      (~Bits(And(And(ok_sep2, ok_growth), And(ok_rescale, And(ok_xe, ok_ye)))) & kAllLanes) | inexact_x | inexact_y;
+      ((~Bits(And(And(ok_sep2, ok_growth), And(ok_rescale, And(ok_xe, ok_ye)))) | refuse) & lanes) | inexact_x |
+      inexact_y;
   if (unsettled != 0) {
     patched = true;
     const Spill vsx = Spilled(sepx), vsy = Spilled(sepy), vxs = Spilled(xs), vys = Spilled(ys),
@@ -301,7 +306,8 @@ IFS_VECTOR_INLINE OrbitNext OrbitStep(const OrbitLanes& L, const MapLanes& maps,
   if (patched) {
     // A repaired value may be one the vector path cannot take as an input
     // (zero is fine, tiny ones are not): that lane's next step is the engine's.
-    next.out = Bits(Or(Or(OutOfRange(xnew), OutOfRange(ynew)), Or(OutOfRange(xe_new), OutOfRange(ye_new))));
+    next.out =
+        Bits(Or(Or(OutOfRange(xnew), OutOfRange(ynew)), Or(OutOfRange(xe_new), OutOfRange(ye_new)))) & lanes;
   }
   next.x = xnew;
   next.y = ynew;

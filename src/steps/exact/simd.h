@@ -123,6 +123,23 @@ IFS_VECTOR_INLINE Vec ProductError(Vec a, Vec b, Vec p) {
   IFS_EACH r.v[i] = _mm256_fmsub_pd(a.v[i], b.v[i], p.v[i]);
   return r;
 }
+// To the nearest whole number, an exact half to the even one.
+IFS_VECTOR_INLINE Vec RoundEven(Vec a) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_round_pd(a.v[i], _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  return r;
+}
+// a x b + c and c - a x b, each rounded once.
+IFS_VECTOR_INLINE Vec MulAdd(Vec a, Vec b, Vec c) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_fmadd_pd(a.v[i], b.v[i], c.v[i]);
+  return r;
+}
+IFS_VECTOR_INLINE Vec NegMulAdd(Vec a, Vec b, Vec c) {
+  Vec r;
+  IFS_EACH r.v[i] = _mm256_fnmadd_pd(a.v[i], b.v[i], c.v[i]);
+  return r;
+}
 // Bit l of the result: lane l's mask.
 IFS_VECTOR_INLINE int Bits(Vec mask) {
   int bits = 0;

@@ -1,0 +1,61 @@
+#include "app/search_threads.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <span>
+
+#include "search/search_driver.h"
+#include "search/search_lanes.h"
+
+namespace ifs::app {
+
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return std::max(1u, std::thread::hardware_concurrency());
+  return unsigned(std::max(1, CPU_COUNT(&set)));
+}
+
+unsigned FastestJobs(unsigned cores, bool lanes) { return lanes ? cores * unsigned(kSearchLanes) : cores; }
+
+std::vector<unsigned> ThreadShares(unsigned searches, unsigned cores, bool lanes) {
+  if (searches == 0) return {};
+  unsigned threads = searches;
+  if (lanes) {
+    const unsigned lanes_per_thread = unsigned(kSearchLanes);
+    threads = std::max(std::min(searches, cores), (searches + lanes_per_thread - 1) / lanes_per_thread);
+  }
+  std::vector<unsigned> shares(threads, searches / threads);
+  for (unsigned t = 0; t < searches % threads; ++t) ++shares[t];
+  return shares;
+}
+
+SearchThreads::SearchThreads(const std::vector<SearchContext*>& contexts, unsigned cores, bool lanes) {
+  const std::vector<unsigned> shares = ThreadShares(unsigned(contexts.size()), cores, lanes);
+  status_.assign(shares.size(), 0);
+  running_ = unsigned(shares.size());
+  std::size_t first = 0;
+  for (std::size_t t = 0; t < shares.size(); ++t) {
+    const std::span<SearchContext* const> mine(contexts.data() + first, shares[t]);
+    first += shares[t];
+    threads_.emplace_back([this, mine, t, lanes] {
+      status_[t] = lanes ? RunSearchLanes(mine) : RunSearch(*mine.front());
+      running_.fetch_sub(1);
+    });
+  }
+}
+
+SearchThreads::~SearchThreads() { Join(); }
+
+int SearchThreads::Join() {
+  for (std::thread& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+  for (int rc : status_) {
+    if (rc != 0) return rc;
+  }
+  return 0;
+}
+
+}  // namespace ifs::app

@@ -1,0 +1,387 @@
+// The search lanes' kernel: one iteration of up to eight searches at once,
+// in the engine's order. The orbit step is the exact core's, shared with
+// the poster's chains; then the box, the plotted pixel, the Lyapunov sum
+// and test, the dimension's draw, counts and estimate, and the checks.
+// Stored values are the engine's bits (proved by a bound, or worked out
+// again by the engine's expression for that lane); a value that is only
+// compared (a pixel's rounding, a squared distance, the Lyapunov estimate
+// at its test) is used where a margin far beyond its rounding decides the
+// comparison, and otherwise the whole iteration goes to Iterate.
+
+#include "search/lane_kernel.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "search/search_driver.h"
+#include "state/constants.h"
+#include "steps/exact/lane_tools.h"
+#include "steps/exact/log.h"
+#include "steps/exact/orbit_step.h"
+#include "steps/exact/simd.h"
+#include "steps/step_expressions.h"
+
+namespace ifs {
+namespace {
+
+using namespace exact;
+static_assert(kSearchLanes == kLanes);
+
+// Beyond this |xnew| + |ynew| the escape test is the engine's: below it the
+// x87 sum is surely not above 1e6.
+constexpr double kEscapeHint = 5e5;
+
+// The pixel: v = RN(RN(x - xl) x xscale), xscale = RN(W / RN(xh - xl)), is
+// within 4 x 2^-53 (relative) of (x - xl) W / (xh - xl), the x87 value
+// within 4 x 2^-64; inside the window v <= W < 1024, so the two are less
+// than 2^-40.9 apart, and they round to the same whole number unless v is
+// within 2^-40 of a half.
+constexpr double kPixelRoom = 0.5 - 0x1p-40;
+
+// A squared distance from the reference point: dx and dy as doubles, their
+// squares and sum, within 4.01 x 2^-53 (relative) of the exact value, the
+// engine's dist2 (dx and dy rounded twice) within 3.01 x 2^-53 of it, give
+// or take 2^-1072 where a value falls below the normal numbers. Compared
+// as d2 (1 +- 2^-48) +- 2^-1000 with the thresholds, it is decided as the
+// engine decides it.
+constexpr double kDistanceSlack = 0x1p-48;
+constexpr double kDistanceFloor = 0x1p-1000;
+
+// The reference point's draw: r < 0.02 just when the whole number r x 2^53
+// is below 0.02 x 2^53, itself a whole number (0.02 is a float).
+constexpr std::int64_t kReferenceDraw = std::int64_t(kReferenceRate * 0x1p53);
+static_assert(double(kReferenceDraw) == kReferenceRate * 0x1p53);
+
+// The Lyapunov test from iteration 999, lyap > L (L = -0.2, or a tighter
+// bound below it), cannot hold when p + |p| 2^-48 < r, p = RN(lsum x
+// 0.721347) and r = RN(n L): both are within 2^-53 of their exact values
+// P and R, and p < r < 0 then gives P < R - 2^-50 |R|, so that P / n is
+// below L by 2^-50 |L| at least, where the engine's lyap, within 2^-52.9
+// of P / n, cannot reach L.
+constexpr double kLyapunovSlack = 0x1p-48;
+
+// dist2 < T for a double dist2 and a long double T just when dist2 is
+// below the least double not below T.
+double LeastDoubleNotBelow(long double t) {
+  double d = double(t);
+  if (static_cast<long double>(d) < t) d = std::nextafter(d, INFINITY);
+  return d;
+}
+
+}  // namespace
+
+struct LaneKernel::Lanes {
+  OrbitLanes orbit;
+  MapLanes maps;
+  alignas(32) double n[kLanes];
+  alignas(32) double lsum[kLanes];
+  alignas(32) double nsmall[kLanes];
+  alignas(32) double nlarge[kLanes];
+  alignas(32) double dim[kLanes];
+  alignas(32) double xp[kLanes];
+  alignas(32) double yp[kLanes];
+  alignas(32) double xmin[kLanes];
+  alignas(32) double xmax[kLanes];
+  alignas(32) double ymin[kLanes];
+  alignas(32) double ymax[kLanes];
+  // Fixed for a candidate: the plot window, the scales of the pixel
+  // formulas, and the dimension's two thresholds.
+  alignas(32) double xl[kLanes];
+  alignas(32) double xh[kLanes];
+  alignas(32) double yl[kLanes];
+  alignas(32) double yh[kLanes];
+  alignas(32) double xscale[kLanes];
+  alignas(32) double yscale[kLanes];
+  alignas(32) double large[kLanes];
+  alignas(32) double small[kLanes];
+  alignas(32) double dim_min[kLanes];  // the search's bounds of the test from iteration 999
+  alignas(32) double lyap_max[kLanes];
+  alignas(32) double engine[kLanes];  // all bits set: the next iteration is Iterate's
+  SearchContext* ctx[kLanes] = {};
+  alignas(32) double graphics[kLanes];  // all bits set while the lane's screen is in graphics mode
+  Screen* screen[kLanes] = {};
+  Keyboard* keyboard[kLanes] = {};
+  std::uint64_t engine_iterations[kLanes] = {};
+  int attached = 0;
+  int moved = 0;  // lanes whose record is behind them
+  const LogTable* log = nullptr;
+};
+
+// The lanes start zero; a free lane takes the values of an attached one
+// (MirrorFree) before any step computes it.
+LaneKernel::LaneKernel(LaneFaults* faults) : lanes_(std::make_unique<Lanes>()), faults_(faults) {
+  lanes_->log = &KernelLogTable();
+}
+
+LaneKernel::~LaneKernel() = default;
+
+int LaneKernel::attached() const { return lanes_->attached; }
+std::uint64_t LaneKernel::engine_iterations(int l) const { return lanes_->engine_iterations[l]; }
+
+void LaneKernel::Attach(int l, SearchContext& ctx) {
+  lanes_->ctx[l] = &ctx;
+  lanes_->attached |= 1 << l;
+  LoadLane(l);
+  MirrorFree();
+}
+
+void LaneKernel::Sync(int l) {
+  if ((lanes_->moved >> l) & 1) WriteBackLane(l);
+}
+
+void LaneKernel::Detach(int l) {
+  Sync(l);
+  lanes_->attached &= ~(1 << l);
+  lanes_->ctx[l] = nullptr;
+  MirrorFree();
+}
+
+// Lane l from its record: the state, and what is fixed for the candidate.
+void LaneKernel::LoadLane(int l) {
+  Lanes& L = *lanes_;
+  SearchContext& ctx = *L.ctx[l];
+  const SearchState& s = ctx.s;
+  FromEngine(L.orbit, l, s, ctx.rng);
+  L.maps.Set(l, s.coef, s.p1);
+  L.n[l] = s.n;
+  L.lsum[l] = s.lsum;
+  L.nsmall[l] = s.nsmall;
+  L.nlarge[l] = s.nlarge;
+  L.dim[l] = s.dim;
+  L.xp[l] = s.xp;
+  L.yp[l] = s.yp;
+  L.xmin[l] = s.xmin;
+  L.xmax[l] = s.xmax;
+  L.ymin[l] = s.ymin;
+  L.ymax[l] = s.ymax;
+  L.xl[l] = s.xl;
+  L.xh[l] = s.xh;
+  L.yl[l] = s.yl;
+  L.yh[l] = s.yh;
+  // Meaningless before iteration 1000 (the old window, or none), unused then.
+  L.xscale[l] = double(ctx.platform.screen.GetMaxX()) / (s.xh - s.xl);
+  L.yscale[l] = double(ctx.platform.screen.GetMaxY()) / (s.yh - s.yl);
+  L.large[l] = LeastDoubleNotBelow(static_cast<long double>(s.d2max) * kLargeRadius2);
+  L.small[l] = LeastDoubleNotBelow(static_cast<long double>(s.d2max) * kSmallRadius2);
+  L.dim_min[l] = ctx.options.thresholds.dim_min;
+  L.lyap_max[l] = ctx.options.thresholds.lyap_max;
+  L.engine[l] = MaskOf(!OrbitInVectorRange(s));
+  L.graphics[l] = MaskOf(ctx.platform.screen.InGraphics() && ctx.platform.screen.GetMaxX() == Screen::kWidth - 1 &&
+                         ctx.platform.screen.GetMaxY() == Screen::kHeight - 1);
+  L.screen[l] = &ctx.platform.screen;
+  L.keyboard[l] = &ctx.platform.keyboard;
+  L.moved &= ~(1 << l);
+}
+
+// Lane l into its record, as the engine's steps would have left it at the
+// end of an iteration: xnew is then x, and lyap the estimate of the
+// iteration just done.
+void LaneKernel::WriteBackLane(int l) {
+  Lanes& L = *lanes_;
+  SearchContext& ctx = *L.ctx[l];
+  SearchState& s = ctx.s;
+  ToEngine(LaneOf(L.orbit, l), s, ctx.rng);
+  s.n = L.n[l];
+  s.lsum = L.lsum[l];
+  s.nsmall = L.nsmall[l];
+  s.nlarge = L.nlarge[l];
+  s.dim = L.dim[l];
+  s.xp = L.xp[l];
+  s.yp = L.yp[l];
+  s.xmin = L.xmin[l];
+  s.xmax = L.xmax[l];
+  s.ymin = L.ymin[l];
+  s.ymax = L.ymax[l];
+  s.xnew = s.x;
+  s.ynew = s.y;
+  s.lyap = LyapunovEstimate(s.lsum, s.n - 1);
+  L.moved &= ~(1 << l);
+}
+
+// A free lane is computed with the others; it copies an attached one, so
+// that its values stay those of a real orbit.
+void LaneKernel::MirrorFree() {
+  Lanes& L = *lanes_;
+  const int free = ~L.attached & kAllLanes;
+  if (L.attached == 0 || free == 0) return;
+  const int from = __builtin_ctz(unsigned(L.attached));
+  for (double* a : {L.orbit.x, L.orbit.y, L.orbit.xe, L.orbit.ye, L.orbit.second, L.orbit.run1, L.orbit.run2,
+                    L.orbit.colour, L.n, L.lsum, L.nsmall, L.nlarge, L.dim, L.xp, L.yp, L.xmin, L.xmax, L.ymin,
+                    L.ymax, L.xl, L.xh, L.yl, L.yh, L.xscale, L.yscale, L.large, L.small, L.dim_min,
+                    L.lyap_max, L.graphics}) {
+    for (int bits = free; bits != 0; bits &= bits - 1) a[__builtin_ctz(unsigned(bits))] = a[from];
+  }
+  for (int bits = free; bits != 0; bits &= bits - 1) {
+    const int l = __builtin_ctz(unsigned(bits));
+    for (int w = 0; w < 4; ++w) L.orbit.rng[w][l] = L.orbit.rng[w][from];
+    for (int k = 0; k < 6; ++k) {
+      L.maps.c[0][k][l] = L.maps.c[0][k][from];
+      L.maps.c[1][k][l] = L.maps.c[1][k][from];
+    }
+    L.maps.threshold[l] = L.maps.threshold[from];
+    L.engine[l] = MaskOf(false);
+  }
+}
+
+IFS_VECTOR int LaneKernel::Step() {
+  Lanes& L = *lanes_;
+  const int live = L.attached;
+  if (live == 0) return 0;
+  const LaneRefusals refused = faults_ != nullptr ? faults_->Next() : LaneRefusals{};
+  const Vec n = Load(L.n);
+  const Vec x = Load(L.orbit.x);
+  const Vec y = Load(L.orbit.y);
+  const Vec xe = Load(L.orbit.xe);
+  const Vec ye = Load(L.orbit.ye);
+
+  // The iterations Iterate does: the set-ups of iterations 200 (d2max and
+  // the first reference point) and 1000 (the screen), the end of a
+  // candidate in iteration 201001, and lanes flagged by the step before.
+  const Vec set_up = Or(Eq(n, Splat(kDimensionFrom)), Eq(n, Splat(kSetupAt)));
+  int engine = (Bits(Or(Or(set_up, Gt(n, Splat(ACCEPT_AFTER))), Load(L.engine))) | refused.iteration) & live;
+
+  // ChaosStep, and the LyapunovStep's shadow point (exact core).
+  OrbitNext next = OrbitStep(L.orbit, L.maps, engine, live & ~engine, refused.orbit);
+  engine = next.engine & live;
+
+  // CollectBounds, iterations 100 to 1000: exact comparisons.
+  const Vec box = And(Ge(n, Splat(kBoxFrom)), Le(n, Splat(kBoxUntil)));
+  Vec xmin = Load(L.xmin), xmax = Load(L.xmax), ymin = Load(L.ymin), ymax = Load(L.ymax);
+  xmin = Select(And(box, Lt(x, xmin)), xmin, x);
+  xmax = Select(And(box, Gt(x, xmax)), xmax, x);
+  ymin = Select(And(box, Lt(y, ymin)), ymin, y);
+  ymax = Select(And(box, Gt(y, ymax)), ymax, y);
+
+  // PlotStep from iteration 1001: the window test is exact; a pixel whose
+  // rounding the vector path cannot be sure of is Iterate's.
+  const Vec xl = Load(L.xl), xh = Load(L.xh), yl = Load(L.yl), yh = Load(L.yh);
+  const Vec inside = And(And(Gt(n, Splat(kSetupAt)), And(Lt(xl, x), Lt(x, xh))), And(Lt(yl, y), Lt(y, yh)));
+  const Vec vx = (x - xl) * Load(L.xscale);
+  const Vec vy = (yh - y) * Load(L.yscale);
+  const Vec px = RoundEven(vx), py = RoundEven(vy);
+  const Vec unsure_pixel = Or(Gt(Abs(vx - px), Splat(kPixelRoom)), Gt(Abs(vy - py), Splat(kPixelRoom)));
+  engine |= Bits(And(inside, unsure_pixel)) & live;
+  // Inside the window, 0 < v < W (1 + 2^-50) rounds to 0..W: the point is
+  // on the screen, which the set-up left in graphics mode (DrawPoint's
+  // tests, made once when the lane is loaded).
+  const int drawn = Bits(And(inside, Load(L.graphics))) & live;
+  alignas(16) std::int32_t pixel[kLanes], shade[kLanes];
+  IFS_EACH {
+    const __m128i column = _mm256_cvtpd_epi32(px.v[i]), row = _mm256_cvtpd_epi32(py.v[i]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixel + kLanesPerVec * i),
+                    _mm_add_epi32(_mm_mullo_epi32(row, _mm_set1_epi32(Screen::kWidth)), column));
+    _mm_store_si128(reinterpret_cast<__m128i*>(shade + kLanesPerVec * i), _mm256_cvtpd_epi32(next.plotted.v[i]));
+  }
+
+  // LyapunovStep's sum, settled or the engine's expression (logl).
+  Vec ok_sum;
+  const Vec lsum_before = Load(L.lsum);
+  Vec lsum = LyapunovSum(next.growth, lsum_before, *L.log, ok_sum);
+  if (const int resum = (~Bits(ok_sum) | refused.lyapunov) & live & ~engine; resum != 0) {
+    Spill sum = Spilled(lsum);
+    const Spill growth = Spilled(next.growth);
+    for (int bits = resum; bits != 0; bits &= bits - 1) {
+      const int l = __builtin_ctz(unsigned(bits));
+      sum.v[l] = ifs::LyapunovSum(growth.v[l], L.lsum[l]);
+    }
+    lsum = Load(sum.v);
+  }
+
+  // DimensionStep from iteration 201: the reference draw (after the map's),
+  // the new point's squared distance from the reference point, compared
+  // with the two thresholds where the margin decides, the counts.
+  const Vec counting = Gt(n, Splat(kDimensionFrom));
+  const Words draw = DrawBits(counting, next.rng);
+  const Vec hit = AndNot(counting, AsDoubles(Above(draw, kReferenceDraw - 1)));
+  const Vec xp = Select(hit, Load(L.xp), xe);  // LyapunovStep leaves x, y at the shadow point's old place
+  const Vec yp = Select(hit, Load(L.yp), ye);
+  const Vec dx = next.x - xp, dy = next.y - yp;
+  const Vec d2 = dx * dx + dy * dy;
+  const Vec up = MulAdd(d2, Splat(1 + kDistanceSlack), Splat(kDistanceFloor));
+  const Vec down = MulAdd(d2, Splat(1 - kDistanceSlack), Splat(-kDistanceFloor));
+  const Vec large = Load(L.large), small = Load(L.small);
+  const Vec in_large = Lt(up, large), in_small = Lt(up, small);
+  const Vec sure = And(Or(in_large, Ge(down, large)), Or(in_small, Ge(down, small)));
+  engine |= Bits(AndNot(counting, sure)) & live;
+  const Vec nlarge = Load(L.nlarge) + And(And(counting, in_large), Splat(1.0));
+  const Vec nsmall = Load(L.nsmall) + And(And(counting, in_small), Splat(1.0));
+  Vec dim = Load(L.dim);
+  if (const int grew = Bits(And(counting, in_small)) & live & ~engine; grew != 0) {
+    Spill d = Spilled(dim);
+    const Spill large_count = Spilled(nlarge), small_count = Spilled(nsmall);
+    for (int bits = grew; bits != 0; bits &= bits - 1) {
+      const int l = __builtin_ctz(unsigned(bits));
+      d.v[l] = ifs::DimensionEstimate(large_count.v[l], small_count.v[l]);
+    }
+    dim = Load(d.v);
+  }
+
+  // The checks: a lane that may escape, or fails (or may fail) the tests
+  // from iteration 999, is Iterate's; so is one due for acceptance (above).
+  const Vec p = lsum * Splat(kBitsPerNat2);
+  const Vec stable_not = Lt(MulAdd(Abs(p), Splat(kLyapunovSlack), p), n * Load(L.lyap_max));
+  const Vec fails = AndNot(Gt(n, Splat(TEST_FROM)), And(Ge(dim, Load(L.dim_min)), stable_not));
+  const Vec far = Gt(Abs(next.x) + Abs(next.y), Splat(kEscapeHint));
+  engine |= Bits(Or(fails, far)) & live;
+  const int vector = live & ~engine;
+
+  // Iterate's lanes: their records get the state before this iteration,
+  // still in the lanes; the others' new state is stored.
+  for (int bits = engine & L.moved; bits != 0; bits &= bits - 1) WriteBackLane(__builtin_ctz(unsigned(bits)));
+  StoreOrbit(L.orbit, next);
+  Store(L.n, n + Splat(1.0));
+  Store(L.lsum, lsum);
+  Store(L.nsmall, nsmall);
+  Store(L.nlarge, nlarge);
+  Store(L.dim, dim);
+  Store(L.xp, xp);
+  Store(L.yp, yp);
+  Store(L.xmin, xmin);
+  Store(L.xmax, xmax);
+  Store(L.ymin, ymin);
+  Store(L.ymax, ymax);
+  Store(L.engine, MaskFromBits(next.out));  // values the vector path cannot take next time
+  L.moved |= vector;
+
+  // The pixels of the vector path's lanes, then their key polls.
+  for (int bits = drawn & vector; bits != 0; bits &= bits - 1) {
+    const int l = __builtin_ctz(unsigned(bits));
+    L.screen[l]->DrawKnownPoint(std::size_t(pixel[l]), static_cast<std::uint8_t>(shade[l]));
+  }
+  const Spill n_now = Spilled(n);
+  int left = 0;
+  for (int bits = vector; bits != 0; bits &= bits - 1) {
+    const int l = __builtin_ctz(unsigned(bits));
+    SearchContext& ctx = *L.ctx[l];
+    ctx.s.n = n_now.v[l];  // for whoever the poll lets look at the search's progress
+    if (!L.keyboard[l]->PollKey().empty() || ctx.stop) {
+      WriteBackLane(l);
+      ctx.s.state = STATE_QUIT;
+      left |= 1 << l;
+    }
+  }
+
+  // Iterate's iterations.
+  for (int bits = engine; bits != 0; bits &= bits - 1) {
+    const int l = __builtin_ctz(unsigned(bits));
+    SearchContext& ctx = *L.ctx[l];
+    Iterate(ctx);
+    ++L.engine_iterations[l];
+    if (ctx.s.state == STATE_ITERATE) {
+      LoadLane(l);
+    } else {
+      left |= 1 << l;
+    }
+  }
+  if (left != 0) {
+    L.attached &= ~left;
+    for (int bits = left; bits != 0; bits &= bits - 1) L.ctx[__builtin_ctz(unsigned(bits))] = nullptr;
+  }
+  // A free lane that wanders off (its values are not repaired) starts again
+  // as a copy of an attached one.
+  const int free = ~L.attached & kAllLanes;
+  if (free != 0 && (engine != 0 || left != 0 || (Bits(far) & free) != 0)) MirrorFree();
+  return left;
+}
+
+}  // namespace ifs

@@ -16,40 +16,42 @@ QueuedImageSaver::~QueuedImageSaver() {
     std::lock_guard<std::mutex> hold(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  for (Queue& q : queues_) q.filled.notify_one();
   for (std::thread& t : threads_) t.join();
 }
 
 std::int16_t QueuedImageSaver::Save(ImageSave save) {
   std::unique_lock<std::mutex> hold(mutex_);
-  changed_.wait(hold, [this] { return in_flight_ < capacity_; });
+  room_.wait(hold, [this] { return in_flight_ < capacity_; });
   ++in_flight_;
-  queues_[save.key % queues_.size()].push_back(std::move(save));
+  Queue& queue = queues_[save.key % queues_.size()];
+  queue.saves.push_back(std::move(save));
   hold.unlock();
-  changed_.notify_all();
+  queue.filled.notify_one();
   return 1;
 }
 
 void QueuedImageSaver::Finish() {
   std::unique_lock<std::mutex> hold(mutex_);
-  changed_.wait(hold, [this] { return in_flight_ == 0; });
+  empty_.wait(hold, [this] { return in_flight_ == 0; });
 }
 
 void QueuedImageSaver::Write(std::size_t writer) {
-  std::deque<ImageSave>& queue = queues_[writer];
+  Queue& queue = queues_[writer];
   std::unique_lock<std::mutex> hold(mutex_);
   for (;;) {
-    changed_.wait(hold, [&] { return stopping_ || !queue.empty(); });
-    if (queue.empty()) return;  // stopping, and nothing left
+    queue.filled.wait(hold, [&] { return stopping_ || !queue.saves.empty(); });
+    if (queue.saves.empty()) return;  // stopping, and nothing left
     {
-      ImageSave save = std::move(queue.front());
-      queue.pop_front();
+      ImageSave save = std::move(queue.saves.front());
+      queue.saves.pop_front();
       hold.unlock();
       WriteImageSave(save);
     }  // the screen's copy is freed before its room is given back
     hold.lock();
     --in_flight_;
-    changed_.notify_all();
+    room_.notify_one();
+    if (in_flight_ == 0) empty_.notify_all();
   }
 }
 

@@ -33,11 +33,20 @@ class QueuedImageSaver final : public ImageSaver {
  private:
   void Write(std::size_t writer);
 
+  // One queue per writer, each with the signal its writer waits for: a
+  // save wakes just the writer it is for, and a save done just one caller
+  // waiting for room (a signal for all would wake every thread each time).
+  struct Queue {
+    std::deque<ImageSave> saves;
+    std::condition_variable filled;
+  };
+
   std::size_t capacity_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::deque<ImageSave>> queues_;  // one per writer
-  std::size_t in_flight_ = 0;                  // waiting or being written
+  std::condition_variable room_;   // in_flight_ fell below capacity_
+  std::condition_variable empty_;  // in_flight_ reached 0
+  std::vector<Queue> queues_;
+  std::size_t in_flight_ = 0;      // waiting or being written
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -89,12 +89,8 @@ ChainCounts RunChains(const std::array<double, 13>& coef, std::span<const Chain>
   ChainCounts total;
   for (std::size_t first = 0; first < chains.size(); first += kChainLanes) {
     const auto group = chains.subspan(first, std::min<std::size_t>(kChainLanes, chains.size() - first));
-    const ChainCounts c = vector ? detail::RunVectorChains(coef, group, sink, progress, speed)
-                                 : detail::RunEngineChains(coef, group, sink, progress, speed);
-    total.iterations += c.iterations;
-    total.restarts += c.restarts;
-    total.engine_iterations += c.engine_iterations;
-    total.gave_up = total.gave_up || c.gave_up;
+    total += vector ? detail::RunVectorChains(coef, group, sink, progress, speed)
+                    : detail::RunEngineChains(coef, group, sink, progress, speed);
   }
   return total;
 }

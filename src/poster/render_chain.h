@@ -74,6 +74,14 @@ struct ChainCounts {
   std::uint64_t restarts = 0;    // escapes followed by a fresh start
   std::uint64_t engine_iterations = 0;  // iterations the vector kernel left to the engine's steps
   bool gave_up = false;          // a chain kept escaping and was abandoned
+
+  ChainCounts& operator+=(const ChainCounts& other) {
+    iterations += other.iterations;
+    restarts += other.restarts;
+    engine_iterations += other.engine_iterations;
+    gave_up = gave_up || other.gave_up;
+    return *this;
+  }
 };
 
 enum class ChainKernel {

@@ -67,18 +67,11 @@ RenderedImage RenderImage(const RenderRequest& request, const OrbitBox& box,
         const std::size_t first = g * kChainLanes;
         const std::size_t last = std::min<std::size_t>(first + kChainLanes, chains.size());
         const std::span<const Chain> group(chains.data() + first, last - first);
-        const ChainCounts c = RunChains(request.coef, group, request.kernel, writer, &done, speed);
-        counts.iterations += c.iterations;
-        counts.restarts += c.restarts;
-        counts.engine_iterations += c.engine_iterations;
-        counts.gave_up = counts.gave_up || c.gave_up;
+        counts += RunChains(request.coef, group, request.kernel, writer, &done, speed);
       }
       writer.Flush();
       const std::lock_guard<std::mutex> hold(merge);
-      image.counts.iterations += counts.iterations;
-      image.counts.restarts += counts.restarts;
-      image.counts.engine_iterations += counts.engine_iterations;
-      image.counts.gave_up = image.counts.gave_up || counts.gave_up;
+      image.counts += counts;
       image.outside += writer.outside();
     } catch (...) {
       const std::lock_guard<std::mutex> hold(merge);

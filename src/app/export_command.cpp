@@ -12,6 +12,7 @@
 #include "app/output_folder.h"
 #include "app/poster_options.h"
 #include "output/atomic_file.h"
+#include "platform/signal_watch.h"
 #include "poster/flame_genome.h"
 #include "poster/render_frame.h"
 #include "poster/render_measure.h"
@@ -65,6 +66,7 @@ int RunExport(const ExportArgs& args) {
     return UsageError("export: --output " + args.output + ": a genome is written as *.flam3 (or *.flame)");
   }
 
+  SignalWatch signals;  // a signal ends it as it ends every command, before the file is begun
   const std::array<double, 13> coef = *CoefficientsOf(args.code);
   const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(args.seed, 0));
   if (m.escaped) {
@@ -85,6 +87,7 @@ int RunExport(const ExportArgs& args) {
   g.colour_speed = args.colour_speed;
   g.palette = palette->entries;
   const std::string xml = FlameXml(g);
+  if (signals.Wait(0)) return Interrupted("export", signals.Signal());
   std::string error;
   if (!WriteFileAtomically(output, std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()), error)) {
     std::fprintf(stderr, "ifs-search: export: cannot write %s: %s\n", args.output.c_str(), error.c_str());

@@ -104,6 +104,16 @@ std::string SeedNote(std::uint64_t seed, unsigned jobs, const Shard& shard, cons
   return note + PicksArguments(picks) + ")";
 }
 
+// What the records of a planned search say, and when it stops finding.
+ReportOptions ReportOptionsFor(const SearchCommandOptions& o, const PlannedSearch& planned) {
+  ReportOptions ro;
+  ro.json = o.json;
+  ro.png = o.png;
+  ro.output_dir = o.output;
+  ro.quota = planned.quota;
+  return ro;
+}
+
 // One search on this thread, with the window where there is one.
 int RunOne(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds& bounds, const PlannedSearch& planned,
            SignalWatch& signals, TerminalLines& lines, LiveGallery* gallery, RunTotals& totals) {
@@ -145,11 +155,7 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds& 
     keyboard.AddSource(&*cap);
   }
 
-  ReportOptions ro;
-  ro.json = o.json;
-  ro.png = o.png;
-  ro.output_dir = o.output;
-  ro.quota = planned.quota;
+  ReportOptions ro = ReportOptionsFor(o, planned);
   ro.pause_seconds = o.pause;
   FindReporter reporter(ro, 0, lines, board, console);
   reporter.SetPauseSources(live);
@@ -198,12 +204,8 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds&
     job->publisher = std::make_unique<CounterPublisher>(*job->ctx, board.job(j));
     job->keyboard.AddSource(job->stop.get());
     job->keyboard.AddSource(job->publisher.get());
-    ReportOptions ro;
-    ro.json = o.json;
-    ro.png = o.png;
-    ro.output_dir = o.output;
+    ReportOptions ro = ReportOptionsFor(o, planned);
     ro.show_job = true;
-    ro.quota = planned.quota;
     job->reporter = std::make_unique<FindReporter>(ro, j, lines, board, job->console);
     job->ctx->listener = gallery != nullptr ? &gallery->Listen(j, *job->reporter) : job->reporter.get();
     list.push_back(std::move(job));

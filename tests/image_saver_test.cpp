@@ -135,7 +135,8 @@ TEST(QueuedImageSaverTest, AFailedSaveIsReportedAndTheNextOneWritten) {
 }
 
 // Further files of a save are written after the PCX and the PNG, from the
-// same screen, on the writer, and each says how it went before `done` hears.
+// same screen, on a writer, into files of their own; all of them are put
+// in place together, and each says how it went before `done` hears.
 TEST(QueuedImageSaverTest, ExtrasFollowThePcxAndThePngWithTheirResults) {
   TempDir dir;
   const Screen screen = Drawn(11);
@@ -144,24 +145,60 @@ TEST(QueuedImageSaverTest, ExtrasFollowThePcxAndThePngWithTheirResults) {
     QueuedImageSaver saver(1);
     ImageSave save{screen.Snapshot(), dir / "a.PCX", ImageSave::Png{dir / "a.png", {}}};
     const std::thread::id caller = std::this_thread::get_id();
-    save.extras.push_back([&, caller](const Screen& s, std::string&) {
-      EXPECT_NE(std::this_thread::get_id(), caller);
-      EXPECT_TRUE(std::filesystem::exists(dir / "a.PCX") && std::filesystem::exists(dir / "a.png"));
-      EXPECT_EQ(s.Pixels(), screen.Pixels());
-      return true;
-    });
-    save.extras.push_back([](const Screen&, std::string& why) {
-      why = "no room";
-      return false;
-    });
-    save.done = [&results](const ImageSaveResult& r) { results.push_back(r); };
+    save.extras.push_back({dir / "a.extra", [&, caller](const Screen& s, AtomicFile& file, std::string&) {
+                             EXPECT_NE(std::this_thread::get_id(), caller);
+                             // The PCX and the PNG are written, not yet in place.
+                             for (const std::string& name : dir.Entries()) EXPECT_TRUE(name.ends_with(".tmp")) << name;
+                             EXPECT_EQ(s.Pixels(), screen.Pixels());
+                             return file.Write(std::vector<std::uint8_t>{1, 2, 3});
+                           }});
+    save.extras.push_back({dir / "b.extra", [](const Screen&, AtomicFile&, std::string& why) {
+                             why = "no room";
+                             return false;
+                           }});
+    save.done = [&](const ImageSaveResult& r) {
+      EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.PCX", "a.extra", "a.png"}));
+      results.push_back(r);
+    };
     saver.Save(std::move(save));
   }
   ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ((std::pair{results[0].pcx, results[0].png}), (std::pair{std::int16_t{1}, true}));
   ASSERT_EQ(results[0].extras.size(), 2u);
   EXPECT_EQ((std::pair{results[0].extras[0].written, results[0].extras[0].error}), (std::pair{true, std::string()}));
   EXPECT_EQ((std::pair{results[0].extras[1].written, results[0].extras[1].error}),
             (std::pair{false, std::string("no room")}));
+  EXPECT_EQ(ReadBytes(dir / "a.extra"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// Saves committed together: every file of every save is in place before
+// the first is reported, the reports come in order, and a sync point they
+// share is synced once, after all of them.
+TEST(CommitSavesTest, ReportsEachInOrderThenSyncsOnce) {
+  TempDir dir;
+  const Screen screen = Drawn(13);
+  struct Counter final : SyncPoint {
+    std::vector<std::string>* events;
+    void Sync() override { events->push_back("sync"); }
+  };
+  std::vector<std::string> events;
+  Counter counter;
+  counter.events = &events;
+  std::vector<StagedSave> staged;
+  for (const char* name : {"a", "b", "c"}) {
+    ImageSave save{screen.Snapshot(), dir / (std::string(name) + ".PCX"), ImageSave::Png{dir / (std::string(name) + ".png"), {}}};
+    save.sync_after = &counter;
+    save.done = [&, name = std::string(name)](const ImageSaveResult& r) {
+      EXPECT_EQ(dir.Entries().size(), 6u) << "reported before every file was in place";
+      EXPECT_EQ((std::pair{r.pcx, r.png}), (std::pair{std::int16_t{1}, true}));
+      events.push_back(name);
+    };
+    staged.push_back(StageImageSave(save));
+  }
+  EXPECT_TRUE(dir.Entries().empty()) << "in place before the commit";
+  CommitSaves(staged);
+  EXPECT_EQ(events, (std::vector<std::string>{"a", "b", "c", "sync"}));
+  EXPECT_EQ(ReadBytes(dir / "b.PCX"), EncodePcx(screen, 0, 0, 799, 599));
 }
 
 }  // namespace

@@ -40,9 +40,6 @@ namespace ifs::app {
 namespace {
 
 constexpr unsigned kMaxJobs = 1024;
-// Threads that write the finds' files for several searches; the saves of
-// one search always go to the same one, so its records keep their order.
-constexpr unsigned kMaxWriters = 8;
 
 struct SearchCommandOptions {
   std::optional<std::uint64_t> seed;
@@ -187,7 +184,8 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds&
     std::unique_ptr<FindReporter> reporter;
   };
   std::atomic<bool> stop{false};
-  QueuedImageSaver images(std::min(jobs, kMaxWriters));
+  const unsigned writers = SaverWriters(jobs, cores);
+  QueuedImageSaver images(writers, SaverCapacity(writers));
   RunBoard board(jobs);
   std::vector<std::unique_ptr<Job>> list;
   for (const PlannedSearch& planned : plan) {

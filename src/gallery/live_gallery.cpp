@@ -20,9 +20,8 @@ class LiveGallery::Job final : public SearchListener {
     const std::filesystem::path& folder = gallery_.options_.folder;
     if (!save.png) save.png = ImageSave::Png{folder / PngFileName(ctx.s.code), FindPngTexts(FindOf(ctx))};
     thumb_extra_.store(save.extras.size(), std::memory_order_relaxed);
-    save.extras.push_back([path = folder / ThumbPath(ctx.s.code)](const Screen& screen, std::string& why) {
-      return WriteThumbnail(screen, path, why);
-    });
+    save.extras.push_back({folder / ThumbPath(ctx.s.code), EncodeThumbnail});
+    save.sync_after = &gallery_.catalogue_sync_;
   }
 
   bool OnAccepted(SearchContext& ctx) override {
@@ -56,7 +55,9 @@ class LiveGallery::Job final : public SearchListener {
 };
 
 LiveGallery::LiveGallery(LiveGalleryOptions options)
-    : options_(std::move(options)), script_path_(options_.folder / DataScriptName(options_.source)) {}
+    : options_(std::move(options)),
+      script_path_(options_.folder / DataScriptName(options_.source)),
+      catalogue_sync_(*this) {}
 
 LiveGallery::~LiveGallery() {
   {
@@ -82,8 +83,11 @@ void LiveGallery::Start() {
     Warn("could not save " + (options_.folder / kGalleryPageName).string() + ": " + why);
   }
   const std::filesystem::path catalogue = options_.folder / CatalogueName(options_.source);
+  {
+    std::lock_guard<std::mutex> hold(catalogue_mutex_);
+    if (!catalogue_.Start(catalogue, why)) Warn("could not start " + catalogue.string() + ": " + why);
+  }
   std::unique_lock<std::mutex> hold(mutex_);
-  if (!catalogue_.Start(catalogue, why)) Warn("could not start " + catalogue.string() + ": " + why);
   const std::string text = DataText(false, SummaryJson({}, 0));
   hold.unlock();
   Publish(text);
@@ -107,16 +111,30 @@ void LiveGallery::Counted(unsigned job, const SearchStats& stats) {
 void LiveGallery::Add(const CatalogueEntry& entry) {
   const std::string line = CatalogueLine(entry);
   {
-    std::lock_guard<std::mutex> hold(mutex_);
+    // Synced with the others of its commit (SyncCatalogue).
+    std::lock_guard<std::mutex> hold(catalogue_mutex_);
     std::string why;
-    if (!catalogue_.Append(line, why)) {
+    if (!catalogue_.Write(line, why)) {
       Warn("could not add " + entry.find.code + " to " + (options_.folder / CatalogueName(options_.source)).string() +
            ": " + why);
     }
+  }
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
     lines_.push_back(line);
     ++added_;
   }
   wake_.notify_all();
+}
+
+void LiveGallery::SyncCatalogue() {
+  std::lock_guard<std::mutex> hold(catalogue_mutex_);
+  std::string why;
+  const bool ok = catalogue_.Sync(why);
+  if (!ok && !sync_failing_) {
+    Warn("could not sync " + (options_.folder / CatalogueName(options_.source)).string() + ": " + why);
+  }
+  sync_failing_ = !ok;
 }
 
 std::vector<std::string> LiveGallery::Lines() const {
@@ -163,6 +181,7 @@ void LiveGallery::KeepWriting() {
 }
 
 void LiveGallery::End(const SearchStats& stats, double seconds) {
+  SyncCatalogue();
   {
     std::lock_guard<std::mutex> hold(mutex_);
     stopping_ = true;

@@ -24,6 +24,7 @@
 #include "gallery/catalogue_file.h"
 #include "gallery/data_script.h"
 #include "gallery/gallery_names.h"
+#include "output/image_saver.h"
 #include "search/listener_chain.h"
 #include "search/picks.h"
 #include "search/search_context.h"
@@ -65,7 +66,18 @@ class LiveGallery {
 
  private:
   class Job;
+  // The catalogue's lines of a commit of saves, synced once after all of
+  // them are added.
+  class CatalogueSync final : public SyncPoint {
+   public:
+    explicit CatalogueSync(LiveGallery& gallery) : gallery_(gallery) {}
+    void Sync() override { gallery_.SyncCatalogue(); }
+
+   private:
+    LiveGallery& gallery_;
+  };
   void Add(const CatalogueEntry& entry);
+  void SyncCatalogue();
   void Counted(unsigned job, const SearchStats& stats);
   void Warn(const std::string& line) const;
   // The data script as of now (mutex_ held), and its writing (not).
@@ -79,9 +91,13 @@ class LiveGallery {
   std::vector<std::unique_ptr<Job>> jobs_;
   std::vector<std::unique_ptr<ListenerChain>> chains_;
 
+  std::mutex catalogue_mutex_;  // held while the catalogue is written or synced
+  CatalogueAppender catalogue_;
+  bool sync_failing_ = false;
+  CatalogueSync catalogue_sync_;
+
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  CatalogueAppender catalogue_;
   std::vector<std::string> lines_;
   std::vector<SearchStats> counts_;  // each search's, as of its latest find
   std::uint64_t added_ = 0;          // finds added so far

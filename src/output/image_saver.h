@@ -2,16 +2,25 @@
 // Where the images of a find are written. The search hands over a copy of
 // its screen and goes on at once; the saver writes the PCX file (and any
 // PNG copy, and any further files made from the same screen) and then says
-// how it went, on the thread that wrote them. The saves handed over under
-// one key are written, and reported, in the order they were handed over.
+// how it went. The saves handed over under one key are written, and
+// reported, in the order they were handed over.
+//
+// A save is written in two steps: staged (its files encoded and written
+// under temporary names, on any thread) and committed (their data synced,
+// each renamed into place, their folders synced), many saves' files in one
+// commit. A save is reported only once its files are committed, so what
+// its report writes (a line of a catalogue) never names a file that a crash
+// could still take back.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "output/atomic_file.h"
 #include "output/png_file.h"
 #include "platform/screen.h"
 
@@ -28,10 +37,25 @@ struct ImageSaveResult {
   std::vector<Extra> extras;  // one per ImageSave::extras, in their order
 };
 
+// What the reports of saves write to (a catalogue, say): synced once after
+// each commit's saves are reported rather than once a save.
+class SyncPoint {
+ public:
+  virtual ~SyncPoint() = default;
+  virtual void Sync() = 0;
+};
+
 struct ImageSave {
   struct Png {
     std::filesystem::path path;
     PngTexts texts;
+  };
+  // A further file made from the same screen: `write` puts its bytes into
+  // `file` (open, committed with the save's other files) and says whether
+  // it could, with the reason when not.
+  struct Extra {
+    std::filesystem::path path;
+    std::function<bool(const Screen&, AtomicFile& file, std::string& error)> write;
   };
   ImageSave(Screen screen_in, std::filesystem::path pcx_in, std::optional<Png> png_in = std::nullopt)
       : screen(std::move(screen_in)), pcx(std::move(pcx_in)), png(std::move(png_in)) {}
@@ -39,14 +63,46 @@ struct ImageSave {
   Screen screen;             // a snapshot of the screen to save
   std::filesystem::path pcx;  // the PCX file of the whole screen
   std::optional<Png> png;     // an 8-bit indexed PNG copy of the same screen
-  // Further files made from the same screen, written after the PCX and the
-  // PNG, in this order: each writes its file (atomically) and says whether
-  // it did, with the reason when not.
-  std::vector<std::function<bool(const Screen&, std::string& error)>> extras;
-  // Called once the files are written or have failed.
+  std::vector<Extra> extras;  // written after the PCX and the PNG, in this order
+  // Called once the files are committed or have failed.
   std::function<void(const ImageSaveResult&)> done;
+  // Synced after `done` (and the others of its commit) has been called.
+  SyncPoint* sync_after = nullptr;
   unsigned key = 0;  // saves of one key keep their order
 };
+
+// A save whose files are written under their temporary names and sealed,
+// waiting for its commit. It holds no screen.
+class StagedSave {
+ public:
+  StagedSave() = default;
+  StagedSave(StagedSave&&) noexcept = default;
+  StagedSave& operator=(StagedSave&&) noexcept = default;
+
+  // As far as known: what failed while staging (the rest once committed).
+  const ImageSaveResult& result() const { return result_; }
+
+ private:
+  friend StagedSave StageImageSave(const ImageSave& save);
+  friend void CommitSaves(std::span<StagedSave> saves);
+  enum class Slot { kPcx, kPng, kExtra };
+  struct File {
+    AtomicFile file;
+    Slot slot;
+    std::size_t extra = 0;
+  };
+  std::vector<File> files_;
+  ImageSaveResult result_;
+  std::function<void(const ImageSaveResult&)> done_;
+  SyncPoint* sync_after_ = nullptr;
+};
+
+// Encodes and writes the files of `save` under their temporary names.
+StagedSave StageImageSave(const ImageSave& save);
+// Commits the files of all `saves` together, then reports each in order
+// (a PCX file that failed is warned about on stderr) and syncs each of
+// their sync points once.
+void CommitSaves(std::span<StagedSave> saves);
 
 // Writes `save` now, on this thread, and calls its `done`.
 ImageSaveResult WriteImageSave(const ImageSave& save);

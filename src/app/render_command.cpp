@@ -52,17 +52,21 @@ struct RenderArgs {
   double brightness = 0;  // 0: relative to the densest cell
   std::string background = "000000";
   double estimator = 0;
+  std::string frame = "99.5";
 };
 
 const char* const kFooter = R"(
 The picture: the orbit of CODE by the search's own rules (a map is drawn only
 while the point and its shadow point differ, exactly as the search does),
 from the search's standard start, split into independent chains that each
-leave out their first 1000 points. The frame is fitted to the box of the
-points the search would have plotted (iterations 1001 to 201001 of the
-measurement below): square pixels, the box centred with a margin of 5 %, or
-with --stretch the search screen's window (box plus 10 % on each side, x and
-y scaled apart). Every pixel (every cell, with --supersample) counts its
+leave out their first 1000 points. The frame is fitted to the box that
+holds the bulk of the points the search would have plotted (iterations 1001
+to 201001 of the measurement below): --frame P keeps P % of them (99.5 by
+default), each side of the box cutting off as many, so that the rays of an
+attractor that reaches far out from a small core run off the edges;
+--frame all keeps every one. Square pixels, the box centred with a margin of
+5 %, or with --stretch the search screen's window (box plus 10 % on each
+side, x and y scaled apart). Every pixel (every cell, with --supersample) counts its
 points and sums their colours. The colour of a point: with --colour run
 (the default) the search's run colour, with --colour map a colour
 coordinate c in [0, 1] that each map moves toward its own end, c <- s x ci +
@@ -143,6 +147,11 @@ int RunRender(const RenderArgs& args) {
     return UsageError("render: --background must be a colour RRGGBB in hex, such as 102040, or \"transparent\", "
                       "not \"" + args.background + "\"");
   }
+  const std::optional<double> frame_share = ParseFrameShare(args.frame);
+  if (!frame_share) {
+    return UsageError("render: --frame must be \"all\" or a percentage above 0 and at most 100, such as 99.5, "
+                      "not \"" + args.frame + "\"");
+  }
   // Whether the file can be made at all, before the work.
   if (!UsableOutputFile(output, why)) return UsageError("render: --output: " + why);
   if (!HasExtension(args.output, ".png")) {
@@ -156,7 +165,7 @@ int RunRender(const RenderArgs& args) {
   const auto start = std::chrono::steady_clock::now();
   const std::array<double, 13> coef = *CoefficientsOf(args.code);
 
-  const OrbitMeasurement measurement = MeasureOrbit(coef, Random::ForStream(args.seed, 0));
+  const OrbitMeasurement measurement = MeasureOrbit(coef, Random::ForStream(args.seed, 0), *frame_share);
   if (measurement.escaped) {
     std::fprintf(stderr, "ifs-search: render: the orbit of %s escapes (iteration %" PRIu64
                          "): there is no attractor to draw\n",
@@ -177,12 +186,11 @@ int RunRender(const RenderArgs& args) {
   request.map_colouring = map_colouring;
   request.colour_speed = args.colour_speed;
   request.cancel = &interrupted.raised();
-  const OrbitBox box{measurement.xmin, measurement.xmax, measurement.ymin, measurement.ymax};
 
   RenderedImage image;
   ProgressBar bar(args.points);
   try {
-    image = RenderImage(request, box, [&bar](std::uint64_t done) { bar.Update(done); });
+    image = RenderImage(request, measurement.frame, [&bar](std::uint64_t done) { bar.Update(done); });
   } catch (const std::bad_alloc&) {
     bar.Finish();
     std::fprintf(stderr, "ifs-search: render: not enough memory for %" PRIu64 " cells\n", cells);
@@ -278,6 +286,10 @@ void AddRenderCommand(CLI::App& app, Action& action) {
       ->capture_default_str()
       ->check(CLI::Range(0u, 1024u));
   sub->add_option("--seed", args->seed, "Seed of the random streams (fixed default: the same bytes every run)")
+      ->capture_default_str();
+  sub->add_option("--frame", args->frame,
+                  "Frame the box that holds P % of the orbit's points (each side cutting off as many), or all of "
+                  "them")
       ->capture_default_str();
   sub->add_flag("--stretch", args->stretch, "Fill the frame in both directions, as the search screen does");
   sub->add_option("--depth", args->depth, "Bits per sample: 8 or 16")

@@ -29,6 +29,10 @@ Inspection RunInspection(SearchState& s, Random& rng, Screen* screen, const Insp
       if (s.x > result.plot_xmax) result.plot_xmax = s.x;
       if (s.y < result.plot_ymin) result.plot_ymin = s.y;
       if (s.y > result.plot_ymax) result.plot_ymax = s.y;
+      if (options.plotted != nullptr) {
+        options.plotted->x.push_back(s.x);
+        options.plotted->y.push_back(s.y);
+      }
     }
     const Judgement j = EstimateAndJudge(s, rng, options.thresholds);
     result.iterations = std::uint64_t(s.n);

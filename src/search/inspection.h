@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/screen.h"
 #include "state/random.h"
@@ -13,10 +14,16 @@
 
 namespace ifs {
 
+// The points the search plots (iterations 1001 on), in the order plotted.
+struct PlottedPoints {
+  std::vector<double> x, y;
+};
+
 struct InspectionOptions {
   bool reject = true;           // apply the dimension and Lyapunov test
   Thresholds thresholds;        // with these bounds
   std::uint64_t max_iterations = 0;  // 0: until accepted (or ended)
+  PlottedPoints* plotted = nullptr;  // when set, gets the plotted points
 };
 
 struct Inspection {

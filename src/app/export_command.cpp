@@ -41,7 +41,11 @@ framed as `ifs-search render CODE --size WxH` frames its poster (the same
 --seed and --frame give the same box), y turned the other way up as flame renderers
 have it, so that both draw the same picture the same way up. The palette is
 embedded (256 entries, upper-case hex); the flame's name is the code, its
-code, lyapunov and dimension attributes the search's estimates.
+code, lyapunov and dimension attributes the search's estimates. Flame
+renderers divide a point's exposure by the frame's area in the plane, so the
+brightness is 4 x max(1, area / 20): a point counts for as much as in a frame
+of 20 square units at brightness 4, and the picture comes out about as lit as
+the poster.
 
 Render it with `flam3-render < FILE.flam3` (Debian's flam3-utils: the
 picture goes to 00000.png, or to $out), or open it in a flame editor.)";
@@ -91,6 +95,7 @@ int RunExport(const ExportArgs& args) {
   g.coef = coef;
   g.p1 = s.p1;
   g.frame = FitFrame(m.frame, width, height, false);
+  g.brightness = ExposedBrightness(g.frame);
   g.colour_speed = args.colour_speed;
   g.palette = palette->entries;
   const std::string xml = FlameXml(g);

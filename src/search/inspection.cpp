@@ -38,7 +38,10 @@ Inspection RunInspection(SearchState& s, Random& rng, Screen* screen, const Insp
     result.iterations = std::uint64_t(s.n);
     if (j.accept) {
       result.verdict = Inspection::Verdict::kAccepted;
-      if (screen != nullptr) DrawResultCaption(*screen, s.code);
+      if (screen != nullptr) {
+        result.form = MeasureForm(s, *screen);
+        DrawResultCaption(*screen, s.code);
+      }
     } else if (j.degenerate) {
       result.verdict = Inspection::Verdict::kRejected;  // with or without the test
       result.reason = std::string(j.reason());

@@ -4,10 +4,12 @@
 // without the rejection tests, and what became of it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/screen.h"
+#include "search/form_measures.h"
 #include "state/random.h"
 #include "state/search_state.h"
 #include "steps/judgement.h"
@@ -37,6 +39,9 @@ struct Inspection {
   // Box of the points the search plots (iterations 1001 on); empty
   // (min > max) when there are none.
   double plot_xmin = 1, plot_xmax = -1, plot_ymin = 1, plot_ymax = -1;
+  // For kAccepted on a screen: the find's form, measured as the search
+  // measures it at its acceptance.
+  std::optional<FormMeasures> form;
 };
 
 std::string VerdictName(Inspection::Verdict verdict);

@@ -285,7 +285,7 @@ void AddSearchOptions(CLI::App& app, Action& action) {
   auto o = std::make_shared<SearchCommandOptions>();
   app.add_option("--seed", o->seed, "Seed of the random generator (default: the seconds since midnight); "
                                     "the seed in use is always reported, so any run can be repeated")
-      ->check(WholeNumber(0));
+      ->check(SeedNumber());
   app.add_option("--count", o->count, "End after N accepted attractors")->check(WholeNumber(1));
   app.add_option("--output", o->output, "Folder for the images (default: the current folder); made if missing");
   app.add_flag("--png", o->png,

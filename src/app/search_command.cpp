@@ -23,6 +23,7 @@
 #include "app/search_threads.h"
 #include "app/terminal_lines.h"
 #include "app/watching.h"
+#include "gallery/thumbnail.h"
 #include "output/queued_image_saver.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -252,6 +253,7 @@ int RunSearchCommand(const SearchCommandOptions& options) {
   Thresholds bounds;
   if (!PickedThresholds(o.picks, bounds, why)) return UsageError(why);
   if (!UsableOutputFolder(o.output, why)) return UsageError(why);
+  if (o.gallery && ThumbFolderInTheWay(o.output, why)) return UsageError(why);
   const std::vector<PlannedSearch> plan = PlanSearches(o.count, jobs, shard);
 
   // Before any thread exists, so that every thread keeps the signals blocked.

@@ -11,7 +11,7 @@
 #include <new>
 #include <type_traits>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 
 namespace ifs {
 namespace {

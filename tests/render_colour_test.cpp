@@ -15,7 +15,7 @@
 #include <set>
 #include <vector>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "poster/density_estimate.h"
 #include "poster/flame_genome.h"
 #include "poster/poster_palette.h"

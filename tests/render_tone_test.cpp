@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "poster/render_accumulator.h"
 #include "poster/render_image.h"
 #include "poster/tone_map.h"

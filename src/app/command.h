@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "search/picks.h"
+
 namespace CLI {
 class App;
 }
@@ -24,6 +26,10 @@ int UsageError(const std::string& message);
 // A command ended by a signal: "ifs-search: <command>: interrupted by
 // <signal>" on stderr, and the status that says so, 128 + the signal.
 int Interrupted(const std::string& command, int signal);
+
+// --min-dimension and --max-lyapunov, the picks (search/picks.h), on the
+// search and on inspect.
+void AddPicks(CLI::App& app, Picks& picks);
 
 // Registration of the subcommands: each adds itself to `app` and, when it
 // is the one given, sets `action`.

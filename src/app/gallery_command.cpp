@@ -8,7 +8,7 @@
 
 #include "app/command.h"
 #include "app/number_check.h"
-#include "app/picks.h"
+#include "search/picks.h"
 #include "gallery/gallery_names.h"
 #include "gallery/gallery_rebuild.h"
 #include "platform/signal_watch.h"
@@ -20,7 +20,7 @@ namespace {
 struct GalleryOptions {
   std::string folder;
   std::vector<std::string> records;
-  PicksOptions picks;
+  Picks picks;
   unsigned jobs = 0;
 };
 

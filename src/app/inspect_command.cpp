@@ -11,15 +11,15 @@
 #include "app/number_check.h"
 #include "output/json.h"
 #include "app/output_folder.h"
-#include "display/captions.h"
-#include "display/palette.h"
-#include "display/plot.h"
+#include "drawing/captions.h"
+#include "drawing/palette.h"
+#include "drawing/plot_window.h"
 #include "output/pcx_file.h"
 #include "output/png_file.h"
 #include "platform/clock.h"
 #include "state/code.h"
-#include "app/picks.h"
-#include "app/search_plan.h"
+#include "search/picks.h"
+#include "plan/search_plan.h"
 #include "platform/signal_watch.h"
 #include "platform/visible_text.h"
 #include "search/inspection.h"
@@ -42,7 +42,7 @@ struct InspectOptions {
   std::uint64_t candidates = kDefaultReplayCandidates;
   std::optional<std::string> image;
   bool json = false;
-  PicksOptions picks;
+  Picks picks;
 };
 
 int RunInspect(const InspectOptions& o) {
@@ -160,7 +160,7 @@ void AddInspectCommand(CLI::App& app, Action& action) {
                   "With --stream: give up when the code is not among the first N candidates")
       ->capture_default_str()
       ->check(WholeNumber(1));
-  AddPicksOptions(*sub, o->picks);
+  AddPicks(*sub, o->picks);
   sub->add_option("--image", o->image, "Write the 800 x 600 picture with its caption to FILE (.pcx or .png)");
   sub->add_flag("--json", o->json, "One JSON object: code, verdict, iterations, lyapunov, dimension, ...");
   sub->callback([&action, o] { action = [o] { return RunInspect(*o); }; });

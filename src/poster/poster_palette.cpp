@@ -14,7 +14,7 @@
 #include <new>
 #include <type_traits>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "platform/visible_text.h"
 
 namespace ifs {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "poster/render_accumulator.h"
 #include "poster/render_frame.h"
 #include "poster/render_chain.h"

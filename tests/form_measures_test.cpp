@@ -10,8 +10,7 @@
 #include <numeric>
 #include <vector>
 
-#include "display/palette.h"
-#include "display/plot.h"
+#include "drawing/palette.h"
 #include "platform/font_8x14.h"
 #include "poster/render_measure.h"
 #include "search/form_measures.h"

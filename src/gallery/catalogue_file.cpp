@@ -52,7 +52,7 @@ bool CatalogueAppender::Append(std::string_view line, std::string& why) {
   return true;
 }
 
-bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueEntry>& entries, std::string& why) {
+bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<Find>& entries, std::string& why) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     why = path.string() + " cannot be read: " + std::strerror(errno);
@@ -69,7 +69,7 @@ bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueE
     const std::size_t end = text.find('\n', at);
     const std::string_view line = std::string_view(text).substr(at, end == std::string::npos ? end : end - at);
     std::string reason;
-    CatalogueEntry entry;
+    Find entry;
     if (end == std::string::npos) {
       why = path.string() + " line " + std::to_string(number) + " is cut off (no newline at its end)";
       return false;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gallery/catalogue_entry.h"
+#include "search/find_lines.h"
 
 namespace ifs {
 
@@ -37,6 +37,6 @@ class CatalogueAppender {
 
 // Every line of the catalogue at `path`, in order; false with the reason
 // (naming the line) when it cannot be read or a line is not a find.
-bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueEntry>& entries, std::string& why);
+bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<Find>& entries, std::string& why);
 
 }  // namespace ifs

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/visible_text.h"
+
 namespace ifs::app {
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "ifs-search: %s\n", message.c_str());
+  std::fprintf(stderr, "ifs-search: %s\n", Visible(message).c_str());
   return kExitUsage;
 }
 

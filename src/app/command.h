@@ -19,7 +19,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;  // bad input: nothing was searched or written
 
-// Prints "ifs-search: <message>" on stderr and returns kExitUsage.
+// Prints "ifs-search: <message>" on stderr, on one line (Visible), and
+// returns kExitUsage.
 int UsageError(const std::string& message);
 
 // A command ended by a signal: "ifs-search: <command>: interrupted by

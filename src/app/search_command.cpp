@@ -24,6 +24,7 @@
 #include "plan/thread_shares.h"
 #include "app/terminal_lines.h"
 #include "app/watching.h"
+#include "gallery/thumbnail.h"
 #include "output/queued_image_saver.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -231,6 +232,7 @@ int RunSearchCommand(const SearchCommandOptions& options) {
   Thresholds bounds;
   if (!PickedThresholds(o.picks, bounds, why)) return UsageError(why);
   if (!UsableOutputFolder(o.output, why)) return UsageError(why);
+  if (o.gallery && ThumbFolderInTheWay(o.output, why)) return UsageError(why);
   const std::vector<PlannedSearch> plan = PlanSearches(o.count, jobs, shard);
 
   // Before any thread exists, so that every thread keeps the signals blocked.
@@ -265,7 +267,7 @@ void AddSearchOptions(CLI::App& app, Action& action) {
   auto o = std::make_shared<SearchCommandOptions>();
   app.add_option("--seed", o->seed, "Seed of the random generator (default: the seconds since midnight); "
                                     "the seed in use is always reported, so any run can be repeated")
-      ->check(WholeNumber(0));
+      ->check(SeedNumber());
   app.add_option("--count", o->count, "End after N accepted attractors")->check(WholeNumber(1));
   app.add_option("--output", o->output, "Folder for the images (default: the current folder); made if missing");
   app.add_flag("--png", o->png,

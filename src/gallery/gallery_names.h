@@ -25,6 +25,8 @@ std::string DataScriptName(const Shard& source);  // "gallery-data[-I-of-N].js"
 
 // The source whose catalogue is named `file_name`, if it is one.
 std::optional<Shard> SourceOfCatalogue(std::string_view file_name);
+// The source whose data script is named `file_name`, if it is one.
+std::optional<Shard> SourceOfDataScript(std::string_view file_name);
 
 // "thumbs/<code>.png": the thumbnail's path in the folder.
 std::string ThumbPath(std::string_view code);

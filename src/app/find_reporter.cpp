@@ -42,10 +42,12 @@ bool FindReporter::OnAccepted(SearchContext& ctx) {
 void FindReporter::OnSaved(const Find& find, const ImageSaveResult& result) {
   const std::string file = result.pcx == 1 ? find.file : "";
   const std::string png = options_.png && result.png ? PngFileName(find.code) : "";
-  if (!result.png_error.empty()) {
-    lines_.Message("ifs-search: could not save " + (options_.output_dir / PngFileName(find.code)).string() + ": " +
-                   result.png_error);
-  }
+  // The writer thread's failures, through the lines' lock as every other line.
+  const auto failed = [this](const std::string& name, const std::string& why) {
+    lines_.Message("ifs-search: could not save " + (options_.output_dir / name).string() + ": " + why);
+  };
+  if (result.pcx == 0) failed(find.file, result.pcx_error);
+  if (!result.png_error.empty()) failed(PngFileName(find.code), result.png_error);
   if (options_.json) {
     JsonObject o;
     o.Add("code", find.code).Add("file", file);

@@ -10,13 +10,13 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "app/command.h"
 #include "output/json.h"
 #include "app/poster_options.h"
 #include "poster/density_estimate.h"
 #include "app/output_folder.h"
+#include "platform/cores.h"
 #include "platform/signal_watch.h"
 #include "poster/render_image.h"
 #include "poster/tone_map.h"
@@ -152,7 +152,7 @@ int RunRender(const RenderArgs& args) {
 
   SignalWatch signals;  // before any thread
   SignalFlag interrupted(signals);
-  const unsigned jobs = args.jobs > 0 ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = args.jobs > 0 ? args.jobs : UsableCores();
   const auto start = std::chrono::steady_clock::now();
   const std::array<double, 13> coef = *CoefficientsOf(args.code);
 
@@ -274,7 +274,7 @@ void AddRenderCommand(CLI::App& app, Action& action) {
   sub->add_option("--gamma", args->gamma, "Gamma of the brightness curve (0.1 to 10)")
       ->capture_default_str()
       ->check(CLI::Range(0.1, 10.0));
-  sub->add_option("--jobs", args->jobs, "Threads; 0 for one per core. The image does not depend on it")
+  sub->add_option("--jobs", args->jobs, "Threads; 0 for one per core this process may use. The image does not depend on it")
       ->capture_default_str()
       ->check(CLI::Range(0u, 1024u));
   sub->add_option("--seed", args->seed, "Seed of the random streams (fixed default: the same bytes every run)")

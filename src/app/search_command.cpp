@@ -21,6 +21,7 @@
 #include "app/search_gallery.h"
 #include "app/search_plan.h"
 #include "app/search_threads.h"
+#include "platform/cores.h"
 #include "app/terminal_lines.h"
 #include "app/watching.h"
 #include "output/queued_image_saver.h"

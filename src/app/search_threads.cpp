@@ -1,7 +1,5 @@
 #include "app/search_threads.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <span>
 
@@ -9,13 +7,6 @@
 #include "search/search_lanes.h"
 
 namespace ifs::app {
-
-unsigned UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return std::max(1u, std::thread::hardware_concurrency());
-  return unsigned(std::max(1, CPU_COUNT(&set)));
-}
 
 unsigned FastestJobs(unsigned cores, bool lanes) { return lanes ? cores * unsigned(kSearchLanes) : cores; }
 

@@ -4,9 +4,8 @@
 // packed onto min(searches, cores) threads, more only where a thread would
 // hold more than a kernel's lanes, each thread running its share side by
 // side; with the engine's steps (--engine-steps) each search has a thread
-// of its own, as RunSearch. Cores are the CPUs this process may run on:
-// its affinity mask, which taskset, a batch system or a container's
-// cpuset may have made smaller than the machine.
+// of its own, as RunSearch. Cores are the CPUs this process may run on
+// (UsableCores, platform/cores.h).
 
 #include <atomic>
 #include <thread>
@@ -15,9 +14,6 @@
 #include "search/search_context.h"
 
 namespace ifs::app {
-
-// The CPUs in this process's affinity mask (at least 1).
-unsigned UsableCores();
 
 // --jobs 0: the searches that make the machine fastest, a kernel's lanes
 // on every usable core with the lanes, one per core without.

@@ -418,6 +418,20 @@ class Inspect(unittest.TestCase):
                 self.assertEqual(check.stdout.split(), ["800", "600", "P"])
 
 
+class Cores(unittest.TestCase):
+    """--jobs 0 is one thread per CPU this process may use (its affinity mask,
+    as taskset or a cpuset leaves it), for render as for the search."""
+
+    def test_render_jobs_0_follows_the_affinity_mask(self):
+        cpus = sorted(os.sched_getaffinity(0))[:2]
+        with tempfile.TemporaryDirectory() as d:
+            p = subprocess.run([BINARY, "render", "aRHRRMMHHRHWM", "-o", os.path.join(d, "p.png"), "--size", "80x60",
+                                "--points", "100000", "--jobs", "0"], stdin=subprocess.DEVNULL, capture_output=True,
+                               text=True, timeout=120, preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(" %d threads, " % len(cpus), p.stderr)
+
+
 class BadInput(unittest.TestCase):
     CASES = [
         ["inspect", "bad"],

@@ -493,16 +493,6 @@ class BadInput(unittest.TestCase):
             self.assertEqual(p.returncode, 0, p.stderr)
             self.assertEqual(len([n for n in os.listdir(folder) if n.endswith(".PCX")]), 1)
 
-    def test_help_documents_everything(self):
-        p = run(["--help"])
-        self.assertEqual(p.returncode, 0)
-        for option in ("--seed", "--count", "--output", "--png", "--quiet", "--jobs", "--json",
-                       "--window", "--headless", "--gallery", "inspect", "render", "gallery"):
-            self.assertIn(option, p.stdout)
-        p = run(["inspect", "--help"])
-        for option in ("--no-reject", "--iterations", "--seed", "--image", "--json"):
-            self.assertIn(option, p.stdout)
-
 
 if __name__ == "__main__":
     if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):

@@ -9,10 +9,13 @@
 #include <string>
 
 #include "app/command.h"
+#include "app/file_extension.h"
+#include "app/number_check.h"
 #include "app/output_folder.h"
 #include "app/poster_options.h"
 #include "output/atomic_file.h"
 #include "platform/signal_watch.h"
+#include "platform/visible_text.h"
 #include "poster/flame_genome.h"
 #include "poster/render_frame.h"
 #include "poster/render_measure.h"
@@ -46,27 +49,24 @@ Render it with `flam3-render < FILE.flam3` (Debian's flam3-utils: the
 picture goes to 00000.png, or to $out), or open it in a flame editor.)";
 
 int RunExport(const ExportArgs& args) {
-  if (!IsValidCode(args.code)) {
-    return UsageError("export: CODE must be \"a\" followed by 12 letters from A to Y, not \"" + args.code + "\"");
-  }
+  // A signal ends it as it ends every command (the palette file's reading
+  // included), before the file is begun.
+  SignalWatch signals;
+  SignalFlag interrupted(signals);
   std::uint32_t width = 0, height = 0;
-  if (!ParseSize(args.size, width, height)) {
-    return UsageError("export: --size must be WIDTHxHEIGHT in pixels, such as 2400x1800, not \"" + args.size + "\"");
-  }
-  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
-    return UsageError("export: --size " + args.size + ": each side must be 1 to " + std::to_string(kMaxSide) +
-                      " pixels");
-  }
   std::string why;
-  const std::optional<PosterPalette> palette = ChoosePalette(args.palette, args.palette_file, true, why);
+  std::optional<PosterPalette> palette;
+  if (PosterCode(args.code, why) && PosterSize(args.size, width, height, why)) {
+    palette = ChoosePalette(args.palette, args.palette_file, true, why, &interrupted.raised());
+  }
+  if (signals.Wait(0)) return Interrupted("export", signals.Signal());
   if (!palette) return UsageError("export: " + why);
   const std::filesystem::path output(args.output);
   if (!UsableOutputFile(output, why)) return UsageError("export: --output: " + why);
   if (!HasExtension(args.output, ".flam3") && !HasExtension(args.output, ".flame")) {
-    return UsageError("export: --output " + args.output + ": a genome is written as *.flam3 (or *.flame)");
+    return UsageError("export: --output " + Quoted(args.output) + ": a genome is written as *.flam3 (or *.flame)");
   }
 
-  SignalWatch signals;  // a signal ends it as it ends every command, before the file is begun
   const std::array<double, 13> coef = *CoefficientsOf(args.code);
   const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(args.seed, 0));
   if (m.escaped) {
@@ -90,11 +90,11 @@ int RunExport(const ExportArgs& args) {
   if (signals.Wait(0)) return Interrupted("export", signals.Signal());
   std::string error;
   if (!WriteFileAtomically(output, std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()), error)) {
-    std::fprintf(stderr, "ifs-search: export: cannot write %s: %s\n", args.output.c_str(), error.c_str());
+    std::fprintf(stderr, "ifs-search: export: cannot write %s: %s\n", Quoted(args.output).c_str(), error.c_str());
     return kExitFailure;
   }
   std::fprintf(stderr, "ifs-search: %s -> %s, %u x %u, Lyapunov %.6f, dimension %.6f\n", args.code.c_str(),
-               args.output.c_str(), width, height, m.lyap, m.dim);
+               Visible(args.output).c_str(), width, height, m.lyap, m.dim);
   return kExitOk;
 }
 
@@ -115,9 +115,10 @@ void AddExportCommand(CLI::App& app, Action& action) {
   sub->add_option("--colour-speed", args->colour_speed,
                   "How far each map moves the colour coordinate toward its end (0 to 1)")
       ->capture_default_str()
-      ->check(CLI::Range(0.0, 1.0));
+      ->check(RealRange(0.0, 1.0));
   sub->add_option("--seed", args->seed, "Seed of the measurement that frames the picture (as render's --seed)")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(SeedNumber());
   sub->callback([args, &action] { action = [args] { return RunExport(*args); }; });
 }
 

@@ -40,7 +40,11 @@ using Clock = std::chrono::steady_clock;
 class DropImages final : public ifs::ImageSaver {
  public:
   std::int16_t Save(ifs::ImageSave save) override {
-    if (save.done) save.done(ifs::ImageSaveResult{1, false, {}, {}});
+    if (save.done) {
+      ifs::ImageSaveResult result;
+      result.pcx = 1;
+      save.done(result);
+    }
     return 1;
   }
 };

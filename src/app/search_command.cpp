@@ -267,6 +267,7 @@ int RunSearchCommand(const SearchCommandOptions& options) {
                          : std::to_string(cores) + " cores, the engine's steps"));
   }
   lines.Message(SeedNote(seed, jobs, shard, o.picks));
+  if (const std::string swept = ClearStaleTemporaries(o.output); !swept.empty()) lines.Message(swept);
   std::unique_ptr<LiveGallery> gallery;
   if (o.gallery) gallery = StartSearchGallery({o.output, seed, jobs, shard, plan, o.count, o.picks}, lines);
 

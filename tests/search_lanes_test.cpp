@@ -216,8 +216,9 @@ class Quota final : public SearchListener {
  public:
   explicit Quota(unsigned quota) : quota_(quota) {}
   bool OnAccepted(SearchContext& ctx) override {
-    finds.push_back({ctx.s.code, ctx.s.fname, ctx.s.lyap, ctx.s.dim, ctx.stats.candidates, IterationsSoFar(ctx) + 1,
-                     ctx.seed, ctx.options.stream});
+    finds.push_back({.code = ctx.s.code, .file = ctx.s.fname, .lyapunov = ctx.s.lyap, .dimension = ctx.s.dim,
+                     .candidate = ctx.stats.candidates, .iterations = IterationsSoFar(ctx) + 1, .seed = ctx.seed,
+                     .stream = ctx.options.stream});
     return ctx.stats.accepted < quota_;
   }
   std::vector<Find> finds;

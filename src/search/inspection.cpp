@@ -32,15 +32,16 @@ Inspection RunInspection(SearchState& s, Random& rng, Screen* screen, const Insp
     }
     const Judgement j = EstimateAndJudge(s, rng, options.thresholds);
     result.iterations = std::uint64_t(s.n);
-    if (j.accept) {
+    const Ending ending = j.ending();
+    if (ending == Ending::kAccepted) {
       result.verdict = Inspection::Verdict::kAccepted;
       if (screen != nullptr) DrawResultCaption(*screen, s.code);
-    } else if (j.degenerate) {
+    } else if (ending == Ending::kDegenerate) {
       result.verdict = Inspection::Verdict::kRejected;  // with or without the test
       result.reason = std::string(j.reason());
-    } else if (j.escaped) {
+    } else if (ending == Ending::kEscaped) {
       result.verdict = Inspection::Verdict::kEscaped;
-    } else if (options.reject && j.rejected()) {
+    } else if (options.reject && ByTheTest(ending)) {
       result.verdict = Inspection::Verdict::kRejected;
       result.reason = std::string(j.reason());
     }

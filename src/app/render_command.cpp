@@ -11,7 +11,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "app/command.h"
 #include "app/file_extension.h"
@@ -20,6 +19,7 @@
 #include "app/poster_options.h"
 #include "output/json.h"
 #include "output/png_file.h"
+#include "platform/cores.h"
 #include "platform/signal_watch.h"
 #include "platform/visible_text.h"
 #include "poster/density_estimate.h"
@@ -165,7 +165,7 @@ bool PlanPoster(const RenderArgs& args, const std::atomic<bool>& stop, PosterPla
     return false;
   }
   plan.coef = *CoefficientsOf(args.code);
-  plan.jobs = args.jobs > 0 ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
+  plan.jobs = args.jobs > 0 ? args.jobs : UsableCores();
   return true;
 }
 
@@ -342,7 +342,7 @@ void AddRenderCommand(CLI::App& app, Action& action) {
   sub->add_option("--gamma", args->gamma, "Gamma of the brightness curve (0.1 to 10)")
       ->capture_default_str()
       ->check(RealRange(0.1, 10.0));
-  sub->add_option("--jobs", args->jobs, "Threads; 0 for one per core. The image does not depend on it")
+  sub->add_option("--jobs", args->jobs, "Threads; 0 for one per core this process may use. The image does not depend on it")
       ->capture_default_str()
       ->check(WholeNumber(0))
       ->check(CLI::Range(0u, 1024u));

@@ -22,6 +22,7 @@
 #include "plan/search_plan.h"
 #include "app/search_threads.h"
 #include "plan/thread_shares.h"
+#include "platform/cores.h"
 #include "app/terminal_lines.h"
 #include "app/watching.h"
 #include "gallery/thumbnail.h"

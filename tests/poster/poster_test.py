@@ -27,8 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import peers  # noqa: E402
 
 if peers.missing("pillow"):
-    print("skipped: " + peers.missing("pillow"))
-    sys.exit(77)
+    peers.skip_all(peers.missing("pillow"))
 from PIL import Image  # noqa: E402
 
 BINARY = os.environ.get("IFS_SEARCH", "ifs-search")

@@ -9,10 +9,13 @@
 #include <string>
 
 #include "app/command.h"
+#include "app/file_extension.h"
+#include "app/number_check.h"
 #include "app/output_folder.h"
 #include "app/poster_options.h"
 #include "output/atomic_file.h"
 #include "platform/signal_watch.h"
+#include "platform/visible_text.h"
 #include "poster/flame_genome.h"
 #include "poster/render_frame.h"
 #include "poster/render_measure.h"
@@ -30,6 +33,7 @@ struct ExportArgs {
   std::string palette_file = kDefaultPaletteFile;
   double colour_speed = 0.5;
   std::uint64_t seed = 1;
+  std::string frame = "99.5";
 };
 
 const char* const kFooter = R"(
@@ -37,38 +41,45 @@ The genome: the two maps of CODE as plain affine transforms (linear="1"),
 weighted by the search's probabilities p1 and 1 - p1, with the colour
 coordinates 0 and 1 and the colour speed (as color_speed and as symmetry),
 framed as `ifs-search render CODE --size WxH` frames its poster (the same
---seed gives the same box), y turned the other way up as flame renderers
+--seed and --frame give the same box), y turned the other way up as flame renderers
 have it, so that both draw the same picture the same way up. The palette is
 embedded (256 entries, upper-case hex); the flame's name is the code, its
-code, lyapunov and dimension attributes the search's estimates.
+code, lyapunov and dimension attributes the search's estimates. Flame
+renderers divide a point's exposure by the frame's area in the plane, so the
+brightness is 4 x max(1, area / 20): a point counts for as much as in a frame
+of 20 square units at brightness 4, and the picture comes out about as lit as
+the poster.
 
 Render it with `flam3-render < FILE.flam3` (Debian's flam3-utils: the
 picture goes to 00000.png, or to $out), or open it in a flame editor.)";
 
 int RunExport(const ExportArgs& args) {
-  if (!IsValidCode(args.code)) {
-    return UsageError("export: CODE must be \"a\" followed by 12 letters from A to Y, not \"" + args.code + "\"");
-  }
+  // A signal ends it as it ends every command (the palette file's reading
+  // included), before the file is begun.
+  SignalWatch signals;
+  SignalFlag interrupted(signals);
   std::uint32_t width = 0, height = 0;
-  if (!ParseSize(args.size, width, height)) {
-    return UsageError("export: --size must be WIDTHxHEIGHT in pixels, such as 2400x1800, not \"" + args.size + "\"");
-  }
-  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
-    return UsageError("export: --size " + args.size + ": each side must be 1 to " + std::to_string(kMaxSide) +
-                      " pixels");
-  }
   std::string why;
-  const std::optional<PosterPalette> palette = ChoosePalette(args.palette, args.palette_file, true, why);
+  std::optional<PosterPalette> palette;
+  if (PosterCode(args.code, why) && PosterSize(args.size, width, height, why)) {
+    palette = ChoosePalette(args.palette, args.palette_file, true, why, &interrupted.raised());
+  }
+  if (signals.Wait(0)) return Interrupted("export", signals.Signal());
   if (!palette) return UsageError("export: " + why);
   const std::filesystem::path output(args.output);
   if (!UsableOutputFile(output, why)) return UsageError("export: --output: " + why);
   if (!HasExtension(args.output, ".flam3") && !HasExtension(args.output, ".flame")) {
-    return UsageError("export: --output " + args.output + ": a genome is written as *.flam3 (or *.flame)");
+    return UsageError("export: --output " + Quoted(args.output) + ": a genome is written as *.flam3 (or *.flame)");
   }
 
-  SignalWatch signals;  // a signal ends it as it ends every command, before the file is begun
+  const std::optional<double> frame_share = ParseFrameShare(args.frame);
+  if (!frame_share) {
+    return UsageError("export: --frame must be \"all\" or a percentage above 0 and at most 100, such as 99.5, "
+                      "not " + Quoted(args.frame));
+  }
+
   const std::array<double, 13> coef = *CoefficientsOf(args.code);
-  const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(args.seed, 0));
+  const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(args.seed, 0), *frame_share);
   if (m.escaped) {
     std::fprintf(stderr, "ifs-search: export: the orbit of %s escapes (iteration %" PRIu64
                          "): there is no attractor to frame\n",
@@ -83,18 +94,19 @@ int RunExport(const ExportArgs& args) {
   g.dimension = m.dim;
   g.coef = coef;
   g.p1 = s.p1;
-  g.frame = FitFrame(OrbitBox{m.xmin, m.xmax, m.ymin, m.ymax}, width, height, false);
+  g.frame = FitFrame(m.frame, width, height, false);
+  g.brightness = ExposedBrightness(g.frame);
   g.colour_speed = args.colour_speed;
   g.palette = palette->entries;
   const std::string xml = FlameXml(g);
   if (signals.Wait(0)) return Interrupted("export", signals.Signal());
   std::string error;
   if (!WriteFileAtomically(output, std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()), error)) {
-    std::fprintf(stderr, "ifs-search: export: cannot write %s: %s\n", args.output.c_str(), error.c_str());
+    std::fprintf(stderr, "ifs-search: export: cannot write %s: %s\n", Quoted(args.output).c_str(), error.c_str());
     return kExitFailure;
   }
   std::fprintf(stderr, "ifs-search: %s -> %s, %u x %u, Lyapunov %.6f, dimension %.6f\n", args.code.c_str(),
-               args.output.c_str(), width, height, m.lyap, m.dim);
+               Visible(args.output).c_str(), width, height, m.lyap, m.dim);
   return kExitOk;
 }
 
@@ -115,8 +127,12 @@ void AddExportCommand(CLI::App& app, Action& action) {
   sub->add_option("--colour-speed", args->colour_speed,
                   "How far each map moves the colour coordinate toward its end (0 to 1)")
       ->capture_default_str()
-      ->check(CLI::Range(0.0, 1.0));
+      ->check(RealRange(0.0, 1.0));
   sub->add_option("--seed", args->seed, "Seed of the measurement that frames the picture (as render's --seed)")
+      ->capture_default_str()
+      ->check(SeedNumber());
+  sub->add_option("--frame", args->frame, "Frame the box that holds P % of the orbit's points, or all of them (as "
+                                          "render's --frame)")
       ->capture_default_str();
   sub->callback([args, &action] { action = [args] { return RunExport(*args); }; });
 }

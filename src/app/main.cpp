@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/command.h"
+#include "app/number_check.h"
 
 int main(int argc, char** argv) {
   using namespace ifs::app;
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   AddRenderCommand(cli, action);
   AddGalleryCommand(cli, action);
   AddExportCommand(cli, action);
+  CheckEveryNumber(cli);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -16,13 +16,16 @@
 #include "output/json.h"
 #include "app/output_folder.h"
 #include "app/progress.h"
-#include "app/picks.h"
+#include "search/picks.h"
 #include "app/run_board.h"
 #include "app/search_gallery.h"
-#include "app/search_plan.h"
+#include "plan/search_plan.h"
 #include "app/search_threads.h"
+#include "plan/thread_shares.h"
+#include "platform/cores.h"
 #include "app/terminal_lines.h"
 #include "app/watching.h"
+#include "gallery/thumbnail.h"
 #include "output/queued_image_saver.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -34,7 +37,7 @@
 #include "search/search_context.h"
 #include "search/search_driver.h"
 #include "search/search_lanes.h"
-#include "search/stats_json.h"
+#include "search/run_summary.h"
 
 namespace ifs::app {
 namespace {
@@ -54,7 +57,7 @@ struct SearchCommandOptions {
   double rate = 0;
   double pause = 0;
   std::string shard;  // "I/N", or empty
-  PicksOptions picks;
+  Picks picks;
   bool gallery = false;
   bool engine_steps = false;
 };
@@ -64,41 +67,19 @@ struct RunTotals {
   double seconds = 0;
 };
 
-void PrintSummary(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, const Shard& shard,
-                  const RunTotals& t, TerminalLines& lines) {
-  const SearchStats& s = t.stats;
+void PrintSummary(const SearchCommandOptions& o, const RunArguments& args, const RunTotals& t, TerminalLines& lines) {
+  RunSummary summary;
+  summary.stats = t.stats;
+  summary.seconds = t.seconds;
+  summary.seed = args.seed;
+  summary.jobs = args.jobs;
+  summary.shard = args.shard.text();
+  summary.count = args.count;
   if (o.json) {
-    const JsonObject rejected = RejectedJson(s);
-    JsonObject summary;
-    summary.Add("candidates", s.candidates)
-        .Add("accepted", s.accepted)
-        .Add("iterations", s.iterations)
-        .Add("seconds", t.seconds)
-        .Add("seed", seed)
-        .Add("jobs", jobs);
-    if (shard.parts > 1) summary.Add("shard", std::to_string(shard.index) + "/" + std::to_string(shard.parts));
-    summary.Add("rejected", rejected);
-    lines.Record(JsonObject().Add("summary", summary).str());
-    return;
+    lines.Record(SummaryRecordJson(summary));
+  } else {
+    lines.Message(SummaryText(summary));
   }
-  char buf[256];
-  std::snprintf(buf, sizeof buf,
-                "ifs-search: %llu candidates, %llu accepted, %llu iterations in %.1f s "
-                "(rejected: %llu escaped, %llu dimension, %llu lyapunov, %llu both, %llu degenerate, %llu picks); "
-                "seed %llu",
-                (unsigned long long)s.candidates, (unsigned long long)s.accepted,
-                (unsigned long long)s.iterations, t.seconds, (unsigned long long)s.escaped,
-                (unsigned long long)s.rejected_dimension, (unsigned long long)s.rejected_lyapunov,
-                (unsigned long long)s.rejected_both, (unsigned long long)s.degenerate, (unsigned long long)s.picks,
-                (unsigned long long)seed);
-  lines.Message(buf);
-}
-
-std::string SeedNote(std::uint64_t seed, unsigned jobs, const Shard& shard, const PicksOptions& picks) {
-  std::string note = "ifs-search: seed " + std::to_string(seed) + " (repeat with --seed " + std::to_string(seed);
-  if (jobs > 1) note += " --jobs " + std::to_string(jobs);
-  if (shard.parts > 1) note += " --shard " + std::to_string(shard.index) + "/" + std::to_string(shard.parts);
-  return note + PicksArguments(picks) + ")";
 }
 
 // What the records of a planned search say, and when it stops finding.
@@ -250,6 +231,7 @@ int RunSearchCommand(const SearchCommandOptions& options) {
   Thresholds bounds;
   if (!PickedThresholds(o.picks, bounds, why)) return UsageError(why);
   if (!UsableOutputFolder(o.output, why)) return UsageError(why);
+  if (o.gallery && ThumbFolderInTheWay(o.output, why)) return UsageError(why);
   const std::vector<PlannedSearch> plan = PlanSearches(o.count, jobs, shard);
 
   // Before any thread exists, so that every thread keeps the signals blocked.
@@ -261,9 +243,11 @@ int RunSearchCommand(const SearchCommandOptions& options) {
                   (lanes ? std::to_string(cores) + " cores x " + std::to_string(kSearchLanes) + " lanes"
                          : std::to_string(cores) + " cores, the engine's steps"));
   }
-  lines.Message(SeedNote(seed, jobs, shard, o.picks));
+  const RunArguments args{seed, jobs, shard, o.count, o.picks};
+  lines.Message("ifs-search: seed " + std::to_string(seed) + " (repeat with" + RepeatArguments(args) + ")");
+  if (const std::string swept = ClearStaleTemporaries(o.output); !swept.empty()) lines.Message(swept);
   std::unique_ptr<LiveGallery> gallery;
-  if (o.gallery) gallery = StartSearchGallery({o.output, seed, jobs, shard, plan, o.count, o.picks}, lines);
+  if (o.gallery) gallery = StartSearchGallery(o.output, args, plan, lines);
 
   RunTotals totals;
   const auto start = std::chrono::steady_clock::now();
@@ -272,7 +256,7 @@ int RunSearchCommand(const SearchCommandOptions& options) {
   totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (gallery) gallery->End(totals.stats, totals.seconds);
   if (rc == kExitNoAdapter) return rc;
-  PrintSummary(o, seed, jobs, shard, totals, lines);
+  PrintSummary(o, args, totals, lines);
   if (signals.Caught()) return Interrupted("search", signals.Signal());
   return rc;
 }
@@ -283,7 +267,7 @@ void AddSearchOptions(CLI::App& app, Action& action) {
   auto o = std::make_shared<SearchCommandOptions>();
   app.add_option("--seed", o->seed, "Seed of the random generator (default: the seconds since midnight); "
                                     "the seed in use is always reported, so any run can be repeated")
-      ->check(WholeNumber(0));
+      ->check(SeedNumber());
   app.add_option("--count", o->count, "End after N accepted attractors")->check(WholeNumber(1));
   app.add_option("--output", o->output, "Folder for the images (default: the current folder); made if missing");
   app.add_flag("--png", o->png,
@@ -302,7 +286,7 @@ void AddSearchOptions(CLI::App& app, Action& action) {
                  "I/N: this process is part I (from 0) of N of one seeded run of N x J searches (J = --jobs): it runs "
                  "streams I x J .. I x J + J - 1, and with --count C makes C finds; the N parts together make "
                  "exactly the run --jobs N x J --count N x C");
-  AddPicksOptions(app, o->picks);
+  AddPicks(app, o->picks);
   app.add_flag("--gallery", o->gallery,
                "Keep a gallery of the finds in the output folder (implies --png): index.html, a page to open in a "
                "browser straight from the folder, which shows the finds as they come; catalogue.jsonl (one line "

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "gallery/catalogue_file.h"
+#include "plan/repeat_command.h"
 
 namespace ifs {
 namespace {
@@ -27,55 +28,64 @@ bool ReadText(const std::filesystem::path& path, std::string& text, std::string&
   return true;
 }
 
-std::string RunCommand(std::uint64_t seed, unsigned jobs, const std::string& shard, const Picks& picks,
-                       bool gallery) {
-  std::string command = "ifs-search --seed " + std::to_string(seed);
-  if (jobs > 1) command += " --jobs " + std::to_string(jobs);
-  if (!shard.empty()) command += " --shard " + shard;
-  command += PicksArguments(picks);
-  if (gallery) command += " --gallery";
-  return command;
-}
-
 // What can be told of a source's run from its finds alone.
 GalleryRun RunOfFinds(const GallerySourceInput& in) {
   GalleryRun run;
-  run.shard = in.source.shard();
+  run.shard = in.source.text();
   std::set<unsigned> streams;
   Picks picks;
   if (!in.entries.empty()) {
-    run.seed = in.entries.front().find.seed;
+    run.seed = in.entries.front().seed;
     picks = in.entries.front().picks;
   }
-  for (const CatalogueEntry& e : in.entries) {
-    streams.insert(e.find.stream);
+  for (const Find& e : in.entries) {
+    streams.insert(e.stream);
     run.jobs = std::max(run.jobs, e.job + 1);
   }
   run.streams.assign(streams.begin(), streams.end());
-  run.command = RunCommand(run.seed, run.jobs, run.shard, picks, true);
-  run.inspect_args = PicksArguments(picks);
+  run.command = RepeatCommand({run.seed, run.jobs, in.source, std::nullopt, picks}, true);
+  run.inspect = InspectTemplate(picks);
   return run;
+}
+
+// What a source's data script says of its run, if it is one of ours.
+std::optional<GalleryRun> RunOfScript(const std::filesystem::path& folder, const Shard& source) {
+  std::string text, ignored;
+  if (!ReadText(folder / DataScriptName(source), text, ignored)) return std::nullopt;
+  return RunOfDataScript(text, SourceId(source));
 }
 
 bool ReadCatalogues(const std::filesystem::path& folder, std::vector<GallerySourceInput>& sources, std::string& why) {
   std::error_code ec;
-  std::vector<GallerySource> found;
+  std::vector<Shard> found, scripts;
   for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
-    const auto source = SourceOfCatalogue(item.path().filename().string());
-    if (source && item.is_regular_file(ec)) found.push_back(*source);
+    const std::string name = item.path().filename().string();
+    if (const auto source = SourceOfCatalogue(name); source && item.is_regular_file(ec)) found.push_back(*source);
+    if (const auto source = SourceOfDataScript(name); source && item.is_regular_file(ec)) scripts.push_back(*source);
   }
   if (ec) {
     why = "folder '" + folder.string() + "' cannot be read: " + ec.message();
     return false;
   }
-  for (const GallerySource& source : found) {
+  for (const Shard& source : found) {
     GallerySourceInput in;
     in.source = source;
-    if (!ReadCatalogueFile(folder / CatalogueName(source), in.entries, why)) return false;
-    std::string text, ignored;
-    std::optional<GalleryRun> run;
-    if (ReadText(folder / DataScriptName(source), text, ignored)) run = RunOfDataScript(text, SourceId(source));
+    const std::optional<GalleryRun> run = RunOfScript(folder, source);
+    if (!ReadCatalogueFile(folder / CatalogueName(source), in.entries, in.damage, in.unreadable)) in.entries.clear();
+    in.script_only = !in.usable() && run;
     in.run = run ? *run : RunOfFinds(in);
+    sources.push_back(std::move(in));
+  }
+  // A data script whose catalogue is gone.
+  for (const Shard& source : scripts) {
+    if (std::find(found.begin(), found.end(), source) != found.end()) continue;
+    const std::optional<GalleryRun> run = RunOfScript(folder, source);
+    if (!run) continue;
+    GallerySourceInput in;
+    in.source = source;
+    in.run = *run;
+    in.has_catalogue = false;
+    in.script_only = true;
     sources.push_back(std::move(in));
   }
   return true;
@@ -84,7 +94,7 @@ bool ReadCatalogues(const std::filesystem::path& folder, std::vector<GallerySour
 bool ReadRecords(const std::filesystem::path& path, const Picks& picks, GallerySourceInput& in, std::string& why) {
   std::string text;
   if (!ReadText(path, text, why)) return false;
-  std::optional<RecordsSummary> summary;
+  std::optional<RunSummary> summary;
   std::size_t number = 0;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -100,8 +110,8 @@ bool ReadRecords(const std::filesystem::path& path, const Picks& picks, GalleryS
       return false;
     }
     RecordKind kind;
-    CatalogueEntry entry;
-    RecordsSummary s;
+    Find entry;
+    RunSummary s;
     std::string reason;
     if (!ParseRecordLine(line, kind, entry, s, reason)) {
       why = where + " is not a record of the search's --json output: " + reason;
@@ -117,29 +127,28 @@ bool ReadRecords(const std::filesystem::path& path, const Picks& picks, GalleryS
     why = path.string() + " has no summary line (the last line of the --json output), which gives the run's seed";
     return false;
   }
-  const auto source = SourceOfShard(summary->shard);
-  if (!source) {
+  in.source = Shard{};
+  if (std::string ignored; !summary->shard.empty() && !ParseShard(summary->shard, in.source, ignored)) {
     why = path.string() + ": the summary's shard \"" + summary->shard + "\" is not I/N";
     return false;
   }
-  in.source = *source;
   if (summary->stats.picks > 0 && !picks.any()) {
     why = path.string() + ": its run had picks (" + std::to_string(summary->stats.picks) +
           " candidates turned away by them): give the same --min-dimension and --max-lyapunov";
     return false;
   }
-  for (CatalogueEntry& e : in.entries) {
-    e.find.seed = summary->seed;
+  for (Find& e : in.entries) {
+    e.seed = summary->seed;
     e.picks = picks;
   }
   GalleryRun& run = in.run;
   run.seed = summary->seed;
   run.jobs = std::max(1u, summary->jobs);
-  run.shard = in.source.shard();
+  run.shard = in.source.text();
   for (unsigned j = 0; j < run.jobs; ++j) run.streams.push_back(in.source.index * run.jobs + j);
-  run.command = RunCommand(run.seed, run.jobs, run.shard, picks, false);
-  run.inspect_args = PicksArguments(picks);
-  run.summary = SummaryJson(summary->stats, summary->seconds);
+  run.command = RepeatCommand({run.seed, run.jobs, in.source, summary->count, picks}, false);
+  run.inspect = InspectTemplate(picks);
+  run.summary = StatsJson(summary->stats, summary->seconds);
   in.from_records = true;
   return true;
 }
@@ -161,7 +170,7 @@ bool ReadGalleryInput(const GalleryInputOptions& options, std::vector<GallerySou
     for (const GallerySourceInput& other : records) {
       if (other.source == in.source) {
         why = path.string() + " is of the same part of a run as another records file (" +
-              (in.source.sharded() ? "shard " + in.source.shard() : "not sharded") + ")";
+              (in.source.sharded() ? "shard " + in.source.text() : "not sharded") + ")";
         return false;
       }
     }
@@ -174,7 +183,22 @@ bool ReadGalleryInput(const GalleryInputOptions& options, std::vector<GallerySou
   std::stable_sort(sources.begin(), sources.end(), [](const GallerySourceInput& a, const GallerySourceInput& b) {
     return std::tie(a.source.parts, a.source.index) < std::tie(b.source.parts, b.source.index);
   });
-  if (sources.empty()) {
+  if (std::none_of(sources.begin(), sources.end(), [](const GallerySourceInput& in) { return in.usable(); })) {
+    // The first catalogue that could not be used says why.
+    for (const GallerySourceInput& in : sources) {
+      const std::filesystem::path catalogue = options.folder / CatalogueName(in.source);
+      if (!in.unreadable.empty()) {
+        why = "gallery: nothing could be read: " + in.unreadable;
+        return false;
+      }
+      if (!in.damage.skipped.empty()) {
+        const std::size_t more = in.damage.skipped.size() - 1;
+        why = "gallery: nothing could be read: " + catalogue.string() + " line " +
+              std::to_string(in.damage.skipped.front().number) + " " + in.damage.skipped.front().why +
+              (more > 0 ? " (and " + std::to_string(more) + " more lines)" : "");
+        return false;
+      }
+    }
     why = "gallery: '" + options.folder.string() +
           "' holds no catalogue (catalogue.jsonl or catalogue-I-of-N.jsonl, which --gallery writes): for a folder "
           "searched without it, give the run's --json records with --records FILE";

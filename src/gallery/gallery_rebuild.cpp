@@ -5,6 +5,7 @@
 #include "gallery/data_script.h"
 #include "gallery/gallery_names.h"
 #include "gallery/gallery_page.h"
+#include "gallery/thumbnail.h"
 #include "output/atomic_file.h"
 #include "output/image_names.h"
 
@@ -19,11 +20,41 @@ bool WriteText(const std::filesystem::path& path, const std::string& text, std::
 
 // The entry as the gallery lists it now: its images by their names where
 // they are there, "" where not.
-CatalogueEntry AsFound(const std::filesystem::path& folder, CatalogueEntry entry) {
+Find AsFound(const std::filesystem::path& folder, Find entry) {
   std::error_code ec;
-  entry.png = std::filesystem::exists(folder / PngFileName(entry.find.code), ec) ? PngFileName(entry.find.code) : "";
-  entry.thumb = std::filesystem::exists(folder / ThumbPath(entry.find.code), ec) ? ThumbPath(entry.find.code) : "";
+  entry.png = std::filesystem::exists(folder / PngFileName(entry.code), ec) ? PngFileName(entry.code) : "";
+  entry.thumb = std::filesystem::exists(folder / ThumbPath(entry.code), ec) ? ThumbPath(entry.code) : "";
   return entry;
+}
+
+// Warns about what of each source's catalogue was left out; whether
+// anything was.
+bool WarnOfDamage(const RebuildOptions& options, const std::vector<GallerySourceInput>& sources) {
+  const std::filesystem::path& folder = options.input.folder;
+  auto warn = [&](const std::string& line) {
+    if (options.warn) options.warn("ifs-search: gallery: " + line);
+  };
+  bool damaged = false;
+  for (const GallerySourceInput& in : sources) {
+    const std::string catalogue = (folder / CatalogueName(in.source)).string();
+    const std::string script = (folder / DataScriptName(in.source)).string();
+    for (const CatalogueDamage::Line& line : in.damage.skipped) {
+      warn(catalogue + " line " + std::to_string(line.number) + " " + line.why + ": left out");
+    }
+    if (in.damage.repeats > 0) {
+      warn(catalogue + ": " + std::to_string(in.damage.repeats) +
+           " lines repeat the find of an earlier line (the same seed, stream and candidate): each find is taken once");
+    }
+    damaged = damaged || !in.damage.skipped.empty();
+    if (in.usable()) continue;
+    damaged = true;
+    const std::string what = !in.has_catalogue      ? script + " has no catalogue (" + CatalogueName(in.source) + ")"
+                             : !in.unreadable.empty() ? in.unreadable
+                                                      : "no line of " + catalogue + " is a find";
+    warn(what + (in.script_only ? ": its data script is listed as it is, its finds not built again"
+                                : ": its finds are left out"));
+  }
+  return damaged;
 }
 
 }  // namespace
@@ -40,6 +71,13 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
       return RebuildStatus::kBadInput;
     }
   }
+  if (ThumbFolderInTheWay(folder, why)) {
+    why = "gallery: " + why;
+    return RebuildStatus::kBadInput;
+  }
+  const bool damaged = WarnOfDamage(options, sources);
+  report.stale = RemoveStaleTemporaries(folder);
+  report.stale += RemoveStaleTemporaries(folder / kThumbFolder);
   std::error_code ec;
   std::filesystem::create_directories(folder / kThumbFolder, ec);
   if (ec) {
@@ -60,11 +98,16 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
   report.finds = 0;
   report.scripts.clear();
   for (GallerySourceInput& in : sources) {
-    std::vector<std::string> lines;
-    for (const CatalogueEntry& e : in.entries) lines.push_back(CatalogueLine(AsFound(folder, e)));
+    if (in.script_only) report.scripts.push_back(DataScriptName(in.source));
+    if (!in.usable()) continue;
+    std::vector<std::string> lines;  // the page's
+    std::string text;                // the catalogue's
+    for (const Find& e : in.entries) {
+      const Find found = AsFound(folder, e);
+      lines.push_back(FindPageJson(found));
+      if (in.from_records) text += CatalogueLine(found) + "\n";
+    }
     if (in.from_records) {
-      std::string text;
-      for (const std::string& line : lines) text += line + "\n";
       if (!WriteText(folder / CatalogueName(in.source), text, why)) return RebuildStatus::kFailed;
     }
     in.run.ended = true;
@@ -79,7 +122,9 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
     why = "could not save " + (folder / kGalleryPageName).string() + ": " + why;
     return RebuildStatus::kFailed;
   }
-  return report.images.failed > 0 ? RebuildStatus::kFailed : RebuildStatus::kDone;
+  report.page_written = true;
+  if (report.images.failed > 0) return RebuildStatus::kFailed;
+  return damaged ? RebuildStatus::kPartly : RebuildStatus::kDone;
 }
 
 }  // namespace ifs

@@ -30,12 +30,11 @@ class LiveGallery::Job final : public SearchListener {
   }
 
   void OnSaved(const Find& find, const ImageSaveResult& result) override {
-    CatalogueEntry entry;
-    entry.find = find;
+    Find entry = find;
     entry.job = job_;
     entry.picks = gallery_.options_.picks;
-    if (result.pcx != 1) entry.find.file.clear();
-    if (result.png) entry.png = PngFileName(find.code);
+    if (result.pcx != 1) entry.file.clear();
+    entry.png = result.png ? PngFileName(find.code) : "";
     const std::size_t k = thumb_extra_.load(std::memory_order_relaxed);
     if (k < result.extras.size()) {
       if (result.extras[k].written) {
@@ -88,7 +87,7 @@ void LiveGallery::Start() {
     if (!catalogue_.Start(catalogue, why)) Warn("could not start " + catalogue.string() + ": " + why);
   }
   std::unique_lock<std::mutex> hold(mutex_);
-  const std::string text = DataText(false, SummaryJson({}, 0));
+  const std::string text = DataText(false, StatsJson({}, 0));
   hold.unlock();
   Publish(text);
   writer_ = std::thread([this] { KeepWriting(); });
@@ -108,20 +107,21 @@ void LiveGallery::Counted(unsigned job, const SearchStats& stats) {
   counts_[job] = stats;
 }
 
-void LiveGallery::Add(const CatalogueEntry& entry) {
+void LiveGallery::Add(const Find& entry) {
   const std::string line = CatalogueLine(entry);
+  std::string page_line = FindPageJson(entry);
   {
     // Synced with the others of its commit (SyncCatalogue).
     std::lock_guard<std::mutex> hold(catalogue_mutex_);
     std::string why;
     if (!catalogue_.Write(line, why)) {
-      Warn("could not add " + entry.find.code + " to " + (options_.folder / CatalogueName(options_.source)).string() +
+      Warn("could not add " + entry.code + " to " + (options_.folder / CatalogueName(options_.source)).string() +
            ": " + why);
     }
   }
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    lines_.push_back(line);
+    lines_.push_back(std::move(page_line));
     ++added_;
   }
   wake_.notify_all();
@@ -173,7 +173,7 @@ void LiveGallery::KeepWriting() {
     SearchStats sum;
     for (const SearchStats& s : counts_) sum += s;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    const std::string text = DataText(false, SummaryJson(sum, seconds));
+    const std::string text = DataText(false, StatsJson(sum, seconds));
     hold.unlock();  // the searches may report their finds meanwhile
     Publish(text);
     hold.lock();
@@ -189,7 +189,7 @@ void LiveGallery::End(const SearchStats& stats, double seconds) {
   wake_.notify_all();
   if (writer_.joinable()) writer_.join();
   std::unique_lock<std::mutex> hold(mutex_);
-  const std::string text = DataText(true, SummaryJson(stats, seconds));
+  const std::string text = DataText(true, StatsJson(stats, seconds));
   hold.unlock();
   Publish(text);
 }

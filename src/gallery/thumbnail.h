@@ -29,4 +29,9 @@ bool EncodeThumbnail(const Screen& screen, AtomicFile& file, std::string& why);
 bool WriteThumbnail(const IndexedImage& image, const std::filesystem::path& path, std::string& why);
 bool WriteThumbnail(const Screen& screen, const std::filesystem::path& path, std::string& why);
 
+// Whether something that is not a folder stands where the thumbnails'
+// folder of the gallery in `folder` must be (a file named thumbs); then
+// true, with the reason.
+bool ThumbFolderInTheWay(const std::filesystem::path& folder, std::string& why);
+
 }  // namespace ifs

@@ -5,10 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "output/temporary_names.h"
 
 namespace ifs {
 namespace {
@@ -115,11 +116,10 @@ void AtomicFile::Abandon(const std::string& why) {
 
 template <typename Make>
 bool AtomicFile::NameTemporary(Make make) {
-  std::random_device entropy;
-  const std::string base = "." + target_.filename().string() + ".";
+  // Naming this process, so that one left by a kill can be told from one
+  // still being written.
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::filesystem::path temp = target_;
-    temp.replace_filename(base + std::to_string(entropy() % 100000000u) + ".tmp");
+    const std::filesystem::path temp = TemporaryNameFor(target_);
     if (make(temp)) {
       temp_ = temp;
       return true;

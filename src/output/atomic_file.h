@@ -6,8 +6,8 @@
 // target's name is left as it was; the temporary file is removed if the
 // object goes away uncommitted.
 //
-// The temporary file is a hidden file beside the target,
-// ".NAME.NUMBER.tmp"; or, asked for and where the file system allows it,
+// The temporary file is a hidden file beside the target, named for this
+// process (output/temporary_names.h); or, asked for and where the file system allows it,
 // it has no name at all until it is complete (O_TMPFILE), so that a
 // process killed at any moment leaves nothing behind, and making it needs
 // no lock of the folder (many writers in one folder do not wait for each

@@ -45,7 +45,7 @@ StagedSave StageImageSave(const ImageSave& save) {
     if (why.empty()) {
       staged.files_.push_back({std::move(file), StagedSave::Slot::kPcx});
     } else {
-      WarnNotSaved(save.pcx, why);
+      result.pcx_error = why;
     }
   }
   if (save.png) {
@@ -80,7 +80,7 @@ void CommitSaves(std::span<StagedSave> saves) {
       switch (f.slot) {
         case StagedSave::Slot::kPcx:
           result.pcx = ok ? 1 : 0;
-          if (!ok) WarnNotSaved(f.file.target(), f.file.error());
+          if (!ok) result.pcx_error = f.file.error();
           break;
         case StagedSave::Slot::kPng:
           result.png = ok;

@@ -31,8 +31,9 @@ struct ImageSaveResult {
     bool written = false;
     std::string error;  // why not
   };
-  std::int16_t pcx = 0;  // SavePcx's result: 1 written, 0 not (a warning was printed), -1 refused
-  bool png = false;      // the PNG copy was written
+  std::int16_t pcx = 0;  // SavePcx's result: 1 written, 0 not, -1 refused
+  std::string pcx_error;  // why not, for whoever tells the user
+  bool png = false;       // the PNG copy was written
   std::string png_error;
   std::vector<Extra> extras;  // one per ImageSave::extras, in their order
 };
@@ -100,11 +101,11 @@ class StagedSave {
 // Encodes and writes the files of `save` under their temporary names.
 StagedSave StageImageSave(const ImageSave& save);
 // Commits the files of all `saves` together, then reports each in order
-// (a PCX file that failed is warned about on stderr) and syncs each of
-// their sync points once.
+// and syncs each of their sync points once. Nothing is printed: a failure
+// is in the result, for `done` to tell.
 void CommitSaves(std::span<StagedSave> saves);
 
-// Writes `save` now, on this thread, and calls its `done`.
+// Writes `save` now, on this thread, and calls its `done`, as CommitSaves.
 ImageSaveResult WriteImageSave(const ImageSave& save);
 
 class ImageSaver {

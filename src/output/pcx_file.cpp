@@ -1,8 +1,8 @@
 #include "output/pcx_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "output/atomic_file.h"
 
@@ -90,17 +90,13 @@ bool PcxRectangleFits(const Screen& screen, std::int16_t x1, std::int16_t y1, st
   return 0 <= x1 && x1 < x2 && x2 <= screen.GetMaxX() && 0 <= y1 && y1 < y2 && y2 <= screen.GetMaxY();
 }
 
-void WarnNotSaved(const std::filesystem::path& path, const std::string& why) {
-  std::fprintf(stderr, "ifs-search: could not save %s: %s\n", path.c_str(), why.c_str());
-}
-
 std::int16_t SavePcx(const Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                     std::int16_t y2, const std::filesystem::path& path) {
+                     std::int16_t y2, const std::filesystem::path& path, std::string* why) {
   if (!PcxRectangleFits(screen, x1, y1, x2, y2)) return -1;
   const std::vector<std::uint8_t> bytes = EncodePcx(screen, x1, y1, x2, y2);
   std::string error;
   if (!WriteFileAtomically(path, bytes, error)) {
-    WarnNotSaved(path, error);
+    if (why != nullptr) *why = std::move(error);
     return 0;
   }
   return 1;

@@ -14,6 +14,7 @@
 
 #include "poster/render_chain.h"
 #include "steps/chaos_step.h"
+#include "steps/exact/lane_mask.h"
 #include "steps/exact/lane_tools.h"
 #include "steps/exact/orbit_step.h"
 #include "steps/exact/simd.h"
@@ -47,8 +48,8 @@ struct Lanes {
 class VectorRunner {
  public:
   VectorRunner(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
-               std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed)
-      : speed_(speed), sink_(sink), progress_(progress) {
+               std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed, const std::atomic<bool>* stop)
+      : speed_(speed), sink_(sink), progress_(progress), stop_(stop) {
     StartCandidate(engine_, coef);
     start_x_ = engine_.x;
     start_y_ = engine_.y;
@@ -111,6 +112,7 @@ class VectorRunner {
   PointBatch batch_;
   PointSink& sink_;
   std::atomic<std::uint64_t>* progress_;
+  const std::atomic<bool>* stop_;
   std::uint64_t left_ = 0;
   std::uint64_t handed_ = 0;
   ChainCounts counts_;
@@ -132,7 +134,7 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
   const int engine = next.engine;
   // A repaired value the vector path cannot take as an input: that lane's
   // next step is the engine's.
-  for (int bad = next.out; bad != 0; bad &= bad - 1) L.engine[__builtin_ctz(unsigned(bad))] = MaskOf(true);
+  ForEachLane(next.out, [&](int l) { L.engine[l] = MaskOf(true); });
   const Vec ok = AndNot(Compare<_CMP_TRUE_UQ>(x, x), MaskFromBits(engine));
 
   // The point of this iteration, if it is past the warm-up and wanted.
@@ -177,11 +179,7 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
   // Lanes for the engine: their state before this iteration, still in the
   // lanes, is kept before the new one is stored.
   LaneState redo[kChainLanes];
-  if (engine != 0) {
-    for (int l = 0; l < kChainLanes; ++l) {
-      if ((engine >> l) & 1) redo[l] = StateOf(l);
-    }
-  }
+  ForEachLane(engine, [&](int l) { redo[l] = StateOf(l); });
   StoreOrbit(L.orbit, next);
   StoreWords(L.shade, moved);
   Store(L.warm, warm);
@@ -191,15 +189,13 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
   left_ -= std::uint64_t(emitted);
   const int far = Bits(Gt(Abs(next.x) + Abs(next.y), Splat(kEscapeHint))) & ~engine;
   batch_.size += kChainLanes;
-  if ((engine | far) != 0) {
-    for (int l = 0; l < kChainLanes; ++l) {
-      if ((engine >> l) & 1) {
-        ByEngine(l, redo[l]);
-      } else if ((far >> l) & 1) {
-        Escapes(l);
-      }
+  ForEachLane(engine | far, [&](int l) {
+    if ((engine >> l) & 1) {
+      ByEngine(l, redo[l]);
+    } else {
+      Escapes(l);
     }
-  }
+  });
 }
 
 // Lane l's iteration once more, by the engine's steps, from its state
@@ -256,7 +252,10 @@ IFS_VECTOR ChainCounts VectorRunner::Run() {
   static_assert(PointBatch::kCapacity >= 4 * kChainLanes);
   while (left_ > 0) {
     Step();
-    if (batch_.size > PointBatch::kCapacity - 2 * kChainLanes) HandOver();
+    if (batch_.size > PointBatch::kCapacity - 2 * kChainLanes) {
+      HandOver();
+      if (Stopped(stop_)) return counts_;
+    }
   }
   if (batch_.size > 0) HandOver();
   return counts_;
@@ -265,9 +264,10 @@ IFS_VECTOR ChainCounts VectorRunner::Run() {
 }  // namespace
 
 ChainCounts RunVectorChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
-                            std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed) {
-  if (!VectorKernelAvailable()) return RunEngineChains(coef, chains, sink, progress, speed);
-  VectorRunner runner(coef, chains, sink, progress, speed);
+                            std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed,
+                            const std::atomic<bool>* stop) {
+  if (!VectorKernelAvailable()) return RunEngineChains(coef, chains, sink, progress, speed, stop);
+  VectorRunner runner(coef, chains, sink, progress, speed, stop);
   return runner.Run();
 }
 

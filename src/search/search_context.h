@@ -13,7 +13,8 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
-#include "search/find.h"
+#include "search/form_measures.h"
+#include "search/search_listener.h"
 #include "search/search_stats.h"
 #include "state/random.h"
 #include "state/search_state.h"
@@ -31,29 +32,6 @@ struct Platform {
   ImageSaver& images;  // where the finds' images are written
 };
 
-struct SearchContext;
-
-// Told when the search has been seeded, and of every accepted attractor:
-// once to add files to its save, once its save is handed over (on the
-// search's thread, before the two tones are queued; returning false ends
-// the search, as a key would), and once its files are written or have
-// failed (on the thread that wrote them; the finds of one search arrive in
-// the order found).
-class SearchListener {
- public:
-  virtual ~SearchListener() = default;
-  virtual void OnStart(SearchContext& ctx) { (void)ctx; }
-  virtual void AddFiles(const SearchContext& ctx, ImageSave& save) {
-    (void)ctx;
-    (void)save;
-  }
-  virtual bool OnAccepted(SearchContext& ctx) = 0;
-  virtual void OnSaved(const Find& find, const ImageSaveResult& result) {
-    (void)find;
-    (void)result;
-  }
-};
-
 struct SearchOptions {
   // The seed; by default the clock's seconds since midnight at start-up.
   std::optional<std::uint64_t> seed;
@@ -63,6 +41,9 @@ struct SearchOptions {
   std::filesystem::path output_dir;
   // The bounds of the dimension and Lyapunov test.
   Thresholds thresholds;
+  // Whether every find's form is measured at its acceptance (off only to
+  // see what the measures cost: its form is then all zero).
+  bool measure_form = true;
 };
 
 struct SearchContext {
@@ -76,6 +57,7 @@ struct SearchContext {
   SearchStats stats;
   SearchListener* listener = nullptr;
   std::uint64_t seed = 0;  // the seed in use, once the search has started
+  FormMeasures form;       // of the candidate accepted last, made at its acceptance
   bool stop = false;       // set to end the search at the next key test
 };
 

@@ -144,6 +144,44 @@ class Reproducible(unittest.TestCase):
             self.assertEqual(parts, folder_digest(whole))
             self.assertEqual(folder_digest(shared), folder_digest(whole))
 
+    def test_every_kind_of_split_adds_up_to_the_whole_run(self):
+        # Splits that --count, --jobs and --shard make: quotas shared evenly
+        # and unevenly, searches left out with nothing to find, one part of
+        # one. The N parts of --count C --jobs J are --count N x C --jobs
+        # N x J: the same finds, and summaries that add up.
+        def run_of(args):
+            p = run(["--headless", "--quiet", "--seed", "21", "--json"] + [str(a) for a in args])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            lines = [json.loads(line) for line in p.stdout.splitlines()]
+            finds = sorted(({k: v for k, v in l.items() if k != "job"} for l in lines[:-1]),
+                           key=lambda f: (f["stream"], f["candidate"]))
+            return finds, lines[-1]["summary"]
+
+        def counts(summary):
+            return [summary["candidates"], summary["accepted"], summary["iterations"],
+                    *(summary["rejected"][k] for k in sorted(summary["rejected"]))]
+
+        cases = [  # count, jobs, parts
+            (1, 1, 2), (5, 3, 2), (7, 4, 3), (2, 4, 2), (3, 2, 1),
+        ]
+        with tempfile.TemporaryDirectory() as d:
+            for count, jobs, parts in cases:
+                with self.subTest(count=count, jobs=jobs, parts=parts):
+                    want, whole = run_of(["--count", count * parts, "--jobs", jobs * parts, "--output",
+                                          os.path.join(d, "whole")])
+                    got, total = [], None
+                    for i in range(parts):
+                        finds, summary = run_of(["--count", count, "--jobs", jobs, "--shard", "%d/%d" % (i, parts),
+                                                 "--output", os.path.join(d, "part")])
+                        self.assertEqual(summary["accepted"], count)
+                        self.assertEqual(summary.get("shard", ""), "%d/%d" % (i, parts) if parts > 1 else "")
+                        self.assertTrue(all(i * jobs <= f["stream"] < (i + 1) * jobs for f in finds))
+                        got += finds
+                        c = counts(summary)
+                        total = c if total is None else [a + b for a, b in zip(total, c)]
+                    self.assertEqual(sorted(got, key=lambda f: (f["stream"], f["candidate"])), want)
+                    self.assertEqual(total, counts(whole))
+
     def test_picks_keep_only_the_more_complex_finds(self):
         with tempfile.TemporaryDirectory() as d:
             args = ["--headless", "--quiet", "--seed", "8", "--count", "4", "--jobs", "2", "--json",

@@ -140,7 +140,7 @@ class Search(Checks):
                 self.assert_images(d, c)
             data = read_data(os.path.join(d, "gallery-data.js"))
             self.assertEqual(data["finds"], as_page(catalogue))
-            self.assertEqual((data["version"], data["source"]), (1, "catalogue"))
+            self.assertEqual((data["version"], data["source"]), (2, "catalogue"))
             run_ = data["run"]
             self.assertEqual((run_["seed"], run_["jobs"], run_["shard"], run_["streams"], run_["ended"]),
                              ("11", 3, "", [0, 1, 2], True))

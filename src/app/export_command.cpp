@@ -6,12 +6,17 @@
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/command.h"
+#include "app/film_options.h"
 #include "app/output_folder.h"
 #include "app/poster_options.h"
 #include "output/atomic_file.h"
+#include "film/film_genomes.h"
+#include "film/film_plan.h"
 #include "platform/signal_watch.h"
 #include "poster/flame_genome.h"
 #include "poster/render_frame.h"
@@ -23,13 +28,15 @@ namespace ifs::app {
 namespace {
 
 struct ExportArgs {
-  std::string code;
+  std::vector<std::string> codes;
   std::string output;
   std::string size = "2400x1800";
   std::string palette = kSearchPaletteName;
   std::string palette_file = kDefaultPaletteFile;
   double colour_speed = 0.5;
   std::uint64_t seed = 1;
+  bool film = false;
+  FilmPathArgs course;
 };
 
 const char* const kFooter = R"(
@@ -43,13 +50,19 @@ embedded (256 entries, upper-case hex); the flame's name is the code, its
 code, lyapunov and dimension attributes the search's estimates.
 
 Render it with `flam3-render < FILE.flam3` (Debian's flam3-utils: the
-picture goes to 00000.png, or to $out), or open it in a flame editor.)";
+picture goes to 00000.png, or to $out), or open it in a flame editor.
 
-int RunExport(const ExportArgs& args) {
-  if (!IsValidCode(args.code)) {
-    return UsageError("export: CODE must be \"a\" followed by 12 letters from A to Y, not \"" + args.code + "\"");
-  }
-  std::uint32_t width = 0, height = 0;
+With --film, CODE CODE ... are a film's codes and the file holds the film
+of `ifs-search film` with the same --seconds, --fps, --loop, --path,
+--size and --seed: one <flame> a frame inside <flames>, each with its
+time in frames, the frame's maps and its view (the film's smoothed
+framing); a frame without an attractor has brightness 0. Render it with
+`begin=0 end=LAST flam3-animate < FILE.flam3` (LAST = frames - 1).)";
+
+// The checks both kinds of export make; nothing when they pass, else the
+// status of the refusal.
+std::optional<int> RefuseOutput(const ExportArgs& args, std::uint32_t& width, std::uint32_t& height,
+                                std::optional<PosterPalette>& palette) {
   if (!ParseSize(args.size, width, height)) {
     return UsageError("export: --size must be WIDTHxHEIGHT in pixels, such as 2400x1800, not \"" + args.size + "\"");
   }
@@ -58,27 +71,85 @@ int RunExport(const ExportArgs& args) {
                       " pixels");
   }
   std::string why;
-  const std::optional<PosterPalette> palette = ChoosePalette(args.palette, args.palette_file, true, why);
+  palette = ChoosePalette(args.palette, args.palette_file, true, why);
   if (!palette) return UsageError("export: " + why);
   const std::filesystem::path output(args.output);
   if (!UsableOutputFile(output, why)) return UsageError("export: --output: " + why);
   if (!HasExtension(args.output, ".flam3") && !HasExtension(args.output, ".flame")) {
     return UsageError("export: --output " + args.output + ": a genome is written as *.flam3 (or *.flame)");
   }
+  return std::nullopt;
+}
+
+bool WriteGenome(const std::string& output, const std::string& xml) {
+  std::string error;
+  if (!WriteFileAtomically(output, std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()), error)) {
+    std::fprintf(stderr, "ifs-search: export: cannot write %s: %s\n", output.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+int RunFilmExport(const ExportArgs& args) {
+  std::string why;
+  const std::optional<FilmCourse> course = ChooseFilmCourse(args.codes, args.course, why);
+  if (!course) return UsageError("export: --film: " + why);
+  std::uint32_t width = 0, height = 0;
+  std::optional<PosterPalette> palette;
+  if (const std::optional<int> refused = RefuseOutput(args, width, height, palette)) return *refused;
+
+  SignalWatch signals;  // before the measuring threads
+  SignalFlag interrupted(signals);
+  const FilmTiming& timing = course->timing;
+  const film::FilmPlan plan = film::PlanFilm(course->path, timing.frames, timing.fps, args.seed,
+                                             std::max(1u, std::thread::hardware_concurrency()),
+                                             &interrupted.raised());
+  if (plan.cancelled) return Interrupted("export", signals.Signal());
+  for (const film::FrameSpan& span : plan.escapes) {
+    std::fprintf(stderr, "ifs-search: export: no attractor (the orbit escapes): %s, brightness 0\n",
+                 SpanText(span.first, span.last, timing.fps).c_str());
+  }
+  film::GenomeLook look;
+  look.width = width;
+  look.height = height;
+  look.colour_speed = args.colour_speed;
+  look.palette = palette->entries;
+  const std::vector<FlameGenome> genomes = film::FilmGenomes(plan, course->path, args.codes, look);
+  const std::string xml = FlameSequenceXml(args.codes.front() + "-" + args.codes.back(), genomes);
+  if (signals.Wait(0)) return Interrupted("export", signals.Signal());
+  if (!WriteGenome(args.output, xml)) return kExitFailure;
+  std::fprintf(stderr, "ifs-search: film of %zu codes -> %s, %" PRIu64 " frames (times 0 to %" PRIu64
+                       "), %u x %u\n",
+               args.codes.size(), args.output.c_str(), timing.frames, timing.frames - 1, width, height);
+  return kExitOk;
+}
+
+int RunExport(const ExportArgs& args) {
+  if (args.film) return RunFilmExport(args);
+  if (args.codes.size() != 1) {
+    return UsageError("export: one CODE, or two or more with --film (a film's genome sequence)");
+  }
+  const std::string& code = args.codes.front();
+  if (!IsValidCode(code)) {
+    return UsageError("export: CODE must be \"a\" followed by 12 letters from A to Y, not \"" + code + "\"");
+  }
+  std::uint32_t width = 0, height = 0;
+  std::optional<PosterPalette> palette;
+  if (const std::optional<int> refused = RefuseOutput(args, width, height, palette)) return *refused;
 
   SignalWatch signals;  // a signal ends it as it ends every command, before the file is begun
-  const std::array<double, 13> coef = *CoefficientsOf(args.code);
+  const std::array<double, 13> coef = *CoefficientsOf(code);
   const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(args.seed, 0));
   if (m.escaped) {
     std::fprintf(stderr, "ifs-search: export: the orbit of %s escapes (iteration %" PRIu64
                          "): there is no attractor to frame\n",
-                 args.code.c_str(), m.iterations);
+                 code.c_str(), m.iterations);
     return kExitFailure;
   }
   SearchState s;
   StartCandidate(s, coef);
   FlameGenome g;
-  g.code = args.code;
+  g.code = code;
   g.lyapunov = m.lyap;
   g.dimension = m.dim;
   g.coef = coef;
@@ -88,12 +159,8 @@ int RunExport(const ExportArgs& args) {
   g.palette = palette->entries;
   const std::string xml = FlameXml(g);
   if (signals.Wait(0)) return Interrupted("export", signals.Signal());
-  std::string error;
-  if (!WriteFileAtomically(output, std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()), error)) {
-    std::fprintf(stderr, "ifs-search: export: cannot write %s: %s\n", args.output.c_str(), error.c_str());
-    return kExitFailure;
-  }
-  std::fprintf(stderr, "ifs-search: %s -> %s, %u x %u, Lyapunov %.6f, dimension %.6f\n", args.code.c_str(),
+  if (!WriteGenome(args.output, xml)) return kExitFailure;
+  std::fprintf(stderr, "ifs-search: %s -> %s, %u x %u, Lyapunov %.6f, dimension %.6f\n", code.c_str(),
                args.output.c_str(), width, height, m.lyap, m.dim);
   return kExitOk;
 }
@@ -104,7 +171,9 @@ void AddExportCommand(CLI::App& app, Action& action) {
   auto args = std::make_shared<ExportArgs>();
   CLI::App* sub = app.add_subcommand("export", "Write a found attractor as a flame genome (.flam3) for flame editors");
   sub->footer(kFooter);
-  sub->add_option("CODE", args->code, "The attractor's 13-letter code: \"a\" and 12 letters A..Y")->required();
+  sub->add_option("CODE", args->codes,
+                  "The attractor's 13-letter code: \"a\" and 12 letters A..Y (with --film: the film's codes)")
+      ->required();
   sub->add_option("-o,--output", args->output, "The genome file to write, *.flam3 (replaced if it exists)")
       ->required();
   sub->add_option("--size", args->size, "Picture size in pixels, WIDTHxHEIGHT, each side 1 to 16384")
@@ -118,6 +187,9 @@ void AddExportCommand(CLI::App& app, Action& action) {
       ->check(CLI::Range(0.0, 1.0));
   sub->add_option("--seed", args->seed, "Seed of the measurement that frames the picture (as render's --seed)")
       ->capture_default_str();
+  sub->add_flag("--film", args->film,
+                "CODE CODE ...: the film `ifs-search film` makes of them, as a genome sequence for flam3-animate");
+  AddFilmPathOptions(*sub, args->course);
   sub->callback([args, &action] { action = [args] { return RunExport(*args); }; });
 }
 

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   AddRenderCommand(cli, action);
   AddGalleryCommand(cli, action);
   AddExportCommand(cli, action);
+  AddFilmCommand(cli, action);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -35,4 +35,18 @@ CLI::Validator PositiveReal() {
       "REAL>0");
 }
 
+CLI::Validator FiniteReal() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) {
+          return "'" + text + "' is not a finite number";
+        }
+        return {};
+      },
+      "REAL");
+}
+
 }  // namespace ifs::app

@@ -16,4 +16,7 @@ CLI::Validator WholeNumber(std::uint64_t least);
 // A finite real number above 0.
 CLI::Validator PositiveReal();
 
+// A finite real number (no NaN, no infinity); a range check goes beside it.
+CLI::Validator FiniteReal();
+
 }  // namespace ifs::app

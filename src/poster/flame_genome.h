@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "poster/render_frame.h"
 #include "state/palette_entry.h"
@@ -24,7 +25,10 @@
 namespace ifs {
 
 struct FlameGenome {
-  std::string code;
+  std::string code;                    // empty for a frame between codes: no code attribute
+  std::string name;                    // the flame's name; the code when empty
+  double time = -1;                    // a film's frame: its time in frames (none when below 0)
+  double brightness = 4;               // 0 draws nothing (a film's frame without an attractor)
   double lyapunov = 0, dimension = 0;  // the search's estimates
   std::array<double, 13> coef{};       // coef[1..12]
   double p1 = 0.5;                     // map 1's probability
@@ -36,6 +40,10 @@ struct FlameGenome {
 
 // The genome as text.
 std::string FlameXml(const FlameGenome& genome);
+
+// A film's frames as one file of flames with times, which a flame animator
+// renders frame by frame: <flames name="..."> around each FlameXml.
+std::string FlameSequenceXml(const std::string& name, const std::vector<FlameGenome>& frames);
 
 // `text` fit for an XML attribute value in double quotes.
 std::string XmlEscaped(const std::string& text);

@@ -82,7 +82,11 @@ FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, unsigned fps, std:
     }
   }
 
+  // The centres weigh as the inverse of their boxes' areas: a frame near
+  // an escape, whose box reaches a thousand times as far, hardly moves the
+  // view of its neighbours.
   std::vector<std::optional<double>> series[4];
+  std::vector<double> centre_weights;
   for (const FramePlan& frame : plan.frames) {
     std::optional<View> v;
     if (frame.attractor()) v = View::Of(FrameBox(*frame.measurement));
@@ -90,10 +94,11 @@ FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, unsigned fps, std:
     series[1].push_back(v ? std::optional(v->cy) : std::nullopt);
     series[2].push_back(v ? std::optional(v->log_w) : std::nullopt);
     series[3].push_back(v ? std::optional(v->log_h) : std::nullopt);
+    centre_weights.push_back(v ? double(std::exp(-static_cast<Real>(v->log_w) - v->log_h)) : 0.0);
   }
   const Smoothing how = SmoothingFor(fps, path.closed());
   std::optional<std::vector<double>> smooth[4];
-  for (int k = 0; k < 4; ++k) smooth[k] = SmoothSeries(series[k], how);
+  for (int k = 0; k < 4; ++k) smooth[k] = SmoothSeries(series[k], how, k < 2 ? centre_weights : std::vector<double>{});
   if (!smooth[0]) return plan;  // no frame has an attractor
   for (std::uint64_t f = 0; f < frames; ++f) {
     FramePlan& frame = plan.frames[f];

@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace ifs::film {
 namespace {
 
 using Real = long double;
+using Series = std::vector<std::optional<double>>;
 
 // Index j of a closed series of n, taken round the loop.
 std::size_t Round(long j, std::size_t n) { return std::size_t(((j % long(n)) + long(n)) % long(n)); }
 
-std::vector<double> Filled(const std::vector<std::optional<double>>& values, bool closed) {
+// Frames without a value take the straight line between the nearest
+// frames on either side that have one (round the end too, when closed;
+// beyond the first or last of an open series, that one's value).
+std::vector<double> Bridged(const Series& values, bool closed) {
   const std::size_t n = values.size();
   std::vector<std::size_t> known;
   for (std::size_t i = 0; i < n; ++i) {
@@ -19,7 +24,6 @@ std::vector<double> Filled(const std::vector<std::optional<double>>& values, boo
   }
   std::vector<double> out(n);
   for (std::size_t i : known) out[i] = *values[i];
-  // Each gap between two known frames (round the end too, when closed).
   const std::size_t pairs = closed ? known.size() : known.size() - 1;
   for (std::size_t k = 0; k < pairs; ++k) {
     const std::size_t a = known[k], b = known[(k + 1) % known.size()];
@@ -36,62 +40,83 @@ std::vector<double> Filled(const std::vector<std::optional<double>>& values, boo
   return out;
 }
 
-std::vector<double> Median(const std::vector<double>& x, int reach, bool closed) {
+// The median of the values within `reach` frames (fewer toward an open
+// end, none at the end itself); a frame without a value keeps none.
+Series Median(const Series& x, int reach, bool closed) {
   const std::size_t n = x.size();
-  std::vector<double> out(n), window;
+  Series out(n);
+  std::vector<double> window;
   for (std::size_t i = 0; i < n; ++i) {
+    if (!x[i]) continue;
     long r = reach;
     if (!closed) r = std::min<long>({r, long(i), long(n - 1 - i)});
     r = std::min<long>(r, long(n - 1) / 2);
     window.clear();
-    for (long j = -r; j <= r; ++j) window.push_back(x[Round(long(i) + j, n)]);
-    std::nth_element(window.begin(), window.begin() + r, window.end());
-    out[i] = window[std::size_t(r)];
+    for (long j = -r; j <= r; ++j) {
+      if (const std::optional<double>& v = x[Round(long(i) + j, n)]) window.push_back(*v);
+    }
+    const std::size_t middle = window.size() / 2;
+    std::nth_element(window.begin(), window.begin() + long(middle), window.end());
+    out[i] = window[middle];
   }
   return out;
 }
 
-std::vector<double> Gaussian(const std::vector<double>& x, double sigma, bool closed) {
+Series Gaussian(const Series& x, const std::vector<double>& weights, double sigma, bool closed) {
   const std::size_t n = x.size();
   long reach = long(std::ceil(3 * sigma));
   reach = std::min<long>(reach, closed ? (long(n) - 1) / 2 : long(n) - 1);
   if (reach <= 0) return x;
-  std::vector<Real> weight(std::size_t(reach) + 1);
-  Real total = 0;
+  std::vector<Real> kernel(std::size_t(reach) + 1);
   for (long k = 0; k <= reach; ++k) {
-    weight[std::size_t(k)] = std::exp(-static_cast<Real>(k) * k / (2 * static_cast<Real>(sigma) * sigma));
-    total += (k == 0 ? 1 : 2) * weight[std::size_t(k)];
+    kernel[std::size_t(k)] = std::exp(-static_cast<Real>(k) * k / (2 * static_cast<Real>(sigma) * sigma));
   }
-  // Beyond an open end the series goes on mirrored through the end point,
-  // which keeps the end value and the slope toward it.
-  auto value = [&](long j) -> Real {
-    if (closed) return x[Round(j, n)];
-    if (j < 0) return 2 * static_cast<Real>(x[0]) - x[std::size_t(-j)];
-    if (j > long(n) - 1) return 2 * static_cast<Real>(x[n - 1]) - x[std::size_t(2 * (long(n) - 1) - j)];
-    return x[std::size_t(j)];
+  auto weight = [&](std::size_t i) -> Real { return x[i] ? (weights.empty() ? 1 : weights[i]) : 0; };
+  // Frame j's value and weight. Beyond an open end the series goes on
+  // mirrored through the end point, where the end has a value.
+  struct Term {
+    Real value, weight;
   };
-  std::vector<double> out(n);
+  auto term = [&](long j) -> Term {
+    if (closed) {
+      const std::size_t i = Round(j, n);
+      return {x[i] ? static_cast<Real>(*x[i]) : 0, weight(i)};
+    }
+    if (j >= 0 && j < long(n)) return {x[std::size_t(j)] ? static_cast<Real>(*x[std::size_t(j)]) : 0, weight(std::size_t(j))};
+    const std::size_t end = j < 0 ? 0 : n - 1;
+    const std::size_t mirror = j < 0 ? std::size_t(-j) : std::size_t(2 * (long(n) - 1) - j);
+    if (!x[end] || !x[mirror]) return {0, 0};
+    return {2 * static_cast<Real>(*x[end]) - *x[mirror], weight(mirror)};
+  };
+  Series out(n);
   for (std::size_t i = 0; i < n; ++i) {
-    Real sum = 0;
-    for (long k = -reach; k <= reach; ++k) sum += weight[std::size_t(std::labs(k))] * value(long(i) + k);
-    out[i] = double(sum / total);
-  }
-  if (!closed) {
-    out[0] = x[0];  // as the mirror gives it, without the rounding
-    out[n - 1] = x[n - 1];
+    Real sum = 0, total = 0;
+    for (long k = -reach; k <= reach; ++k) {
+      const Term t = term(long(i) + k);
+      const Real w = kernel[std::size_t(std::labs(k))] * t.weight;
+      sum += w * t.value;
+      total += w;
+    }
+    if (total > 0) out[i] = double(sum / total);
   }
   return out;
 }
 
 }  // namespace
 
-std::optional<std::vector<double>> SmoothSeries(const std::vector<std::optional<double>>& values,
-                                                const Smoothing& how) {
+std::optional<std::vector<double>> SmoothSeries(const Series& values, const Smoothing& how,
+                                                const std::vector<double>& weights) {
   if (std::none_of(values.begin(), values.end(), [](const auto& v) { return v.has_value(); })) return std::nullopt;
-  std::vector<double> x = Filled(values, how.closed);
+  Series x = values;
   if (how.median > 0) x = Median(x, how.median, how.closed);
-  if (how.sigma > 0) x = Gaussian(x, how.sigma, how.closed);
-  return x;
+  if (how.sigma > 0) x = Gaussian(x, weights, how.sigma, how.closed);
+  std::vector<double> out = Bridged(x, how.closed);
+  if (!how.closed) {
+    // The ends as they were, without the rounding of the sums.
+    if (values.front()) out.front() = *values.front();
+    if (values.back()) out.back() = *values.back();
+  }
+  return out;
 }
 
 }  // namespace ifs::film

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "display/captions.h"
-#include "display/palette.h"
-#include "display/plot.h"
+#include "drawing/captions.h"
+#include "drawing/palette.h"
+#include "drawing/plot_window.h"
 #include "search/accept.h"
 #include "output/image_names.h"
 #include "output/pcx_file.h"

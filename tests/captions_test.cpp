@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/captions.h"
+#include "drawing/captions.h"
 #include "platform/font_8x14.h"
 #include "test_support.h"
 

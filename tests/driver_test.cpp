@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "output/image_names.h"
 #include "search/accept.h"
 #include "search/check_step.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "output/image_names.h"
 #include "search/accept.h"
 #include "search/search_driver.h"

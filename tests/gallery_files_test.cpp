@@ -58,7 +58,12 @@ TEST(GalleryNamesTest, EachSourceHasItsFilesAndTheirNamesReadBack) {
     EXPECT_EQ(CatalogueName(c.source), std::string(c.id) + ".jsonl");
     EXPECT_EQ(DataScriptName(c.source), c.script);
     EXPECT_EQ(SourceOfCatalogue(CatalogueName(c.source)), c.source);
+    EXPECT_EQ(SourceOfDataScript(DataScriptName(c.source)), c.source);
     EXPECT_EQ(SourceOfShard(c.source.shard()), c.source);
+  }
+  for (const char* name : {"gallery-data-2-of-2.js", "gallery-data.json", "gallery-data-0-of-2.js.tmp",
+                           "gallery-dataX.js", "catalogue.jsonl"}) {
+    EXPECT_FALSE(SourceOfDataScript(name)) << name;
   }
   for (const char* name : {"catalogue-2-of-2.jsonl", "catalogue-01-of-4.jsonl", "catalogue-0-of-1.jsonl",
                            "catalogue-0-of-.jsonl", "catalogue-0-2.jsonl", "catalogueX.jsonl",
@@ -226,6 +231,31 @@ TEST(CatalogueFileTest, ABadOrCutOffLineIsNamed) {
   WriteText(dir / "c.jsonl", "");
   EXPECT_TRUE(ReadCatalogueFile(dir / "c.jsonl", entries, why)) << "an empty catalogue is one of no finds";
   EXPECT_FALSE(ReadCatalogueFile(dir / "missing.jsonl", entries, why));
+}
+
+// Read line by line, a damaged catalogue gives every whole line that is a
+// find, each find once, and names the rest.
+TEST(CatalogueFileTest, EveryWholeLineIsTakenAndTheRestNamed) {
+  TempDir dir;
+  CatalogueEntry a = SampleEntry(), b = SampleEntry();
+  b.find.candidate += 1;
+  const std::string text = CatalogueLine(a) + "\n{\"code\":1}\n" + CatalogueLine(b) + "\n" + CatalogueLine(a) +
+                           "\n\n" + CatalogueLine(b) + "\n" + CatalogueLine(b).substr(0, 20);
+  WriteText(dir / "c.jsonl", text);
+  std::vector<CatalogueEntry> entries;
+  CatalogueDamage damage;
+  std::string why;
+  ASSERT_TRUE(ReadCatalogueFile(dir / "c.jsonl", entries, damage, why)) << why;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(CatalogueLine(entries[0]), CatalogueLine(a));
+  EXPECT_EQ(CatalogueLine(entries[1]), CatalogueLine(b));
+  EXPECT_EQ(damage.repeats, 2u);
+  ASSERT_EQ(damage.skipped.size(), 3u);
+  EXPECT_EQ(damage.skipped[0].number, 2u);
+  EXPECT_EQ(damage.skipped[1].number, 5u);
+  EXPECT_EQ(damage.skipped[2].number, 7u);
+  EXPECT_EQ(damage.skipped[2].why, "is cut off (no newline at its end)");
+  EXPECT_FALSE(ReadCatalogueFile(dir / "missing.jsonl", entries, damage, why));
 }
 
 TEST(DataScriptTest, IsOneCallWithTheRunAndTheFindsInOrder) {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "output/image_saver.h"
 #include "output/pcx_file.h"
 #include "output/queued_image_saver.h"

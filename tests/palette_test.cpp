@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "test_support.h"
 
 namespace ifs {

@@ -11,7 +11,7 @@
 
 #include <csignal>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "output/pcx_file.h"
 #include "test_support.h"
 

@@ -6,8 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "display/palette.h"
-#include "display/plot.h"
+#include "drawing/palette.h"
+#include "drawing/plot_window.h"
+#include "search/plot_step.h"
 #include "state/code.h"
 #include "steps/new_candidate.h"
 #include "search/search_driver.h"

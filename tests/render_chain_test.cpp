@@ -7,6 +7,7 @@
 
 #include <ostream>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -191,6 +192,31 @@ TEST(RenderChainTest, AnEscapingOrbitStartsAgainAndIsGivenUpInTheEnd) {
   EXPECT_TRUE(c.gave_up);
   EXPECT_EQ(c.restarts, kMaxRestarts);
   EXPECT_TRUE(got.points[0].empty());
+}
+
+// A stop is seen after every batch handed over, so chains of any length
+// end within a batch of it, in either kernel.
+TEST(RenderChainTest, AStopEndsTheChainsWithinABatch) {
+  class StopAtFirst final : public PointSink {
+   public:
+    void Take(const PointBatch& batch) override {
+      ++batches;
+      points += std::uint64_t(batch.size);
+      stop.store(true);
+    }
+    std::atomic<bool> stop{false};
+    int batches = 0;
+    std::uint64_t points = 0;
+  };
+  const auto coef = *CoefficientsOf("aFISIIAWONGAR");
+  for (ChainKernel kernel : {ChainKernel::kAuto, ChainKernel::kEngine}) {
+    // Two groups of chains, each a billion points long.
+    const std::vector<Chain> chains = MakeChains(3, std::uint64_t{16} * 1'000'000'000);
+    StopAtFirst sink;
+    RunChains(coef, std::span<const Chain>(chains.data(), 16), kernel, sink, nullptr, ShadeSpeed{}, &sink.stop);
+    EXPECT_EQ(sink.batches, 1) << (kernel == ChainKernel::kEngine ? "engine" : "vector");
+    EXPECT_LE(sink.points, std::uint64_t(PointBatch::kCapacity));
+  }
 }
 
 TEST(RenderChainTest, ChainsAreTheSeedsStreamsWithThePointsSplitEvenly) {

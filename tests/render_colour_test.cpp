@@ -4,8 +4,10 @@
 // absolute brightness, background, transparency) and the genome's text.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -13,7 +15,7 @@
 #include <set>
 #include <vector>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "poster/density_estimate.h"
 #include "poster/flame_genome.h"
 #include "poster/poster_palette.h"
@@ -142,6 +144,45 @@ TEST(PosterPaletteTest, ReadsAPaletteOfAPaletteFileByNumber) {
   }
 }
 
+// What is not a regular file is refused before a byte is read (a FIFO
+// would wait for a writer for ever), and so is a file larger than any
+// palette file; one long attribute is read in one pass, and a stop ends
+// the reading.
+TEST(PosterPaletteTest, RefusesWhatIsNotAPaletteFileBeforeReadingIt) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  std::ofstream(dir / "huge.xml") << "<palettes>";
+  std::filesystem::resize_file(dir / "huge.xml", kMaxPaletteFileBytes + 1);  // sparse: no disk used
+  struct Refused {
+    std::filesystem::path path;
+    const char* says;
+  };
+  for (const Refused& r : {Refused{dir / "fifo", "is a FIFO"}, Refused{dir / "folder", "is a folder"},
+                           Refused{"/dev/null", "is a device"}, Refused{dir / "huge.xml", "larger than any"}}) {
+    std::string why;
+    EXPECT_FALSE(ReadPaletteFile(r.path, 0, why)) << r.path;
+    EXPECT_NE(why.find(r.says), std::string::npos) << r.path << ": " << why;
+  }
+
+  // A palette after one whose data runs to 12 MiB.
+  {
+    std::ofstream out(dir / "long.xml");
+    out << "<palettes><palette number=\"1\" data=\"" << std::string(std::size_t{12} << 20, 'f') << "\"/>\n"
+        << "<palette number=\"2\" data=\"" << PaletteEntries(9) << "\"/></palettes>\n";
+  }
+  std::string why;
+  const auto p = ReadPaletteFile(dir / "long.xml", 2, why);
+  ASSERT_TRUE(p) << why;
+  EXPECT_EQ(p->entries[3], (PaletteEntry{9, 3, 252}));
+  EXPECT_FALSE(ReadPaletteFile(dir / "long.xml", 1, why));
+  EXPECT_NE(why.find("more hex digits"), std::string::npos) << why;
+
+  const std::atomic<bool> stop{true};
+  EXPECT_FALSE(ReadPaletteFile(dir / "long.xml", 2, why, &stop));
+  EXPECT_EQ(why, "interrupted");
+}
+
 TEST(PosterPaletteTest, ReadsDebiansFlamePaletteFile) {
   const char* path = "/usr/share/flam3/flam3-palettes.xml";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
@@ -211,6 +252,18 @@ TEST(DensityEstimateTest, TheSameEstimateWhateverTheThreads) {
     }
     EXPECT_EQ(one.MaxCount(), many.MaxCount());
   }
+}
+
+// Asked to stop, the estimate spreads nothing more: set before it starts,
+// not a cell is filled.
+TEST(DensityEstimateTest, AStopEndsTheSpreading) {
+  const Palette pal = BuildPalette();
+  std::vector<Fill> fills;
+  for (std::uint32_t k = 0; k < 600; ++k) fills.push_back({k % 600, k % 80, 1, 7});
+  const auto acc = Cells(600, 80, fills, pal);
+  const std::atomic<bool> stop{true};
+  const DensityEstimate est(*acc, 20, 4, &stop);
+  EXPECT_EQ(est.MaxCount(), 0);
 }
 
 // One cell of 2 points of colour 1 and 1 of colour 85 in a 2 x 1 frame

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -120,23 +122,70 @@ const BadInput kBadInputs[] = {
     {"background short", {"aFISIIAWONGAR", "-o", "OUT", "--background", "fff"}, "--background"},
     {"estimator negative", {"aFISIIAWONGAR", "-o", "OUT", "--estimator", "-1"}, "--estimator"},
     {"estimator too wide", {"aFISIIAWONGAR", "-o", "OUT", "--estimator", "21"}, "--estimator"},
+    {"gamma NaN", {"aFISIIAWONGAR", "-o", "OUT", "--gamma", "nan"}, "--gamma: \"nan\" is not a number"},
+    {"vibrancy NaN", {"aFISIIAWONGAR", "-o", "OUT", "--vibrancy", "NaN"}, "--vibrancy: \"NaN\""},
+    {"colour speed NaN", {"aFISIIAWONGAR", "-o", "OUT", "--colour-speed=-nan"}, "--colour-speed: \"-nan\""},
+    {"brightness NaN", {"aFISIIAWONGAR", "-o", "OUT", "--brightness", "nan"}, "--brightness"},
+    {"estimator NaN", {"aFISIIAWONGAR", "-o", "OUT", "--estimator", "nan(1)"}, "--estimator"},
+    {"seed negative", {"aFISIIAWONGAR", "-o", "OUT", "--seed=-1"}, "\"-1\" is not a seed"},
+    {"seed past 64 bits", {"aFISIIAWONGAR", "-o", "OUT", "--seed", "18446744073709551616"}, "is not a seed"},
+    {"seed far below 0", {"aFISIIAWONGAR", "-o", "OUT", "--seed=-18446744073709551615"}, "is not a seed"},
+    {"seed with a sign", {"aFISIIAWONGAR", "-o", "OUT", "--seed", "+5"}, "is not a seed"},
+    {"seed in hex", {"aFISIIAWONGAR", "-o", "OUT", "--seed", "0x10"}, "is not a seed"},
+    {"points in hex", {"aFISIIAWONGAR", "-o", "OUT", "--points", "0x10"}, "--points"},
+    {"code and a newline", {"aFISIIAWONGAR\n", "-o", "OUT"}, "not \"aFISIIAWONGAR\\n\""},
+    {"size and a newline", {"aFISIIAWONGAR", "-o", "OUT", "--size", "40x\n30"}, "not \"40x\\n30\""},
+    {"palette file a FIFO", {"aFISIIAWONGAR", "-o", "OUT", "--palette", "3", "--palette-file", "FIFO"}, "is a FIFO"},
+    {"palette file a folder", {"aFISIIAWONGAR", "-o", "OUT", "--palette", "3", "--palette-file", "DIR"},
+     "is a folder"},
+    {"palette file a device", {"aFISIIAWONGAR", "-o", "OUT", "--palette", "3", "--palette-file", "/dev/zero"},
+     "is a device"},
+    {"palette file too large", {"aFISIIAWONGAR", "-o", "OUT", "--palette", "3", "--palette-file", "HUGE"},
+     "larger than any palette file"},
 };
+
+// Files the refusals need beside the empty output folder: a FIFO (which a
+// reader would wait on for ever) and a sparse file larger than any palette
+// file.
+class Fixtures {
+ public:
+  Fixtures() {
+    ::mkfifo((dir_ / "fifo").c_str(), 0600);
+    std::ofstream(dir_ / "huge.xml") << "<palettes>";
+    std::filesystem::resize_file(dir_ / "huge.xml", std::uintmax_t{17} << 20);
+  }
+  // The argument with OUT, DIR, FIFO and HUGE put in.
+  std::string Arg(std::string a, const TempDir& dir) const {
+    if (a == "OUT") return (dir / "poster.png").string();
+    if (a == "FIFO") return (dir_ / "fifo").string();
+    if (a == "HUGE") return (dir_ / "huge.xml").string();
+    if (a.rfind("DIR", 0) == 0) return dir.path().string() + a.substr(3);
+    return a;
+  }
+
+ private:
+  TempDir dir_;
+};
+
+// A refusal is one line, whatever the input echoed in it.
+void ExpectOneLine(const std::string& err) {
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_FALSE(err.empty() || err.back() != '\n') << err;
+}
 
 class RenderRefusesTest : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(RenderRefusesTest, WithStatusTwoAMessageAndNoFile) {
   TempDir dir;
+  const Fixtures fixtures;
   { std::ofstream(dir / "file") << "not a directory"; }
   std::vector<std::string> args;
-  for (std::string a : GetParam().args) {
-    if (a == "OUT") a = (dir / "poster.png").string();
-    if (a.rfind("DIR", 0) == 0) a = dir.path().string() + a.substr(3);
-    args.push_back(a);
-  }
+  for (const std::string& a : GetParam().args) args.push_back(fixtures.Arg(a, dir));
   const Outcome o = Render(args, dir);
   EXPECT_EQ(o.status, 2) << o.err;
   EXPECT_NE(o.err.find("ifs-search: "), std::string::npos) << o.err;
   EXPECT_NE(o.err.find(GetParam().says), std::string::npos) << o.err;
+  ExpectOneLine(o.err);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"file"});
 }
 
@@ -161,22 +210,28 @@ const BadInput kBadExports[] = {
     {"palette unknown", {"aFISIIAWONGAR", "-o", "DIR/g.flam3", "--palette", "mauve"}, "neither a name"},
     {"colour speed negative", {"aFISIIAWONGAR", "-o", "DIR/g.flam3", "--colour-speed", "-0.1"}, "--colour-speed"},
     {"directory missing", {"aFISIIAWONGAR", "-o", "DIR/missing/g.flam3"}, "cannot write"},
+    {"colour speed NaN", {"aFISIIAWONGAR", "-o", "DIR/g.flam3", "--colour-speed", "nan"}, "--colour-speed"},
+    {"seed negative", {"aFISIIAWONGAR", "-o", "DIR/g.flam3", "--seed=-1"}, "is not a seed"},
+    {"seed far below 0", {"aFISIIAWONGAR", "-o", "DIR/g.flam3", "--seed=-18446744073709551615"}, "is not a seed"},
+    {"seed past 64 bits", {"aFISIIAWONGAR", "-o", "DIR/g.flam3", "--seed", "18446744073709551616"}, "is not a seed"},
+    {"code and a newline", {"aFISIIAWONGAR\n", "-o", "DIR/g.flam3"}, "not \"aFISIIAWONGAR\\n\""},
+    {"palette file a FIFO", {"aFISIIAWONGAR", "-o", "DIR/g.flam3", "--palette", "3", "--palette-file", "FIFO"},
+     "is a FIFO"},
 };
 
 class ExportRefusesTest : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(ExportRefusesTest, WithStatusTwoAMessageAndNoFile) {
   TempDir dir;
+  const Fixtures fixtures;
   { std::ofstream(dir / "file") << "not a directory"; }
   std::vector<std::string> args;
-  for (std::string a : GetParam().args) {
-    if (a.rfind("DIR", 0) == 0) a = dir.path().string() + a.substr(3);
-    args.push_back(a);
-  }
+  for (const std::string& a : GetParam().args) args.push_back(fixtures.Arg(a, dir));
   const Outcome o = Export(args, dir);
   EXPECT_EQ(o.status, 2) << o.err;
   EXPECT_NE(o.err.find("ifs-search: "), std::string::npos) << o.err;
   EXPECT_NE(o.err.find(GetParam().says), std::string::npos) << o.err;
+  ExpectOneLine(o.err);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"file"});
 }
 

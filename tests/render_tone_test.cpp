@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <thread>
 #include <vector>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "poster/render_accumulator.h"
 #include "poster/render_image.h"
 #include "poster/tone_map.h"
@@ -373,6 +374,26 @@ TEST(RenderImageTest, SmallRendersAreTheSameForAnyThreadsAndEitherKernel) {
       }
     }
   }
+}
+
+// A render asked to stop ends on every thread and says it was stopped.
+TEST(RenderImageTest, ACancelledRenderEndsAndSaysSo) {
+  const auto coef = *CoefficientsOf("aOUKYRJTHQNNX");
+  const OrbitMeasurement m = MeasureOrbit(coef, Random(11));
+  std::atomic<bool> cancel{false};
+  RenderRequest r;
+  r.coef = coef;
+  r.width = 96;
+  r.height = 64;
+  r.points = std::uint64_t{1} << 40;  // hours of work
+  r.seed = 11;
+  r.jobs = 3;
+  r.cancel = &cancel;
+  const RenderedImage image = RenderImage(r, {m.xmin, m.xmax, m.ymin, m.ymax}, [&](std::uint64_t done) {
+    if (done > 0) cancel.store(true);
+  });
+  EXPECT_TRUE(image.cancelled);
+  EXPECT_LT(image.counts.iterations, r.points / 1000);
 }
 
 }  // namespace

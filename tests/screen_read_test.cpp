@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "gallery/thumbnail.h"
 #include "output/pcx_file.h"
 #include "output/png_file.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "search/lane_kernel.h"
 #include "search/search_driver.h"
 #include "search/search_lanes.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "gallery/thumbnail.h"
 
 namespace ifs {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "search/picks.h"
+
 namespace CLI {
 class App;
 }
@@ -17,12 +19,17 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;  // bad input: nothing was searched or written
 
-// Prints "ifs-search: <message>" on stderr and returns kExitUsage.
+// Prints "ifs-search: <message>" on stderr, on one line (Visible), and
+// returns kExitUsage.
 int UsageError(const std::string& message);
 
 // A command ended by a signal: "ifs-search: <command>: interrupted by
 // <signal>" on stderr, and the status that says so, 128 + the signal.
 int Interrupted(const std::string& command, int signal);
+
+// --min-dimension and --max-lyapunov, the picks (search/picks.h), on the
+// search and on inspect.
+void AddPicks(CLI::App& app, Picks& picks);
 
 // Registration of the subcommands: each adds itself to `app` and, when it
 // is the one given, sets `action`.

@@ -11,13 +11,16 @@
 #include <thread>
 
 #include "app/command.h"
+#include "app/file_extension.h"
 #include "app/film_options.h"
+#include "app/number_check.h"
 #include "app/output_folder.h"
 #include "app/poster_options.h"
-#include "output/atomic_file.h"
 #include "film/film_genomes.h"
 #include "film/film_plan.h"
+#include "output/atomic_file.h"
 #include "platform/signal_watch.h"
+#include "platform/visible_text.h"
 #include "poster/flame_genome.h"
 #include "poster/render_frame.h"
 #include "poster/render_measure.h"
@@ -53,30 +56,23 @@ Render it with `flam3-render < FILE.flam3` (Debian's flam3-utils: the
 picture goes to 00000.png, or to $out), or open it in a flame editor.
 
 With --film, CODE CODE ... are a film's codes and the file holds the film
-of `ifs-search film` with the same --seconds, --fps, --loop, --path,
---size and --seed: one <flame> a frame inside <flames>, each with its
-time in frames, the frame's maps and its view (the film's smoothed
+`ifs-search film` makes of them with the same --seconds, --fps, --loop,
+--path, --size and --seed: one <flame> a frame inside <flames>, each with
+its time in frames, the frame's maps and its view (the film's smoothed
 framing); a frame without an attractor has brightness 0. Render it with
 `begin=0 end=LAST flam3-animate < FILE.flam3` (LAST = frames - 1).)";
 
-// The checks both kinds of export make; nothing when they pass, else the
-// status of the refusal.
-std::optional<int> RefuseOutput(const ExportArgs& args, std::uint32_t& width, std::uint32_t& height,
-                                std::optional<PosterPalette>& palette) {
-  if (!ParseSize(args.size, width, height)) {
-    return UsageError("export: --size must be WIDTHxHEIGHT in pixels, such as 2400x1800, not \"" + args.size + "\"");
-  }
-  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
-    return UsageError("export: --size " + args.size + ": each side must be 1 to " + std::to_string(kMaxSide) +
-                      " pixels");
-  }
+// The checks of the picture and the file both kinds of export make: the
+// refusal's status, or nothing when they pass.
+std::optional<int> RefuseExport(const ExportArgs& args, SignalWatch& signals, const std::atomic<bool>& stop,
+                                std::uint32_t& width, std::uint32_t& height, std::optional<PosterPalette>& palette) {
   std::string why;
-  palette = ChoosePalette(args.palette, args.palette_file, true, why);
+  if (PosterSize(args.size, width, height, why)) palette = ChoosePalette(args.palette, args.palette_file, true, why, &stop);
+  if (signals.Wait(0)) return Interrupted("export", signals.Signal());
   if (!palette) return UsageError("export: " + why);
-  const std::filesystem::path output(args.output);
-  if (!UsableOutputFile(output, why)) return UsageError("export: --output: " + why);
+  if (!UsableOutputFile(args.output, why)) return UsageError("export: --output: " + why);
   if (!HasExtension(args.output, ".flam3") && !HasExtension(args.output, ".flame")) {
-    return UsageError("export: --output " + args.output + ": a genome is written as *.flam3 (or *.flame)");
+    return UsageError("export: --output " + Quoted(args.output) + ": a genome is written as *.flam3 (or *.flame)");
   }
   return std::nullopt;
 }
@@ -84,22 +80,23 @@ std::optional<int> RefuseOutput(const ExportArgs& args, std::uint32_t& width, st
 bool WriteGenome(const std::string& output, const std::string& xml) {
   std::string error;
   if (!WriteFileAtomically(output, std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()), error)) {
-    std::fprintf(stderr, "ifs-search: export: cannot write %s: %s\n", output.c_str(), error.c_str());
+    std::fprintf(stderr, "ifs-search: export: cannot write %s: %s\n", Quoted(output).c_str(), error.c_str());
     return false;
   }
   return true;
 }
 
+// export --film: the film's frames as a genome sequence.
 int RunFilmExport(const ExportArgs& args) {
+  SignalWatch signals;  // before the palette file is read and the frames measured
+  SignalFlag interrupted(signals);
   std::string why;
   const std::optional<FilmCourse> course = ChooseFilmCourse(args.codes, args.course, why);
   if (!course) return UsageError("export: --film: " + why);
   std::uint32_t width = 0, height = 0;
   std::optional<PosterPalette> palette;
-  if (const std::optional<int> refused = RefuseOutput(args, width, height, palette)) return *refused;
+  if (const auto refused = RefuseExport(args, signals, interrupted.raised(), width, height, palette)) return *refused;
 
-  SignalWatch signals;  // before the measuring threads
-  SignalFlag interrupted(signals);
   const FilmTiming& timing = course->timing;
   const film::FilmPlan plan = film::PlanFilm(course->path, timing.frames, timing.fps, args.seed,
                                              std::max(1u, std::thread::hardware_concurrency()),
@@ -118,9 +115,9 @@ int RunFilmExport(const ExportArgs& args) {
   const std::string xml = FlameSequenceXml(args.codes.front() + "-" + args.codes.back(), genomes);
   if (signals.Wait(0)) return Interrupted("export", signals.Signal());
   if (!WriteGenome(args.output, xml)) return kExitFailure;
-  std::fprintf(stderr, "ifs-search: film of %zu codes -> %s, %" PRIu64 " frames (times 0 to %" PRIu64
+  std::fprintf(stderr, "ifs-search: a film of %zu codes -> %s, %" PRIu64 " frames (times 0 to %" PRIu64
                        "), %u x %u\n",
-               args.codes.size(), args.output.c_str(), timing.frames, timing.frames - 1, width, height);
+               args.codes.size(), Visible(args.output).c_str(), timing.frames, timing.frames - 1, width, height);
   return kExitOk;
 }
 
@@ -130,14 +127,16 @@ int RunExport(const ExportArgs& args) {
     return UsageError("export: one CODE, or two or more with --film (a film's genome sequence)");
   }
   const std::string& code = args.codes.front();
-  if (!IsValidCode(code)) {
-    return UsageError("export: CODE must be \"a\" followed by 12 letters from A to Y, not \"" + code + "\"");
-  }
+  // A signal ends it as it ends every command (the palette file's reading
+  // included), before the file is begun.
+  SignalWatch signals;
+  SignalFlag interrupted(signals);
+  std::string why;
+  if (!PosterCode(code, why)) return UsageError("export: " + why);
   std::uint32_t width = 0, height = 0;
   std::optional<PosterPalette> palette;
-  if (const std::optional<int> refused = RefuseOutput(args, width, height, palette)) return *refused;
+  if (const auto refused = RefuseExport(args, signals, interrupted.raised(), width, height, palette)) return *refused;
 
-  SignalWatch signals;  // a signal ends it as it ends every command, before the file is begun
   const std::array<double, 13> coef = *CoefficientsOf(code);
   const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(args.seed, 0));
   if (m.escaped) {
@@ -161,7 +160,7 @@ int RunExport(const ExportArgs& args) {
   if (signals.Wait(0)) return Interrupted("export", signals.Signal());
   if (!WriteGenome(args.output, xml)) return kExitFailure;
   std::fprintf(stderr, "ifs-search: %s -> %s, %u x %u, Lyapunov %.6f, dimension %.6f\n", code.c_str(),
-               args.output.c_str(), width, height, m.lyap, m.dim);
+               Visible(args.output).c_str(), width, height, m.lyap, m.dim);
   return kExitOk;
 }
 
@@ -184,9 +183,10 @@ void AddExportCommand(CLI::App& app, Action& action) {
   sub->add_option("--colour-speed", args->colour_speed,
                   "How far each map moves the colour coordinate toward its end (0 to 1)")
       ->capture_default_str()
-      ->check(CLI::Range(0.0, 1.0));
+      ->check(RealRange(0.0, 1.0));
   sub->add_option("--seed", args->seed, "Seed of the measurement that frames the picture (as render's --seed)")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(SeedNumber());
   sub->add_flag("--film", args->film,
                 "CODE CODE ...: the film `ifs-search film` makes of them, as a genome sequence for flam3-animate");
   AddFilmPathOptions(*sub, args->course);

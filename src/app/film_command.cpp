@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/command.h"
+#include "app/file_extension.h"
 #include "app/film_options.h"
 #include "app/number_check.h"
 #include "app/output_folder.h"
@@ -24,6 +25,7 @@
 #include "film/png_frames.h"
 #include "film/video_writer.h"
 #include "platform/signal_watch.h"
+#include "platform/visible_text.h"
 
 namespace ifs::app {
 namespace {
@@ -127,18 +129,15 @@ std::string Joined(const std::vector<std::string>& codes, const char* between) {
 }
 
 int RunFilm(const FilmArgs& args) {
+  SignalWatch signals;  // before any thread, and before the palette file is read
+  SignalFlag interrupted(signals);
+  const std::atomic<bool>* cancel = &interrupted.raised();
   std::string why;
   const std::optional<FilmCourse> course = ChooseFilmCourse(args.codes, args.course, why);
   if (!course) return UsageError("film: " + why);
   const FilmTiming& timing = course->timing;
   std::uint32_t width = 0, height = 0;
-  if (!ParseSize(args.size, width, height)) {
-    return UsageError("film: --size must be WIDTHxHEIGHT in pixels, such as 1280x720, not \"" + args.size + "\"");
-  }
-  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
-    return UsageError("film: --size " + args.size + ": each side must be 1 to " + std::to_string(kMaxSide) +
-                      " pixels");
-  }
+  if (!PosterSize(args.size, width, height, why)) return UsageError("film: " + why);
   const std::uint64_t k = std::uint64_t(args.supersample);
   const std::uint64_t cells = std::uint64_t(width) * height * k * k;
   if (cells > kMaxFrameCells) {
@@ -146,12 +145,14 @@ int RunFilm(const FilmArgs& args) {
                       std::to_string(cells) + " cells a frame; at most " + std::to_string(kMaxFrameCells) + " fit");
   }
   const bool map_colouring = args.colour == "map";
-  const std::optional<PosterPalette> palette = ChoosePalette(args.palette, args.palette_file, map_colouring, why);
+  const std::optional<PosterPalette> palette =
+      ChoosePalette(args.palette, args.palette_file, map_colouring, why, cancel);
+  if (signals.Wait(0)) return Interrupted("film", signals.Signal());
   if (!palette) return UsageError("film: " + why);
   const std::optional<Background> background = ParseBackground(args.background);
   if (!background || background->transparent) {
-    return UsageError("film: --background must be a colour RRGGBB in hex, such as 102040, not \"" +
-                      args.background + "\"");
+    return UsageError("film: --background must be a colour RRGGBB in hex, such as 102040, not " +
+                      Quoted(args.background));
   }
   const bool frames_folder = !args.output.empty() && args.output.back() == '/';
   if (!args.check) {
@@ -159,7 +160,7 @@ int RunFilm(const FilmArgs& args) {
     if (frames_folder) {
       if (!UsableOutputFolder(args.output, why)) return UsageError("film: --output: " + why);
     } else if (!HasExtension(args.output, ".mp4")) {
-      return UsageError("film: --output " + args.output +
+      return UsageError("film: --output " + Quoted(args.output) +
                         ": a film is written as *.mp4, or as PNG frames into a folder named with a trailing slash "
                         "(DIR/)");
     } else if (width % 2 != 0 || height % 2 != 0) {
@@ -169,9 +170,6 @@ int RunFilm(const FilmArgs& args) {
     }
   }
 
-  SignalWatch signals;  // before any thread
-  SignalFlag interrupted(signals);
-  const std::atomic<bool>* cancel = &interrupted.raised();
   const unsigned jobs = args.jobs > 0 ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
   const auto start = std::chrono::steady_clock::now();
   TerminalLines lines;
@@ -242,7 +240,7 @@ int RunFilm(const FilmArgs& args) {
       video.comment = "ifs-search film, seed " + std::to_string(args.seed);
       sink = film::OpenVideo(args.output, video, why);
       if (!sink) {
-        std::fprintf(stderr, "ifs-search: film: cannot write %s: %s\n", args.output.c_str(), why.c_str());
+        std::fprintf(stderr, "ifs-search: film: cannot write %s: %s\n", Quoted(args.output).c_str(), why.c_str());
         return kExitFailure;
       }
     }
@@ -251,7 +249,8 @@ int RunFilm(const FilmArgs& args) {
     progress.End();
     if (result.outcome == film::FilmResult::Outcome::kCancelled) return Interrupted("film", signals.Signal());
     if (result.outcome == film::FilmResult::Outcome::kFailed) {
-      std::fprintf(stderr, "ifs-search: film: cannot write %s: %s\n", args.output.c_str(), result.error.c_str());
+      std::fprintf(stderr, "ifs-search: film: cannot write %s: %s\n", Quoted(args.output).c_str(),
+                   result.error.c_str());
       return kExitFailure;
     }
   } catch (const std::bad_alloc&) {
@@ -262,7 +261,7 @@ int RunFilm(const FilmArgs& args) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fprintf(stderr, "ifs-search: film: %" PRIu64 " frames in %.2f s (%.1f frames/s, %u threads, seed %" PRIu64
                        ") -> %s, %u x %u\n",
-               timing.frames, seconds, double(timing.frames) / seconds, jobs, args.seed, args.output.c_str(), width,
+               timing.frames, seconds, double(timing.frames) / seconds, jobs, args.seed, Visible(args.output).c_str(), width,
                height);
   return kExitOk;
 }
@@ -286,6 +285,7 @@ void AddFilmCommand(CLI::App& app, Action& action) {
       ->check(CLI::Range(std::uint64_t{1}, kMaxPoints));
   sub->add_option("--supersample", args->supersample, "Cells per pixel along each side, K (1 to 8), box-filtered")
       ->capture_default_str()
+      ->check(WholeNumber(1))
       ->check(CLI::Range(1, 8));
   sub->add_option("--jobs", args->jobs, "Threads; 0 for one per core. The frames do not depend on it")
       ->capture_default_str()
@@ -293,7 +293,7 @@ void AddFilmCommand(CLI::App& app, Action& action) {
       ->check(CLI::Range(0u, 1024u));
   sub->add_option("--seed", args->seed, "Seed of the random streams (fixed default: the same film every run)")
       ->capture_default_str()
-      ->check(WholeNumber(0));
+      ->check(SeedNumber());
   sub->add_flag("--check", args->check, "Only say which seconds have no attractor; draw nothing");
   sub->add_option("--colour", args->colour,
                   "Colouring: map (each map's share, as gradients that flow with the maps) or run (the search's run "
@@ -303,31 +303,26 @@ void AddFilmCommand(CLI::App& app, Action& action) {
   sub->add_option("--colour-speed", args->colour_speed,
                   "How far each map moves the colour coordinate toward its end (0 to 1; --colour map)")
       ->capture_default_str()
-      ->check(FiniteReal())
-      ->check(CLI::Range(0.0, 1.0));
+      ->check(RealRange(0.0, 1.0));
   sub->add_option("--palette", args->palette, PalettePhrase())->capture_default_str();
   sub->add_option("--palette-file", args->palette_file, "Flame palette file for a --palette number")
       ->capture_default_str();
   sub->add_option("--gamma", args->gamma, "Gamma of the brightness curve (0.1 to 10)")
       ->capture_default_str()
-      ->check(FiniteReal())
-      ->check(CLI::Range(0.1, 10.0));
+      ->check(RealRange(0.1, 10.0));
   sub->add_option("--vibrancy", args->vibrancy,
                   "1: the hue kept at the brightness of the density; 0: each channel gamma-corrected alone")
       ->capture_default_str()
-      ->check(FiniteReal())
-      ->check(CLI::Range(0.0, 1.0));
+      ->check(RealRange(0.0, 1.0));
   sub->add_option("--brightness", args->brightness,
                   "Absolute brightness B (flame renderers use 4); without it the exposure follows the frames' "
                   "densest cells")
-      ->check(FiniteReal())
-      ->check(CLI::Range(1e-6, 1e6));
+      ->check(RealRange(1e-6, 1e6));
   sub->add_option("--background", args->background, "Background colour RRGGBB")->capture_default_str();
   sub->add_option("--estimator", args->estimator,
                   "Density estimation: kernel radius R in pixels at one point (0 to 20; 0 = off)")
       ->capture_default_str()
-      ->check(FiniteReal())
-      ->check(CLI::Range(0.0, 20.0));
+      ->check(RealRange(0.0, 20.0));
   sub->callback([args, &action] { action = [args] { return RunFilm(*args); }; });
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/number_check.h"
+#include "app/poster_options.h"
 #include "state/code.h"
 
 namespace ifs::app {
@@ -32,10 +33,7 @@ std::optional<FilmCourse> ChooseFilmCourse(const std::vector<std::string>& codes
   }
   std::vector<film::Coefficients> keys;
   for (const std::string& code : codes) {
-    if (!IsValidCode(code)) {
-      why = "CODE must be \"a\" followed by 12 letters from A to Y, not \"" + code + "\"";
-      return std::nullopt;
-    }
+    if (!PosterCode(code, why)) return std::nullopt;
     keys.push_back(*CoefficientsOf(code));
   }
   const std::size_t steps = args.loop ? codes.size() : codes.size() - 1;

@@ -8,10 +8,11 @@
 
 #include "app/command.h"
 #include "app/number_check.h"
-#include "app/picks.h"
+#include "search/picks.h"
 #include "gallery/gallery_names.h"
 #include "gallery/gallery_rebuild.h"
 #include "platform/signal_watch.h"
+#include "platform/visible_text.h"
 
 namespace ifs::app {
 namespace {
@@ -19,9 +20,24 @@ namespace {
 struct GalleryOptions {
   std::string folder;
   std::vector<std::string> records;
-  PicksOptions picks;
+  Picks picks;
   unsigned jobs = 0;
 };
+
+// What was built, and where to look at it once the page is written.
+std::string SummaryLine(const RebuildReport& report, const std::string& folder) {
+  const RemakeCounts& made = report.images;
+  std::string line = "ifs-search: gallery: " + std::to_string(report.finds) + " finds from " +
+                     std::to_string(report.scripts.size()) + " data scripts; made " +
+                     std::to_string(made.png_from_pcx + made.png_replayed) + " PNGs (" +
+                     std::to_string(made.png_from_pcx) + " from their PCX files, " +
+                     std::to_string(made.png_replayed) + " by playing their search again) and " +
+                     std::to_string(made.thumbs) + " thumbnails";
+  if (made.undecodable > 0) line += " (" + std::to_string(made.undecodable) + " in place of images that did not decode)";
+  if (made.failed > 0) line += ", " + std::to_string(made.failed) + " finds without them";
+  if (!report.page_written) return line + "; the page was not written";
+  return line + "; open " + (std::filesystem::path(folder) / kGalleryPageName).string();
+}
 
 int RunGallery(const GalleryOptions& o) {
   Thresholds ignored;
@@ -37,21 +53,14 @@ int RunGallery(const GalleryOptions& o) {
   ro.input.picks = o.picks;
   ro.threads = o.jobs == 0 ? std::max(1u, std::thread::hardware_concurrency()) : o.jobs;
   ro.stop = &interrupted.raised();
-  ro.warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  ro.warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", Visible(line).c_str()); };
   RebuildReport report;
   std::string why;
   const RebuildStatus status = RebuildGallery(ro, report, why);
   if (signals.Caught()) return Interrupted("gallery", signals.Signal());
   if (status == RebuildStatus::kBadInput) return UsageError(why);
-  if (!why.empty()) std::fprintf(stderr, "ifs-search: gallery: %s\n", why.c_str());
-  const RemakeCounts& made = report.images;
-  std::fprintf(stderr,
-               "ifs-search: gallery: %zu finds from %zu data scripts; made %zu PNGs (%zu from their PCX files, %zu "
-               "by playing their search again) and %zu thumbnails%s; open %s\n",
-               report.finds, report.scripts.size(), made.png_from_pcx + made.png_replayed, made.png_from_pcx,
-               made.png_replayed, made.thumbs,
-               made.failed ? (", " + std::to_string(made.failed) + " finds without them").c_str() : "",
-               (std::filesystem::path(o.folder) / kGalleryPageName).c_str());
+  if (!why.empty()) std::fprintf(stderr, "ifs-search: gallery: %s\n", Visible(why).c_str());
+  std::fprintf(stderr, "%s\n", Visible(SummaryLine(report, o.folder)).c_str());
   return status == RebuildStatus::kDone ? kExitOk : kExitFailure;
 }
 

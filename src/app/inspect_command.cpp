@@ -7,19 +7,21 @@
 #include <optional>
 
 #include "app/command.h"
+#include "app/file_extension.h"
 #include "app/number_check.h"
 #include "output/json.h"
 #include "app/output_folder.h"
-#include "display/captions.h"
-#include "display/palette.h"
-#include "display/plot.h"
+#include "drawing/captions.h"
+#include "drawing/palette.h"
+#include "drawing/plot_window.h"
 #include "output/pcx_file.h"
 #include "output/png_file.h"
 #include "platform/clock.h"
 #include "state/code.h"
-#include "app/picks.h"
-#include "app/search_plan.h"
+#include "search/picks.h"
+#include "plan/search_plan.h"
 #include "platform/signal_watch.h"
+#include "platform/visible_text.h"
 #include "search/inspection.h"
 #include "search/replay.h"
 #include "steps/new_candidate.h"
@@ -40,22 +42,16 @@ struct InspectOptions {
   std::uint64_t candidates = kDefaultReplayCandidates;
   std::optional<std::string> image;
   bool json = false;
-  PicksOptions picks;
+  Picks picks;
 };
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-  if (text.size() < tail.size()) return false;
-  return std::equal(tail.rbegin(), tail.rend(), text.rbegin(),
-                    [](char a, char b) { return std::tolower((unsigned char)a) == b; });
-}
 
 int RunInspect(const InspectOptions& o) {
   const auto coef = CoefficientsOf(o.code);
-  if (!coef) return UsageError("'" + o.code + "' is not a code: it must be \"a\" followed by 12 letters from A to Y");
+  if (!coef) return UsageError(Quoted(o.code) + " is not a code: it must be \"a\" followed by 12 letters from A to Y");
   const std::string image = o.image.value_or("");
-  const bool as_png = EndsWith(image, ".png");
+  const bool as_png = HasExtension(image, ".png");
   if (o.image) {
-    if (!as_png && !EndsWith(image, ".pcx")) return UsageError("--image '" + image + "' must end in .pcx or .png");
+    if (!as_png && !HasExtension(image, ".pcx")) return UsageError("--image " + Quoted(image) + " must end in .pcx or .png");
     if (std::string why; !UsableOutputFile(image, why)) return UsageError("--image: " + why);
   }
 
@@ -104,7 +100,7 @@ int RunInspect(const InspectOptions& o) {
                               {png_key::kLyapunov, JsonNumber(r.lyapunov)},
                               {png_key::kDimension, JsonNumber(r.dimension)}},
                              error);
-      if (!saved) std::fprintf(stderr, "ifs-search: could not save %s: %s\n", image.c_str(), error.c_str());
+      if (!saved) std::fprintf(stderr, "ifs-search: could not save %s: %s\n", Quoted(image).c_str(), error.c_str());
     } else {
       saved = SavePcx(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY(), image) == 1;
     }
@@ -153,17 +149,18 @@ void AddInspectCommand(CLI::App& app, Action& action) {
   sub->add_option("--iterations", o->iterations, "Run at most N iterations (default: until accepted)")
       ->check(WholeNumber(1));
   sub->add_option("--seed", o->seed, "Seed of the random generator (default: the seconds since midnight)")
-      ->check(WholeNumber(0));
+      ->check(SeedNumber());
   sub->add_option("--stream", o->stream,
                   "Repeat a find: play the search of this random stream of --seed again (the stream its record "
                   "names) up to the code's candidate, and run it from there, exactly as the search did; without "
                   "it the code runs as the first candidate of a fresh search")
+      ->check(WholeNumber(0))
       ->check(CLI::Range(0u, unsigned(kMaxStreams - 1)));
   sub->add_option("--candidates", o->candidates,
                   "With --stream: give up when the code is not among the first N candidates")
       ->capture_default_str()
       ->check(WholeNumber(1));
-  AddPicksOptions(*sub, o->picks);
+  AddPicks(*sub, o->picks);
   sub->add_option("--image", o->image, "Write the 800 x 600 picture with its caption to FILE (.pcx or .png)");
   sub->add_flag("--json", o->json, "One JSON object: code, verdict, iterations, lyapunov, dimension, ...");
   sub->callback([&action, o] { action = [o] { return RunInspect(*o); }; });

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/command.h"
+#include "app/number_check.h"
 
 int main(int argc, char** argv) {
   using namespace ifs::app;
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   AddGalleryCommand(cli, action);
   AddExportCommand(cli, action);
   AddFilmCommand(cli, action);
+  CheckEveryNumber(cli);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

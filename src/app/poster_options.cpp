@@ -5,6 +5,9 @@
 #include <charconv>
 #include <regex>
 
+#include "platform/visible_text.h"
+#include "state/code.h"
+
 namespace ifs::app {
 
 bool ParseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height) {
@@ -16,17 +19,35 @@ bool ParseSize(const std::string& text, std::uint32_t& width, std::uint32_t& hei
   return true;
 }
 
+bool PosterSize(const std::string& text, std::uint32_t& width, std::uint32_t& height, std::string& why) {
+  if (!ParseSize(text, width, height)) {
+    why = "--size must be WIDTHxHEIGHT in pixels, such as 2400x1800, not " + Quoted(text);
+    return false;
+  }
+  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
+    why = "--size " + text + ": each side must be 1 to " + std::to_string(kMaxSide) + " pixels";
+    return false;
+  }
+  return true;
+}
+
+bool PosterCode(const std::string& code, std::string& why) {
+  if (IsValidCode(code)) return true;
+  why = "CODE must be \"a\" followed by 12 letters from A to Y, not " + Quoted(code);
+  return false;
+}
+
 std::optional<PosterPalette> ChoosePalette(const std::string& palette, const std::string& file, bool for_map_colouring,
-                                           std::string& error) {
+                                           std::string& error, const std::atomic<bool>* stop) {
   const bool number = !palette.empty() && palette.size() <= 9 &&
                       std::all_of(palette.begin(), palette.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (number) {
-    std::optional<PosterPalette> p = ReadPaletteFile(file, std::stol(palette), error);
+    std::optional<PosterPalette> p = ReadPaletteFile(file, std::stol(palette), error, stop);
     if (!p) error = "--palette " + palette + ": " + error;
     return p;
   }
   std::optional<PosterPalette> p = NamedPalette(palette, for_map_colouring);
-  if (!p) error = "--palette \"" + palette + "\" is neither a name (" + PaletteNameList() +
+  if (!p) error = "--palette " + Quoted(palette) + " is neither a name (" + PaletteNameList() +
                   ") nor a palette number of --palette-file";
   return p;
 }
@@ -57,12 +78,6 @@ std::optional<Background> ParseBackground(const std::string& text) {
     b.colour[std::size_t(ch)] = v / 255.0;
   }
   return b;
-}
-
-bool HasExtension(const std::string& name, const std::string& extension) {
-  if (name.size() <= extension.size()) return false;
-  return std::equal(extension.rbegin(), extension.rend(), name.rbegin(),
-                    [](char e, char c) { return std::tolower((unsigned char)c) == e; });
 }
 
 }  // namespace ifs::app

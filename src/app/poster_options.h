@@ -3,6 +3,7 @@
 // or a number in a palette file), the background, the file name's type.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,13 +17,20 @@ constexpr std::uint32_t kMaxSide = 16384;  // pixels
 // --size WIDTHxHEIGHT (digits only); false when it is not of that form.
 bool ParseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height);
 
+// --size read and checked (each side 1 to kMaxSide); false with the reason.
+bool PosterSize(const std::string& text, std::uint32_t& width, std::uint32_t& height, std::string& why);
+
+// CODE checked; false with the reason.
+bool PosterCode(const std::string& code, std::string& why);
+
 // Where Debian's flame palette file lives (the flam3-palette package).
 constexpr const char* kDefaultPaletteFile = "/usr/share/flam3/flam3-palettes.xml";
 
 // --palette NAME or NUMBER: a named palette, or palette NUMBER of `file`.
-// Nothing, with a message for the user in `error`, when there is none.
+// Nothing, with a message for the user in `error`, when there is none, or
+// when `stop` was set while the file was read.
 std::optional<PosterPalette> ChoosePalette(const std::string& palette, const std::string& file, bool for_map_colouring,
-                                           std::string& error);
+                                           std::string& error, const std::atomic<bool>* stop = nullptr);
 
 // The palette names, "search, ember, ... or spectrum"; --palette's help.
 std::string PaletteNameList();
@@ -35,8 +43,5 @@ struct Background {
 
 // --background RRGGBB (hex) or "transparent".
 std::optional<Background> ParseBackground(const std::string& text);
-
-// Whether `name` ends in `extension` (".png"), letters of any case.
-bool HasExtension(const std::string& name, const std::string& extension);
 
 }  // namespace ifs::app

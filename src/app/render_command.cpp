@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -13,17 +14,20 @@
 #include <thread>
 
 #include "app/command.h"
-#include "output/json.h"
-#include "app/poster_options.h"
-#include "poster/density_estimate.h"
+#include "app/file_extension.h"
+#include "app/number_check.h"
 #include "app/output_folder.h"
-#include "platform/signal_watch.h"
-#include "poster/render_image.h"
-#include "poster/tone_map.h"
+#include "app/poster_options.h"
+#include "output/json.h"
 #include "output/png_file.h"
+#include "platform/signal_watch.h"
+#include "platform/visible_text.h"
+#include "poster/density_estimate.h"
 #include "poster/poster_png.h"
-#include "state/code.h"
+#include "poster/render_image.h"
 #include "poster/render_measure.h"
+#include "poster/tone_map.h"
+#include "state/code.h"
 
 namespace ifs::app {
 namespace {
@@ -114,98 +118,100 @@ class ProgressBar {
   bool shown_;
 };
 
-int RunRender(const RenderArgs& args) {
-  if (!IsValidCode(args.code)) {
-    return UsageError("render: CODE must be \"a\" followed by 12 letters from A to Y, not \"" + args.code + "\"");
+// What the command line asks for, checked, and what the work needs of it.
+struct PosterPlan {
+  std::array<double, 13> coef{};
+  std::uint32_t width = 0, height = 0;  // pixels
+  std::uint64_t supersample = 1;
+  std::uint64_t cells = 0;
+  PosterPalette palette;
+  Background background;
+  bool map_colouring = false;
+  unsigned jobs = 1;
+};
+
+// Every option checked and the palette read (its file, if it is one, until
+// `stop`); false with the reason, nothing written.
+bool PlanPoster(const RenderArgs& args, const std::atomic<bool>& stop, PosterPlan& plan, std::string& why) {
+  if (!PosterCode(args.code, why)) return false;
+  if (!PosterSize(args.size, plan.width, plan.height, why)) return false;
+  plan.supersample = std::uint64_t(args.supersample);
+  plan.cells = std::uint64_t(plan.width) * plan.height * plan.supersample * plan.supersample;
+  if (plan.cells > kMaxCells) {
+    why = "--size " + args.size + " with --supersample " + std::to_string(plan.supersample) + " needs " +
+          std::to_string(plan.cells) + " cells; at most " + std::to_string(kMaxCells) +
+          " fit (lower the size or the supersampling)";
+    return false;
   }
-  std::uint32_t width = 0, height = 0;
-  if (!ParseSize(args.size, width, height)) {
-    return UsageError("render: --size must be WIDTHxHEIGHT in pixels, such as 2400x1800, not \"" + args.size + "\"");
-  }
-  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
-    return UsageError("render: --size " + args.size + ": each side must be 1 to " + std::to_string(kMaxSide) +
-                      " pixels");
-  }
-  const std::uint64_t k = std::uint64_t(args.supersample);
-  const std::uint64_t cells = std::uint64_t(width) * height * k * k;
-  if (cells > kMaxCells) {
-    return UsageError("render: --size " + args.size + " with --supersample " + std::to_string(k) + " needs " +
-                      std::to_string(cells) + " cells; at most " + std::to_string(kMaxCells) +
-                      " fit (lower the size or the supersampling)");
-  }
-  const std::filesystem::path output(args.output);
-  const bool map_colouring = args.colour == "map";
-  std::string why;
-  const std::optional<PosterPalette> palette = ChoosePalette(args.palette, args.palette_file, map_colouring, why);
-  if (!palette) return UsageError("render: " + why);
+  plan.map_colouring = args.colour == "map";
+  std::optional<PosterPalette> palette = ChoosePalette(args.palette, args.palette_file, plan.map_colouring, why, &stop);
+  if (!palette) return false;
+  plan.palette = std::move(*palette);
   const std::optional<Background> background = ParseBackground(args.background);
   if (!background) {
-    return UsageError("render: --background must be a colour RRGGBB in hex, such as 102040, or \"transparent\", "
-                      "not \"" + args.background + "\"");
+    why = "--background must be a colour RRGGBB in hex, such as 102040, or \"transparent\", not " +
+          Quoted(args.background);
+    return false;
   }
+  plan.background = *background;
   // Whether the file can be made at all, before the work.
-  if (!UsableOutputFile(output, why)) return UsageError("render: --output: " + why);
+  if (!UsableOutputFile(args.output, why)) {
+    why = "--output: " + why;
+    return false;
+  }
   if (!HasExtension(args.output, ".png")) {
-    return UsageError("render: --output " + args.output +
-                      ": the image type follows the file name, and render writes PNG only: name it *.png");
+    why = "--output " + Quoted(args.output) +
+          ": the image type follows the file name, and render writes PNG only: name it *.png";
+    return false;
   }
+  plan.coef = *CoefficientsOf(args.code);
+  plan.jobs = args.jobs > 0 ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
+  return true;
+}
 
-  SignalWatch signals;  // before any thread
-  SignalFlag interrupted(signals);
-  const unsigned jobs = args.jobs > 0 ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
-  const auto start = std::chrono::steady_clock::now();
-  const std::array<double, 13> coef = *CoefficientsOf(args.code);
-
-  const OrbitMeasurement measurement = MeasureOrbit(coef, Random::ForStream(args.seed, 0));
-  if (measurement.escaped) {
-    std::fprintf(stderr, "ifs-search: render: the orbit of %s escapes (iteration %" PRIu64
-                         "): there is no attractor to draw\n",
-                 args.code.c_str(), measurement.iterations);
-    return kExitFailure;
-  }
-
+// The chains' work: every cell, at the supersampling.
+RenderRequest RequestFor(const RenderArgs& args, const PosterPlan& plan, const std::atomic<bool>& cancel) {
   RenderRequest request;
-  request.coef = coef;
-  request.width = width * std::uint32_t(k);
-  request.height = height * std::uint32_t(k);
+  request.coef = plan.coef;
+  request.width = plan.width * std::uint32_t(plan.supersample);
+  request.height = plan.height * std::uint32_t(plan.supersample);
   request.points = args.points;
   request.seed = args.seed;
-  request.jobs = jobs;
+  request.jobs = plan.jobs;
   request.stretch = args.stretch;
   request.kernel = args.engine ? ChainKernel::kEngine : ChainKernel::kAuto;
-  request.palette = palette->entries;
-  request.map_colouring = map_colouring;
+  request.palette = plan.palette.entries;
+  request.map_colouring = plan.map_colouring;
   request.colour_speed = args.colour_speed;
-  request.cancel = &interrupted.raised();
-  const OrbitBox box{measurement.xmin, measurement.xmax, measurement.ymin, measurement.ymax};
+  request.cancel = &cancel;
+  return request;
+}
 
-  RenderedImage image;
+// The cells of the poster, with the progress bar; false (said on stderr)
+// when they do not fit in memory.
+bool Accumulate(const RenderArgs& args, const PosterPlan& plan, const OrbitMeasurement& m,
+                const std::atomic<bool>& cancel, RenderedImage& image) {
+  const OrbitBox box{m.xmin, m.xmax, m.ymin, m.ymax};
   ProgressBar bar(args.points);
   try {
-    image = RenderImage(request, box, [&bar](std::uint64_t done) { bar.Update(done); });
+    image = RenderImage(RequestFor(args, plan, cancel), box, [&bar](std::uint64_t done) { bar.Update(done); });
   } catch (const std::bad_alloc&) {
     bar.Finish();
-    std::fprintf(stderr, "ifs-search: render: not enough memory for %" PRIu64 " cells\n", cells);
-    return kExitFailure;
+    std::fprintf(stderr, "ifs-search: render: not enough memory for %" PRIu64 " cells\n", plan.cells);
+    return false;
   }
   bar.Finish();
-  if (image.cancelled) return Interrupted("render", signals.Signal());
-  if (image.counts.gave_up) {
-    std::fprintf(stderr, "ifs-search: render: the orbit of %s keeps escaping; nothing written\n", args.code.c_str());
-    return kExitFailure;
-  }
+  return true;
+}
 
-  const PngTexts texts = {
-      {png_key::kTitle, args.code},
-      {png_key::kSoftware, "ifs-search render"},
-      {png_key::kCode, args.code},
-      {png_key::kPoints, std::to_string(args.points)},
-      {png_key::kSeed, std::to_string(args.seed)},
-      {png_key::kLyapunov, JsonNumber(measurement.lyap)},
-      {png_key::kDimension, JsonNumber(measurement.dim)},
-      {png_key::kMeasurement, "the search's estimates after " + std::to_string(measurement.iterations) +
-                          " iterations from the standard start, random stream 0 of the seed"},
-  };
+// The cells brought to pixels: the tone map, through a density estimate
+// with --estimator.
+struct TonedPoster {
+  std::unique_ptr<DensityEstimate> estimate;
+  std::unique_ptr<ToneMap> map;
+};
+
+ToneOptions ToneFor(const RenderArgs& args, const PosterPlan& plan, const RenderedImage& image) {
   ToneOptions tone;
   tone.supersample = args.supersample;
   tone.gamma = args.gamma;
@@ -213,38 +219,57 @@ int RunRender(const RenderArgs& args) {
   tone.vibrancy = args.vibrancy;
   tone.brightness = args.brightness;
   tone.cells_per_point = image.frame.sx * image.frame.sy / double(args.points);
-  tone.mean_hue = map_colouring;
-  tone.full = palette->full;
-  tone.background = background->colour;
-  tone.transparent = background->transparent;
-  std::unique_ptr<DensityEstimate> estimate;
-  std::unique_ptr<ToneMap> map;
+  tone.mean_hue = plan.map_colouring;
+  tone.full = plan.palette.full;
+  tone.background = plan.background.colour;
+  tone.transparent = plan.background.transparent;
+  return tone;
+}
+
+// False (said on stderr) when the density estimate does not fit in memory;
+// with `stop` set on the way the estimate is unfinished.
+bool Tone(const RenderArgs& args, const PosterPlan& plan, RenderedImage& image, const std::atomic<bool>& stop,
+          TonedPoster& toned) {
+  const ToneOptions tone = ToneFor(args, plan, image);
   try {
     if (args.estimator > 0) {
-      estimate = std::make_unique<DensityEstimate>(*image.cells, args.estimator * double(k), jobs);
+      toned.estimate =
+          std::make_unique<DensityEstimate>(*image.cells, args.estimator * double(plan.supersample), plan.jobs, &stop);
       image.cells.reset();  // the estimate alone is tone-mapped
-      map = std::make_unique<ToneMap>(*estimate, tone);
+      toned.map = std::make_unique<ToneMap>(*toned.estimate, tone);
     } else {
-      map = std::make_unique<ToneMap>(*image.cells, tone, image.cells->MaxCount(jobs));
+      toned.map = std::make_unique<ToneMap>(*image.cells, tone, image.cells->MaxCount(plan.jobs));
     }
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "ifs-search: render: not enough memory for the density estimate of %" PRIu64 " cells\n",
-                 cells);
-    return kExitFailure;
+                 plan.cells);
+    return false;
   }
-  std::string error;
-  if (!WritePosterPng(output, *map, jobs, texts, error, &interrupted.raised())) {
-    if (signals.Caught()) return Interrupted("render", signals.Signal());
-    std::fprintf(stderr, "ifs-search: render: cannot write %s: %s\n", args.output.c_str(), error.c_str());
-    return kExitFailure;
-  }
+  return true;
+}
 
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+PngTexts PosterTexts(const RenderArgs& args, const OrbitMeasurement& m) {
+  return {
+      {png_key::kTitle, args.code},
+      {png_key::kSoftware, "ifs-search render"},
+      {png_key::kCode, args.code},
+      {png_key::kPoints, std::to_string(args.points)},
+      {png_key::kSeed, std::to_string(args.seed)},
+      {png_key::kLyapunov, JsonNumber(m.lyap)},
+      {png_key::kDimension, JsonNumber(m.dim)},
+      {png_key::kMeasurement, "the search's estimates after " + std::to_string(m.iterations) +
+                                  " iterations from the standard start, random stream 0 of the seed"},
+  };
+}
+
+// What was made, on stderr.
+void ReportPoster(const RenderArgs& args, const PosterPlan& plan, const OrbitMeasurement& m,
+                  const RenderedImage& image, double seconds) {
   std::fprintf(stderr,
                "ifs-search: %s: %" PRIu64 " points in %.2f s (%.1f M points/s, %u threads, seed %" PRIu64
                ") -> %s, %u x %u, Lyapunov %.6f, dimension %.6f\n",
-               args.code.c_str(), args.points, seconds, double(args.points) / seconds / 1e6, jobs, args.seed,
-               args.output.c_str(), width, height, measurement.lyap, measurement.dim);
+               args.code.c_str(), args.points, seconds, double(args.points) / seconds / 1e6, plan.jobs, args.seed,
+               Visible(args.output).c_str(), plan.width, plan.height, m.lyap, m.dim);
   const RenderFrame& f = image.frame;
   std::fprintf(stderr, "ifs-search: frame x %.17g to %.17g, y %.17g to %.17g\n", f.x0, f.x0 + f.width / f.sx,
                f.y0 - f.height / f.sy, f.y0);
@@ -252,6 +277,47 @@ int RunRender(const RenderArgs& args) {
     std::fprintf(stderr, "ifs-search: %" PRIu64 " points (%.4f %%) fell outside the frame\n", image.outside,
                  100.0 * double(image.outside) / double(args.points));
   }
+}
+
+int RunRender(const RenderArgs& args) {
+  // The watch comes first: a signal while the palette file is read ends
+  // the command as a signal during the work does.
+  SignalWatch signals;
+  SignalFlag interrupted(signals);
+  const std::atomic<bool>& stop = interrupted.raised();
+  auto ended = [&] { return Interrupted("render", signals.Signal()); };
+  PosterPlan plan;
+  std::string why;
+  const bool planned = PlanPoster(args, stop, plan, why);
+  if (signals.Wait(0)) return ended();
+  if (!planned) return UsageError("render: " + why);
+
+  const auto start = std::chrono::steady_clock::now();
+  const OrbitMeasurement measurement = MeasureOrbit(plan.coef, Random::ForStream(args.seed, 0));
+  if (measurement.escaped) {
+    std::fprintf(stderr, "ifs-search: render: the orbit of %s escapes (iteration %" PRIu64
+                         "): there is no attractor to draw\n",
+                 args.code.c_str(), measurement.iterations);
+    return kExitFailure;
+  }
+  RenderedImage image;
+  if (!Accumulate(args, plan, measurement, stop, image)) return kExitFailure;
+  if (image.cancelled) return ended();
+  if (image.counts.gave_up) {
+    std::fprintf(stderr, "ifs-search: render: the orbit of %s keeps escaping; nothing written\n", args.code.c_str());
+    return kExitFailure;
+  }
+  TonedPoster toned;
+  if (!Tone(args, plan, image, stop, toned)) return kExitFailure;
+  if (signals.Caught()) return ended();
+  std::string error;
+  if (!WritePosterPng(args.output, *toned.map, plan.jobs, PosterTexts(args, measurement), error, &stop)) {
+    if (signals.Caught()) return ended();
+    std::fprintf(stderr, "ifs-search: render: cannot write %s: %s\n", Quoted(args.output).c_str(), error.c_str());
+    return kExitFailure;
+  }
+  ReportPoster(args, plan, measurement, image,
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   return kExitOk;
 }
 
@@ -267,21 +333,26 @@ void AddRenderCommand(CLI::App& app, Action& action) {
       ->capture_default_str();
   sub->add_option("--points", args->points, "Orbit points to accumulate, after each chain's first 1000")
       ->capture_default_str()
+      ->check(WholeNumber(1))
       ->check(CLI::Range(std::uint64_t{1}, kMaxPoints));
   sub->add_option("--supersample", args->supersample, "Cells per pixel along each side, K (1 to 8), box-filtered")
       ->capture_default_str()
+      ->check(WholeNumber(1))
       ->check(CLI::Range(1, 8));
   sub->add_option("--gamma", args->gamma, "Gamma of the brightness curve (0.1 to 10)")
       ->capture_default_str()
-      ->check(CLI::Range(0.1, 10.0));
+      ->check(RealRange(0.1, 10.0));
   sub->add_option("--jobs", args->jobs, "Threads; 0 for one per core. The image does not depend on it")
       ->capture_default_str()
+      ->check(WholeNumber(0))
       ->check(CLI::Range(0u, 1024u));
   sub->add_option("--seed", args->seed, "Seed of the random streams (fixed default: the same bytes every run)")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(SeedNumber());
   sub->add_flag("--stretch", args->stretch, "Fill the frame in both directions, as the search screen does");
   sub->add_option("--depth", args->depth, "Bits per sample: 8 or 16")
       ->capture_default_str()
+      ->check(WholeNumber(0))
       ->check(CLI::IsMember({8, 16}));
   sub->add_option("--colour", args->colour,
                   "Colouring: run (the search's run colours) or map (each map's share, as gradients)")
@@ -290,23 +361,23 @@ void AddRenderCommand(CLI::App& app, Action& action) {
   sub->add_option("--colour-speed", args->colour_speed,
                   "How far each map moves the colour coordinate toward its end (0 to 1; --colour map)")
       ->capture_default_str()
-      ->check(CLI::Range(0.0, 1.0));
+      ->check(RealRange(0.0, 1.0));
   sub->add_option("--palette", args->palette, PalettePhrase())->capture_default_str();
   sub->add_option("--palette-file", args->palette_file, "Flame palette file for a --palette number")
       ->capture_default_str();
   sub->add_option("--vibrancy", args->vibrancy,
                   "1: the hue kept at the brightness of the density; 0: each channel gamma-corrected alone")
       ->capture_default_str()
-      ->check(CLI::Range(0.0, 1.0));
+      ->check(RealRange(0.0, 1.0));
   sub->add_option("--brightness", args->brightness,
                   "Absolute brightness B (flame renderers use 4); without it the densest cell is full brightness")
-      ->check(CLI::Range(1e-6, 1e6));
+      ->check(RealRange(1e-6, 1e6));
   sub->add_option("--background", args->background, "Background colour RRGGBB, or transparent (an RGBA PNG)")
       ->capture_default_str();
   sub->add_option("--estimator", args->estimator,
                   "Density estimation: kernel radius R in pixels at one point (0 to 20; 0 = off)")
       ->capture_default_str()
-      ->check(CLI::Range(0.0, 20.0));
+      ->check(RealRange(0.0, 20.0));
   sub->add_flag("--engine-steps", args->engine,
                 "Run the chains through the engine's step functions instead of the vector kernel (slower, same "
                 "image)");

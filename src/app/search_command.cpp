@@ -16,13 +16,15 @@
 #include "output/json.h"
 #include "app/output_folder.h"
 #include "app/progress.h"
-#include "app/picks.h"
+#include "search/picks.h"
 #include "app/run_board.h"
 #include "app/search_gallery.h"
-#include "app/search_plan.h"
+#include "plan/search_plan.h"
 #include "app/search_threads.h"
+#include "plan/thread_shares.h"
 #include "app/terminal_lines.h"
 #include "app/watching.h"
+#include "gallery/thumbnail.h"
 #include "output/queued_image_saver.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -57,7 +59,7 @@ struct SearchCommandOptions {
   double rate = 0;
   double pause = 0;
   std::string shard;  // "I/N", or empty
-  PicksOptions picks;
+  Picks picks;
   bool gallery = false;
   bool engine_steps = false;
 };
@@ -97,7 +99,7 @@ void PrintSummary(const SearchCommandOptions& o, std::uint64_t seed, unsigned jo
   lines.Message(buf);
 }
 
-std::string SeedNote(std::uint64_t seed, unsigned jobs, const Shard& shard, const PicksOptions& picks) {
+std::string SeedNote(std::uint64_t seed, unsigned jobs, const Shard& shard, const Picks& picks) {
   std::string note = "ifs-search: seed " + std::to_string(seed) + " (repeat with --seed " + std::to_string(seed);
   if (jobs > 1) note += " --jobs " + std::to_string(jobs);
   if (shard.parts > 1) note += " --shard " + std::to_string(shard.index) + "/" + std::to_string(shard.parts);
@@ -252,6 +254,7 @@ int RunSearchCommand(const SearchCommandOptions& options) {
   Thresholds bounds;
   if (!PickedThresholds(o.picks, bounds, why)) return UsageError(why);
   if (!UsableOutputFolder(o.output, why)) return UsageError(why);
+  if (o.gallery && ThumbFolderInTheWay(o.output, why)) return UsageError(why);
   const std::vector<PlannedSearch> plan = PlanSearches(o.count, jobs, shard);
 
   // Before any thread exists, so that every thread keeps the signals blocked.
@@ -285,7 +288,7 @@ void AddSearchOptions(CLI::App& app, Action& action) {
   auto o = std::make_shared<SearchCommandOptions>();
   app.add_option("--seed", o->seed, "Seed of the random generator (default: the seconds since midnight); "
                                     "the seed in use is always reported, so any run can be repeated")
-      ->check(WholeNumber(0));
+      ->check(SeedNumber());
   app.add_option("--count", o->count, "End after N accepted attractors")->check(WholeNumber(1));
   app.add_option("--output", o->output, "Folder for the images (default: the current folder); made if missing");
   app.add_flag("--png", o->png,
@@ -304,7 +307,7 @@ void AddSearchOptions(CLI::App& app, Action& action) {
                  "I/N: this process is part I (from 0) of N of one seeded run of N x J searches (J = --jobs): it runs "
                  "streams I x J .. I x J + J - 1, and with --count C makes C finds; the N parts together make "
                  "exactly the run --jobs N x J --count N x C");
-  AddPicksOptions(app, o->picks);
+  AddPicks(app, o->picks);
   app.add_flag("--gallery", o->gallery,
                "Keep a gallery of the finds in the output folder (implies --png): index.html, a page to open in a "
                "browser straight from the folder, which shows the finds as they come; catalogue.jsonl (one line "

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/picks.h"
-#include "app/search_plan.h"
+#include "search/picks.h"
+#include "plan/search_plan.h"
 #include "app/terminal_lines.h"
 #include "gallery/live_gallery.h"
 
@@ -22,7 +22,7 @@ struct SearchGalleryRun {
   Shard shard;
   std::vector<PlannedSearch> plan;
   std::optional<std::uint64_t> count;
-  PicksOptions picks;
+  Picks picks;
 };
 
 // The gallery started: its page, its empty catalogue and its first data

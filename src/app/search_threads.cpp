@@ -1,35 +1,13 @@
 #include "app/search_threads.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <span>
 
+#include "plan/thread_shares.h"
 #include "search/search_driver.h"
 #include "search/search_lanes.h"
 
 namespace ifs::app {
-
-unsigned UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return std::max(1u, std::thread::hardware_concurrency());
-  return unsigned(std::max(1, CPU_COUNT(&set)));
-}
-
-unsigned FastestJobs(unsigned cores, bool lanes) { return lanes ? cores * unsigned(kSearchLanes) : cores; }
-
-std::vector<unsigned> ThreadShares(unsigned searches, unsigned cores, bool lanes) {
-  if (searches == 0) return {};
-  unsigned threads = searches;
-  if (lanes) {
-    const unsigned lanes_per_thread = unsigned(kSearchLanes);
-    threads = std::max(std::min(searches, cores), (searches + lanes_per_thread - 1) / lanes_per_thread);
-  }
-  std::vector<unsigned> shares(threads, searches / threads);
-  for (unsigned t = 0; t < searches % threads; ++t) ++shares[t];
-  return shares;
-}
 
 SearchThreads::SearchThreads(const std::vector<SearchContext*>& contexts, unsigned cores, bool lanes) {
   const std::vector<unsigned> shares = ThreadShares(unsigned(contexts.size()), cores, lanes);

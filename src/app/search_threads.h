@@ -1,12 +1,7 @@
 #pragma once
-// How the searches of a run are spread over threads. With the search lanes
-// (the default where the processor runs the exact vector kernel) they are
-// packed onto min(searches, cores) threads, more only where a thread would
-// hold more than a kernel's lanes, each thread running its share side by
-// side; with the engine's steps (--engine-steps) each search has a thread
-// of its own, as RunSearch. Cores are the CPUs this process may run on:
-// its affinity mask, which taskset, a batch system or a container's
-// cpuset may have made smaller than the machine.
+// The searches of a run on their threads, shared out as plan/thread_shares.h
+// says: side by side in the search lanes, or with the engine's steps (as
+// RunSearch) one thread each.
 
 #include <atomic>
 #include <thread>
@@ -15,17 +10,6 @@
 #include "search/search_context.h"
 
 namespace ifs::app {
-
-// The CPUs in this process's affinity mask (at least 1).
-unsigned UsableCores();
-
-// --jobs 0: the searches that make the machine fastest, a kernel's lanes
-// on every usable core with the lanes, one per core without.
-unsigned FastestJobs(unsigned cores, bool lanes);
-
-// How many searches each thread runs: `searches` shared out as evenly as
-// possible, the first threads taking one more.
-std::vector<unsigned> ThreadShares(unsigned searches, unsigned cores, bool lanes);
 
 class SearchThreads {
  public:

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/visible_text.h"
+
 namespace ifs::app {
 
 TerminalLines::TerminalLines(std::FILE* out, std::FILE* err)
@@ -27,7 +29,7 @@ void TerminalLines::Line(std::FILE* stream, const std::string& line) {
 
 void TerminalLines::Record(const std::string& line) { Line(out_, line); }
 
-void TerminalLines::Message(const std::string& line) { Line(err_, line); }
+void TerminalLines::Message(const std::string& line) { Line(err_, Visible(line)); }
 
 void TerminalLines::Status(const std::string& line) {
   if (!status_enabled_) return;

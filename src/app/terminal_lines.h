@@ -19,7 +19,8 @@ class TerminalLines {
 
   // A record line on stdout (the status line is wiped first).
   void Record(const std::string& line);
-  // A message line on stderr (the status line is wiped first).
+  // A message line on stderr, on one line (Visible; the status line is
+  // wiped first).
   void Message(const std::string& line);
   // Replaces the status line (no-op when stderr is not a terminal).
   void Status(const std::string& line);

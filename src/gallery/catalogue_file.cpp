@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <tuple>
 
 namespace ifs {
 
@@ -52,7 +54,8 @@ bool CatalogueAppender::Append(std::string_view line, std::string& why) {
   return true;
 }
 
-bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueEntry>& entries, std::string& why) {
+bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueEntry>& entries,
+                       CatalogueDamage& damage, std::string& why) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     why = path.string() + " cannot be read: " + std::strerror(errno);
@@ -64,24 +67,39 @@ bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueE
     return false;
   }
   entries.clear();
+  damage = {};
+  std::set<std::tuple<std::uint64_t, unsigned, std::uint64_t>> seen;  // seed, stream, candidate
   std::size_t at = 0;
   for (std::size_t number = 1; at < text.size(); ++number) {
     const std::size_t end = text.find('\n', at);
-    const std::string_view line = std::string_view(text).substr(at, end == std::string::npos ? end : end - at);
+    if (end == std::string::npos) {
+      damage.skipped.push_back({number, "is cut off (no newline at its end)"});
+      break;
+    }
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    at = end + 1;
     std::string reason;
     CatalogueEntry entry;
-    if (end == std::string::npos) {
-      why = path.string() + " line " + std::to_string(number) + " is cut off (no newline at its end)";
-      return false;
-    }
     if (!ParseCatalogueLine(line, entry, reason)) {
-      why = path.string() + " line " + std::to_string(number) + " is not a find: " + reason;
-      return false;
+      damage.skipped.push_back({number, "is not a find: " + reason});
+      continue;
+    }
+    if (!seen.insert({entry.find.seed, entry.find.stream, entry.find.candidate}).second) {
+      ++damage.repeats;
+      continue;
     }
     entries.push_back(std::move(entry));
-    at = end + 1;
   }
   return true;
+}
+
+bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueEntry>& entries, std::string& why) {
+  CatalogueDamage damage;
+  if (!ReadCatalogueFile(path, entries, damage, why)) return false;
+  if (damage.skipped.empty()) return true;
+  const CatalogueDamage::Line& first = damage.skipped.front();
+  why = path.string() + " line " + std::to_string(first.number) + " " + first.why;
+  return false;
 }
 
 }  // namespace ifs

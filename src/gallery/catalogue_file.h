@@ -35,8 +35,28 @@ class CatalogueAppender {
   int fd_ = -1;
 };
 
-// Every line of the catalogue at `path`, in order; false with the reason
-// (naming the line) when it cannot be read or a line is not a find.
+// What a catalogue holds besides its finds: the lines that could not be
+// taken (not a find, or cut off at the end: a run killed in the middle of
+// an append, a copy made while it ran), each by its number from 1 and the
+// reason, and how many lines repeated the find of an earlier line (the
+// same seed, stream and candidate: a catalogue appended to itself).
+struct CatalogueDamage {
+  struct Line {
+    std::size_t number = 0;
+    std::string why;
+  };
+  std::vector<Line> skipped;
+  std::size_t repeats = 0;
+};
+
+// Every whole line of the catalogue at `path` that is a find, in order,
+// each find once; the rest in `damage` ("is cut off ...", "is not a find:
+// ..."). False with the reason only when the file cannot be read.
+bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueEntry>& entries,
+                       CatalogueDamage& damage, std::string& why);
+
+// The same, where any damage is a failure: false with the reason naming
+// the first line that could not be taken.
 bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueEntry>& entries, std::string& why);
 
 }  // namespace ifs

@@ -57,12 +57,20 @@ GalleryRun RunOfFinds(const GallerySourceInput& in) {
   return run;
 }
 
+// What a source's data script says of its run, if it is one of ours.
+std::optional<GalleryRun> RunOfScript(const std::filesystem::path& folder, const GallerySource& source) {
+  std::string text, ignored;
+  if (!ReadText(folder / DataScriptName(source), text, ignored)) return std::nullopt;
+  return RunOfDataScript(text, SourceId(source));
+}
+
 bool ReadCatalogues(const std::filesystem::path& folder, std::vector<GallerySourceInput>& sources, std::string& why) {
   std::error_code ec;
-  std::vector<GallerySource> found;
+  std::vector<GallerySource> found, scripts;
   for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
-    const auto source = SourceOfCatalogue(item.path().filename().string());
-    if (source && item.is_regular_file(ec)) found.push_back(*source);
+    const std::string name = item.path().filename().string();
+    if (const auto source = SourceOfCatalogue(name); source && item.is_regular_file(ec)) found.push_back(*source);
+    if (const auto source = SourceOfDataScript(name); source && item.is_regular_file(ec)) scripts.push_back(*source);
   }
   if (ec) {
     why = "folder '" + folder.string() + "' cannot be read: " + ec.message();
@@ -71,11 +79,22 @@ bool ReadCatalogues(const std::filesystem::path& folder, std::vector<GallerySour
   for (const GallerySource& source : found) {
     GallerySourceInput in;
     in.source = source;
-    if (!ReadCatalogueFile(folder / CatalogueName(source), in.entries, why)) return false;
-    std::string text, ignored;
-    std::optional<GalleryRun> run;
-    if (ReadText(folder / DataScriptName(source), text, ignored)) run = RunOfDataScript(text, SourceId(source));
+    const std::optional<GalleryRun> run = RunOfScript(folder, source);
+    if (!ReadCatalogueFile(folder / CatalogueName(source), in.entries, in.damage, in.unreadable)) in.entries.clear();
+    in.script_only = !in.usable() && run;
     in.run = run ? *run : RunOfFinds(in);
+    sources.push_back(std::move(in));
+  }
+  // A data script whose catalogue is gone.
+  for (const GallerySource& source : scripts) {
+    if (std::find(found.begin(), found.end(), source) != found.end()) continue;
+    const std::optional<GalleryRun> run = RunOfScript(folder, source);
+    if (!run) continue;
+    GallerySourceInput in;
+    in.source = source;
+    in.run = *run;
+    in.has_catalogue = false;
+    in.script_only = true;
     sources.push_back(std::move(in));
   }
   return true;
@@ -174,7 +193,22 @@ bool ReadGalleryInput(const GalleryInputOptions& options, std::vector<GallerySou
   std::stable_sort(sources.begin(), sources.end(), [](const GallerySourceInput& a, const GallerySourceInput& b) {
     return std::tie(a.source.parts, a.source.index) < std::tie(b.source.parts, b.source.index);
   });
-  if (sources.empty()) {
+  if (std::none_of(sources.begin(), sources.end(), [](const GallerySourceInput& in) { return in.usable(); })) {
+    // The first catalogue that could not be used says why.
+    for (const GallerySourceInput& in : sources) {
+      const std::filesystem::path catalogue = options.folder / CatalogueName(in.source);
+      if (!in.unreadable.empty()) {
+        why = "gallery: nothing could be read: " + in.unreadable;
+        return false;
+      }
+      if (!in.damage.skipped.empty()) {
+        const std::size_t more = in.damage.skipped.size() - 1;
+        why = "gallery: nothing could be read: " + catalogue.string() + " line " +
+              std::to_string(in.damage.skipped.front().number) + " " + in.damage.skipped.front().why +
+              (more > 0 ? " (and " + std::to_string(more) + " more lines)" : "");
+        return false;
+      }
+    }
     why = "gallery: '" + options.folder.string() +
           "' holds no catalogue (catalogue.jsonl or catalogue-I-of-N.jsonl, which --gallery writes): for a folder "
           "searched without it, give the run's --json records with --records FILE";

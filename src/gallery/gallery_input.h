@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gallery/catalogue_entry.h"
+#include "gallery/catalogue_file.h"
 #include "gallery/data_script.h"
 #include "gallery/gallery_names.h"
 #include "search/picks.h"
@@ -21,6 +22,19 @@ struct GallerySourceInput {
   // summary, or else made up from its finds (no counts).
   GalleryRun run;
   bool from_records = false;  // its catalogue is yet to be written
+  CatalogueDamage damage;     // the lines of its catalogue left out, and the repeats
+  std::string unreadable;     // why its catalogue could not be read at all ("" when it could)
+  bool has_catalogue = true;  // false: only its data script is there
+  // Nothing of its catalogue can be used (there is none, it cannot be read,
+  // or not one line is a find), but it has a data script of ours: the page
+  // lists that as it is, and it is not written again.
+  bool script_only = false;
+
+  // Whether its gallery is built from its catalogue (or records): it could
+  // be read, and not all of its lines were left out.
+  bool usable() const {
+    return has_catalogue && unreadable.empty() && !(entries.empty() && !damage.skipped.empty());
+  }
 };
 
 struct GalleryInputOptions {
@@ -31,8 +45,12 @@ struct GalleryInputOptions {
 
 // Every source of the gallery: the catalogues and the records' (which take
 // the place of a catalogue of the same name), the one of a run not sharded
-// first, then by the number of parts and the part. False with the reason when the folder, a catalogue or a
-// records file cannot be used, or there is nothing to build from.
+// first, then by the number of parts and the part. A catalogue is taken
+// line by line: the lines that are not finds are left out (in its damage),
+// and one that cannot be used at all leaves its data script, if there is
+// one, as the source (script_only), as does a data script without a
+// catalogue. False with the reason when the folder or a records file cannot
+// be used, or there is nothing to build from.
 bool ReadGalleryInput(const GalleryInputOptions& options, std::vector<GallerySourceInput>& sources, std::string& why);
 
 }  // namespace ifs

@@ -48,14 +48,28 @@ std::optional<GallerySource> SourceOfShard(std::string_view shard) {
   return SourceOfTag(shard, "/");
 }
 
-std::optional<GallerySource> SourceOfCatalogue(std::string_view name) {
-  constexpr std::string_view kStem = "catalogue", kTail = ".jsonl";
-  if (!name.starts_with(kStem) || !name.ends_with(kTail)) return std::nullopt;
-  name.remove_prefix(kStem.size());
-  name.remove_suffix(kTail.size());
+namespace {
+
+// The source of a file named stem + tag + tail, if it is one.
+std::optional<GallerySource> SourceOfName(std::string_view name, std::string_view stem, std::string_view tail) {
+  if (!name.starts_with(stem) || !name.ends_with(tail) || name.size() < stem.size() + tail.size()) {
+    return std::nullopt;
+  }
+  name.remove_prefix(stem.size());
+  name.remove_suffix(tail.size());
   if (name.empty()) return GallerySource{};
   if (!name.starts_with('-')) return std::nullopt;
   return SourceOfTag(name.substr(1), "-of-");
+}
+
+}  // namespace
+
+std::optional<GallerySource> SourceOfCatalogue(std::string_view name) {
+  return SourceOfName(name, "catalogue", ".jsonl");
+}
+
+std::optional<GallerySource> SourceOfDataScript(std::string_view name) {
+  return SourceOfName(name, "gallery-data", ".js");
 }
 
 std::string ThumbPath(std::string_view code) { return std::string(kThumbFolder) + "/" + std::string(code) + ".png"; }

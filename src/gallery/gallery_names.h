@@ -36,6 +36,8 @@ std::optional<GallerySource> SourceOfShard(std::string_view shard);
 
 // The source whose catalogue is named `file_name`, if it is one.
 std::optional<GallerySource> SourceOfCatalogue(std::string_view file_name);
+// The source whose data script is named `file_name`, if it is one.
+std::optional<GallerySource> SourceOfDataScript(std::string_view file_name);
 
 // "thumbs/<code>.png": the thumbnail's path in the folder.
 std::string ThumbPath(std::string_view code);

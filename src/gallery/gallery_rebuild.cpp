@@ -5,6 +5,7 @@
 #include "gallery/data_script.h"
 #include "gallery/gallery_names.h"
 #include "gallery/gallery_page.h"
+#include "gallery/thumbnail.h"
 #include "output/atomic_file.h"
 #include "output/image_names.h"
 
@@ -26,6 +27,36 @@ CatalogueEntry AsFound(const std::filesystem::path& folder, CatalogueEntry entry
   return entry;
 }
 
+// Warns about what of each source's catalogue was left out; whether
+// anything was.
+bool WarnOfDamage(const RebuildOptions& options, const std::vector<GallerySourceInput>& sources) {
+  const std::filesystem::path& folder = options.input.folder;
+  auto warn = [&](const std::string& line) {
+    if (options.warn) options.warn("ifs-search: gallery: " + line);
+  };
+  bool damaged = false;
+  for (const GallerySourceInput& in : sources) {
+    const std::string catalogue = (folder / CatalogueName(in.source)).string();
+    const std::string script = (folder / DataScriptName(in.source)).string();
+    for (const CatalogueDamage::Line& line : in.damage.skipped) {
+      warn(catalogue + " line " + std::to_string(line.number) + " " + line.why + ": left out");
+    }
+    if (in.damage.repeats > 0) {
+      warn(catalogue + ": " + std::to_string(in.damage.repeats) +
+           " lines repeat the find of an earlier line (the same seed, stream and candidate): each find is taken once");
+    }
+    damaged = damaged || !in.damage.skipped.empty();
+    if (in.usable()) continue;
+    damaged = true;
+    const std::string what = !in.has_catalogue      ? script + " has no catalogue (" + CatalogueName(in.source) + ")"
+                             : !in.unreadable.empty() ? in.unreadable
+                                                      : "no line of " + catalogue + " is a find";
+    warn(what + (in.script_only ? ": its data script is listed as it is, its finds not built again"
+                                : ": its finds are left out"));
+  }
+  return damaged;
+}
+
 }  // namespace
 
 RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& report, std::string& why) {
@@ -40,6 +71,11 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
       return RebuildStatus::kBadInput;
     }
   }
+  if (ThumbFolderInTheWay(folder, why)) {
+    why = "gallery: " + why;
+    return RebuildStatus::kBadInput;
+  }
+  const bool damaged = WarnOfDamage(options, sources);
   std::error_code ec;
   std::filesystem::create_directories(folder / kThumbFolder, ec);
   if (ec) {
@@ -60,6 +96,8 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
   report.finds = 0;
   report.scripts.clear();
   for (GallerySourceInput& in : sources) {
+    if (in.script_only) report.scripts.push_back(DataScriptName(in.source));
+    if (!in.usable()) continue;
     std::vector<std::string> lines;
     for (const CatalogueEntry& e : in.entries) lines.push_back(CatalogueLine(AsFound(folder, e)));
     if (in.from_records) {
@@ -79,7 +117,9 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
     why = "could not save " + (folder / kGalleryPageName).string() + ": " + why;
     return RebuildStatus::kFailed;
   }
-  return report.images.failed > 0 ? RebuildStatus::kFailed : RebuildStatus::kDone;
+  report.page_written = true;
+  if (report.images.failed > 0) return RebuildStatus::kFailed;
+  return damaged ? RebuildStatus::kPartly : RebuildStatus::kDone;
 }
 
 }  // namespace ifs

@@ -1,9 +1,13 @@
 #pragma once
 // `ifs-search gallery DIR`: the gallery of a folder built again from its
 // catalogues (or from the --json records of runs made without --gallery):
-// the missing PNGs and thumbnails, every source's data script, marked
-// ended, and the page listing them all. Everything is read and checked
-// before anything is written, and every file is written atomically.
+// the missing PNGs and thumbnails, and those that do not decode, every
+// source's data script, marked ended, and the page listing them all.
+// Everything is read and checked before anything is written, and every
+// file is written atomically. A catalogue's lines that are not finds are
+// left out, a find repeated is taken once, and a data script whose
+// catalogue is gone (or cannot be used) is listed as it is; each is warned
+// about.
 
 #include <atomic>
 #include <cstddef>
@@ -27,11 +31,13 @@ struct RebuildReport {
   std::size_t finds = 0;
   std::vector<std::string> scripts;  // the data scripts the page lists
   RemakeCounts images;
+  bool page_written = false;
 };
 
 enum class RebuildStatus {
   kDone,
   kBadInput,  // nothing was written
+  kPartly,    // built, with some of the input left out or kept as it was (each warned about)
   kFailed,    // a file could not be written, or a find's images could not be made
   kStopped,   // `stop` was set
 };

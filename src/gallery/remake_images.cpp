@@ -9,6 +9,7 @@
 #include "gallery/gallery_names.h"
 #include "gallery/thumbnail.h"
 #include "output/image_names.h"
+#include "output/png_check.h"
 #include "output/png_file.h"
 #include "output/screen_read.h"
 #include "search/find_texts.h"
@@ -17,11 +18,11 @@
 namespace ifs {
 namespace {
 
-// One code's images to make, from its last find.
+// One code's images, from its last find: those to make.
 struct Job {
   const CatalogueEntry* entry = nullptr;
-  bool png = false;    // the PNG is missing (or unreadable)
-  bool thumb = false;  // the thumbnail is missing
+  bool png = false;    // the PNG is missing (or does not decode)
+  bool thumb = false;  // the thumbnail is missing (or does not decode)
   bool pcx = false;    // its PCX file is its own
 };
 
@@ -55,10 +56,6 @@ class Remaker {
     for (const auto& [code, found] : last) {
       Job job;
       job.entry = found.second;
-      std::error_code ec;
-      job.png = !std::filesystem::exists(o_.folder / PngFileName(code), ec);
-      job.thumb = !std::filesystem::exists(o_.folder / ThumbPath(code), ec);
-      if (!job.png && !job.thumb) continue;
       // The PCX file holds the last find of its name, and only that find's
       // source can tell which one that was.
       const auto& sharing = by_file[ImageFileName(code)];
@@ -130,8 +127,32 @@ class Remaker {
     }
   }
 
+  // Which of the job's images are missing, or are there but do not
+  // decode (the PNG looked at cheaply, the small thumbnail decoded).
+  void Examine(Job& job) {
+    const Find& find = job.entry->find;
+    const std::filesystem::path png = o_.folder / PngFileName(find.code);
+    const std::filesystem::path thumb = o_.folder / ThumbPath(find.code);
+    std::error_code ec;
+    std::string why;
+    job.png = !std::filesystem::exists(png, ec);
+    if (!job.png && !PngLooksWhole(png, Screen::kWidth, Screen::kHeight, why)) {
+      Warn(png.string() + " does not decode (" + why + "): it is made again");
+      Count(&RemakeCounts::undecodable);
+      job.png = true;
+    }
+    job.thumb = !std::filesystem::exists(thumb, ec);
+    if (!job.thumb && !PngDecodes(thumb, kThumbWidth, kThumbHeight, why)) {
+      Warn(thumb.string() + " does not decode (" + why + "): it is made again");
+      Count(&RemakeCounts::undecodable);
+      job.thumb = true;
+    }
+  }
+
   void Direct(Job job) {
     if (Stopped()) return;
+    Examine(job);
+    if (!job.png && !job.thumb) return;
     const Find& find = job.entry->find;
     Screen screen;
     std::string why;

@@ -1,9 +1,10 @@
 #pragma once
-// The images of a gallery's finds that are missing, made again exactly as
-// the search made them: a find's PNG from its PCX file where that file is
-// the find's own (no later find shares its 8 letters), else by playing its
-// search again (its seed, stream and picks) up to its candidate and drawing
-// it as the search did; a thumbnail from the PNG. Where a code was found
+// The images of a gallery's finds that are missing, or are there but do
+// not decode (the PNG looked at cheaply, the thumbnail decoded), made again
+// exactly as the search made them: a find's PNG from its PCX file where
+// that file is the find's own (no later find shares its 8 letters), else by
+// playing its search again (its seed, stream and picks) up to its candidate
+// and drawing it as the search did; a thumbnail from the PNG. Where a code was found
 // twice, its files are the later find's, as the search left them.
 
 #include <atomic>
@@ -29,6 +30,7 @@ struct RemakeCounts {
   std::size_t png_replayed = 0;
   std::size_t thumbs = 0;
   std::size_t failed = 0;  // finds whose missing images could not be made (each warned about)
+  std::size_t undecodable = 0;  // images that were there but did not decode: made again (each warned about)
 };
 
 RemakeCounts RemakeImages(const std::vector<GallerySourceInput>& sources, const RemakeOptions& options);

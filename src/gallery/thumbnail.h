@@ -26,4 +26,9 @@ std::vector<std::uint8_t> MakeThumbnail(const Screen& screen);  // of its colour
 bool WriteThumbnail(const IndexedImage& image, const std::filesystem::path& path, std::string& why);
 bool WriteThumbnail(const Screen& screen, const std::filesystem::path& path, std::string& why);
 
+// Whether something that is not a folder stands where the thumbnails'
+// folder of the gallery in `folder` must be (a file named thumbs); then
+// true, with the reason.
+bool ThumbFolderInTheWay(const std::filesystem::path& folder, std::string& why);
+
 }  // namespace ifs

@@ -23,6 +23,8 @@ int StepOf(double radius, std::uint64_t count) {
   return int(std::nearbyint(std::log(h) / std::log(kLadder)));
 }
 
+bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
 long double RadiusOfStep(int step) { return std::pow(kLadder, static_cast<long double>(step)); }
 
 }  // namespace
@@ -34,7 +36,8 @@ double DensityEstimate::KernelRadius(double radius, std::uint64_t count) {
   return step <= 0 ? 1.0 : double(RadiusOfStep(step));
 }
 
-DensityEstimate::DensityEstimate(const RenderAccumulator& cells, double radius, unsigned jobs)
+DensityEstimate::DensityEstimate(const RenderAccumulator& cells, double radius, unsigned jobs,
+                                 const std::atomic<bool>* stop)
     : width_(cells.width()), height_(cells.height()) {
   const std::size_t n = std::max<std::size_t>(1, std::size_t(width_) * height_);
   cells_.reset(static_cast<Cell*>(std::calloc(n, sizeof(Cell))));
@@ -80,9 +83,9 @@ DensityEstimate::DensityEstimate(const RenderAccumulator& cells, double radius, 
   std::exception_ptr failure;
   auto work = [&] {
     try {
-      for (std::uint32_t t; (t = next.fetch_add(1)) < tiles;) {
+      for (std::uint32_t t; (t = next.fetch_add(1)) < tiles && !Stopped(stop);) {
         const std::uint32_t x = t % across * tile, y = t / across * tile;
-        SpreadTile(cells, x, std::min(width_, x + tile), y, std::min(height_, y + tile));
+        SpreadTile(cells, x, std::min(width_, x + tile), y, std::min(height_, y + tile), stop);
       }
     } catch (...) {
       const std::lock_guard<std::mutex> lock(hold);
@@ -100,14 +103,14 @@ DensityEstimate::DensityEstimate(const RenderAccumulator& cells, double radius, 
 }
 
 void DensityEstimate::SpreadTile(const RenderAccumulator& cells, std::uint32_t first, std::uint32_t last,
-                                 std::uint32_t top, std::uint32_t bottom) {
+                                 std::uint32_t top, std::uint32_t bottom, const std::atomic<bool>* stop) {
   const std::int64_t w = width_;
   const std::int64_t lo = std::max<std::int64_t>(0, std::int64_t(first) - reach_);
   const std::int64_t hi = std::min<std::int64_t>(w, std::int64_t(last) + reach_);
   const std::int64_t y_lo = std::max<std::int64_t>(0, std::int64_t(top) - reach_);
   const std::int64_t y_hi = std::min<std::int64_t>(height_, std::int64_t(bottom) + reach_);
   Cell* const out = cells_.get();
-  for (std::int64_t y = y_lo; y < y_hi; ++y) {
+  for (std::int64_t y = y_lo; y < y_hi && !Stopped(stop); ++y) {
     for (std::int64_t x = lo; x < hi; ++x) {
       const CellTotals t = cells.Totals(std::uint32_t(x), std::uint32_t(y));
       if (t.count == 0) continue;

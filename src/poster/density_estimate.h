@@ -15,6 +15,7 @@
 // order (the sources' row-major order) whatever the tiles and the threads,
 // so the same cells give the same estimate, bit for bit.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,8 +33,10 @@ class DensityEstimate {
 
   // The estimate of `cells` with radius `radius` cells at one point (at
   // least 1; 1 leaves every cell as it is) on `jobs` threads. Throws
-  // std::bad_alloc when there is no room.
-  DensityEstimate(const RenderAccumulator& cells, double radius, unsigned jobs);
+  // std::bad_alloc when there is no room. When `stop` is set on the way the
+  // threads end within a row of their tiles, the estimate unfinished.
+  DensityEstimate(const RenderAccumulator& cells, double radius, unsigned jobs,
+                  const std::atomic<bool>* stop = nullptr);
   DensityEstimate(const DensityEstimate&) = delete;
   DensityEstimate& operator=(const DensityEstimate&) = delete;
 
@@ -59,7 +62,7 @@ class DensityEstimate {
   };
   // Adds what lands in columns [first, last) and rows [top, bottom).
   void SpreadTile(const RenderAccumulator& cells, std::uint32_t first, std::uint32_t last, std::uint32_t top,
-                  std::uint32_t bottom);
+                  std::uint32_t bottom, const std::atomic<bool>* stop);
 
   std::uint32_t width_, height_;
   int reach_ = 0;                        // the largest kernel's reach

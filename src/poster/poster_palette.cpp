@@ -1,17 +1,21 @@
 #include "poster/poster_palette.h"
 
 #include <expat.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <type_traits>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
+#include "platform/visible_text.h"
 
 namespace ifs {
 namespace {
@@ -116,6 +120,72 @@ void OnStart(void* user, const XML_Char* element, const XML_Char** attributes) {
   XML_StopParser(search->parser, XML_FALSE);
 }
 
+// What kind of file `mode` is, for a message: "a folder", "a FIFO", ...
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// The whole of a regular file of at most kMaxPaletteFileBytes. Anything
+// else is refused before it is read: a FIFO or a device would keep the
+// reader waiting or reading for ever. `stop` ends the reading early.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& text, std::string& error,
+                   const std::atomic<bool>* stop) {
+  // Opened without waiting (a FIFO would wait for a writer), then looked at.
+  struct Descriptor {
+    int fd;
+    ~Descriptor() {
+      if (fd >= 0) ::close(fd);
+    }
+  } file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  const int fd = file.fd;
+  if (fd < 0) {
+    error = "cannot read " + Quoted(path.string()) + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = "cannot read " + Quoted(path.string()) + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = Quoted(path.string()) + " is " + KindOf(st.st_mode) + ", not a palette file";
+    return false;
+  }
+  const auto too_large = [&] {
+    error = Quoted(path.string()) + " is larger than any palette file (" +
+            std::to_string(kMaxPaletteFileBytes >> 20) + " MiB at most)";
+    return false;
+  };
+  if (std::uintmax_t(st.st_size) > kMaxPaletteFileBytes) return too_large();
+  text.clear();
+  text.reserve(std::size_t(st.st_size));
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  for (;;) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      error = "interrupted";
+      return false;
+    }
+    const std::size_t at = text.size();
+    text.resize(at + kChunk);
+    const ssize_t got = ::read(fd, text.data() + at, kChunk);
+    if (got < 0 && errno == EINTR) {
+      text.resize(at);
+      continue;
+    }
+    if (got < 0) {
+      error = "cannot read " + Quoted(path.string()) + ": " + std::strerror(errno);
+      return false;
+    }
+    text.resize(at + std::size_t(got));
+    if (got == 0) return true;
+    if (text.size() > kMaxPaletteFileBytes) return too_large();  // it grew while read
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> PaletteNames() {
@@ -135,12 +205,10 @@ std::optional<PosterPalette> NamedPalette(const std::string& name, bool for_map_
   return std::nullopt;
 }
 
-std::optional<PosterPalette> ReadPaletteFile(const std::filesystem::path& path, long number, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path.string();
-    return std::nullopt;
-  }
+std::optional<PosterPalette> ReadPaletteFile(const std::filesystem::path& path, long number, std::string& error,
+                                             const std::atomic<bool>* stop) {
+  std::string text;
+  if (!ReadWholeFile(path, text, error, stop)) return std::nullopt;
   const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
       XML_ParserCreate(nullptr), &XML_ParserFree);
   if (!parser) throw std::bad_alloc();
@@ -149,21 +217,16 @@ std::optional<PosterPalette> ReadPaletteFile(const std::filesystem::path& path, 
   search.number = number;
   XML_SetUserData(parser.get(), &search);
   XML_SetStartElementHandler(parser.get(), OnStart);
-  char chunk[1 << 16];
-  for (;;) {
-    in.read(chunk, sizeof chunk);
-    const std::streamsize got = in.gcount();
-    const bool last = got < std::streamsize(sizeof chunk);
-    if (XML_Parse(parser.get(), chunk, int(got), last ? XML_TRUE : XML_FALSE) == XML_STATUS_ERROR) {
-      if (search.found) break;  // stopped on purpose
-      error = path.string() + " is not a palette file: " + XML_ErrorString(XML_GetErrorCode(parser.get())) +
-              " at line " + std::to_string(XML_GetCurrentLineNumber(parser.get()));
-      return std::nullopt;
-    }
-    if (search.found || last) break;
+  // The whole file in one call: given in pieces, the parser scans a token
+  // that spans them (a long data attribute) again with every piece, which
+  // takes time growing with the square of its length.
+  if (XML_Parse(parser.get(), text.data(), int(text.size()), XML_TRUE) == XML_STATUS_ERROR && !search.found) {
+    error = Quoted(path.string()) + " is not a palette file: " + XML_ErrorString(XML_GetErrorCode(parser.get())) +
+            " at line " + std::to_string(XML_GetCurrentLineNumber(parser.get()));
+    return std::nullopt;
   }
   if (!search.found) {
-    error = path.string() + " has no palette number " + std::to_string(number);
+    error = Quoted(path.string()) + " has no palette number " + std::to_string(number);
     return std::nullopt;
   }
   // 256 entries of 8 hex digits, 00RRGGBB, whitespace between them allowed.
@@ -172,14 +235,15 @@ std::optional<PosterPalette> ReadPaletteFile(const std::filesystem::path& path, 
     if (std::isspace(static_cast<unsigned char>(c))) continue;
     const int d = HexDigit(c);
     if (d < 0) {
-      error = "palette " + std::to_string(number) + " of " + path.string() + " has a character that is not hex";
+      error = "palette " + std::to_string(number) + " of " + Quoted(path.string()) + " has a character that is not hex";
       return std::nullopt;
     }
     digits.push_back(d);
+    if (digits.size() > 256 * 8) break;  // too many already
   }
   if (digits.size() != 256 * 8) {
-    error = "palette " + std::to_string(number) + " of " + path.string() + " has " +
-            std::to_string(digits.size()) + " hex digits, not 256 entries of 8";
+    error = "palette " + std::to_string(number) + " of " + Quoted(path.string()) + " has " +
+            (digits.size() > 256 * 8 ? "more" : std::to_string(digits.size())) + " hex digits, not 256 entries of 8";
     return std::nullopt;
   }
   PosterPalette p;

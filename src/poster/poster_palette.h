@@ -9,6 +9,8 @@
 // the map colouring its colour coordinate c in [0, 1] picks entry
 // min(255, floor(256 c)).
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,9 +38,16 @@ std::vector<std::string> PaletteNames();
 // 8-bit), so that neither end of c is black or white.
 std::optional<PosterPalette> NamedPalette(const std::string& name, bool for_map_colouring);
 
-// Palette `number` of the palette file `path`. Nothing, with the reason in
-// `error`, when the file cannot be read, is not such a file, or has no
-// palette of that number.
-std::optional<PosterPalette> ReadPaletteFile(const std::filesystem::path& path, long number, std::string& error);
+// The largest palette file read: Debian's, of 701 palettes, is 1.5 MB.
+constexpr std::uintmax_t kMaxPaletteFileBytes = std::uintmax_t{16} << 20;
+
+// Palette `number` of the palette file `path`, read and parsed in time
+// linear in its size. Nothing, with the reason in `error`, when the file
+// cannot be read, is not a regular file (a FIFO, a device, a folder: each
+// refused before anything is read), is larger than kMaxPaletteFileBytes,
+// is not a palette file, or has no palette of that number; or when `stop`
+// was set while it was read (error "interrupted").
+std::optional<PosterPalette> ReadPaletteFile(const std::filesystem::path& path, long number, std::string& error,
+                                             const std::atomic<bool>* stop = nullptr);
 
 }  // namespace ifs

@@ -20,15 +20,18 @@ namespace detail {
 // the one it mapped, in the colour it set), LyapunovStep carries the shadow
 // point along, then the point advances as at the end of CheckStep.
 ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
-                            std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed) {
+                            std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed,
+                            const std::atomic<bool>* stop) {
   ChainCounts counts;
   PointBatch batch;
+  bool stopped = false;
   auto hand_over = [&] {
     sink.Take(batch);
     if (progress != nullptr) progress->fetch_add(std::uint64_t(batch.size), std::memory_order_relaxed);
     batch.size = 0;
+    stopped = Stopped(stop);
   };
-  for (std::size_t lane = 0; lane < chains.size(); ++lane) {
+  for (std::size_t lane = 0; lane < chains.size() && !stopped; ++lane) {
     const Chain& chain = chains[lane];
     Random rng = chain.rng;
     SearchState s;
@@ -37,7 +40,7 @@ ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const 
     std::uint64_t left = chain.points;
     std::uint64_t restarts = 0;
     std::uint64_t shade = kShadeStart;
-    while (left > 0) {
+    while (left > 0 && !stopped) {
       ChaosStep(s, rng);
       ++counts.iterations;
       const std::uint64_t made_with = shade;
@@ -84,13 +87,14 @@ ShadeSpeed ShadeSpeed::Of(double s) {
 }
 
 ChainCounts RunChains(const std::array<double, 13>& coef, std::span<const Chain> chains, ChainKernel kernel,
-                      PointSink& sink, std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed) {
+                      PointSink& sink, std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed,
+                      const std::atomic<bool>* stop) {
   const bool vector = kernel != ChainKernel::kEngine && VectorKernelAvailable();
   ChainCounts total;
-  for (std::size_t first = 0; first < chains.size(); first += kChainLanes) {
+  for (std::size_t first = 0; first < chains.size() && !detail::Stopped(stop); first += kChainLanes) {
     const auto group = chains.subspan(first, std::min<std::size_t>(kChainLanes, chains.size() - first));
-    total += vector ? detail::RunVectorChains(coef, group, sink, progress, speed)
-                    : detail::RunEngineChains(coef, group, sink, progress, speed);
+    total += vector ? detail::RunVectorChains(coef, group, sink, progress, speed, stop)
+                    : detail::RunEngineChains(coef, group, sink, progress, speed, stop);
   }
   return total;
 }

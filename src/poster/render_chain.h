@@ -104,18 +104,26 @@ bool VectorKernelAvailable();
 // Runs every chain to the end of its points (at most kChainLanes at once)
 // and hands the points to `sink`. `coef` holds coef[1..12] of the code.
 // `progress`, when given, grows by the points handed over.
-// `speed` moves the colour coordinate.
+// `speed` moves the colour coordinate. `stop`, when given, is looked at
+// after every batch handed over: once it is set the chains end there, their
+// points not all drawn.
 ChainCounts RunChains(const std::array<double, 13>& coef, std::span<const Chain> chains, ChainKernel kernel,
                       PointSink& sink, std::atomic<std::uint64_t>* progress = nullptr,
-                      const ShadeSpeed& speed = ShadeSpeed{});
+                      const ShadeSpeed& speed = ShadeSpeed{}, const std::atomic<bool>* stop = nullptr);
 
 namespace detail {
 // The two implementations behind RunChains, each for at most kChainLanes
 // chains.
 ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
-                            std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed);
+                            std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed,
+                            const std::atomic<bool>* stop);
 ChainCounts RunVectorChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
-                            std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed);
+                            std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed,
+                            const std::atomic<bool>* stop);
+
+inline bool Stopped(const std::atomic<bool>* stop) {
+  return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
 }  // namespace detail
 
 }  // namespace ifs

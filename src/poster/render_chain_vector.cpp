@@ -47,8 +47,8 @@ struct Lanes {
 class VectorRunner {
  public:
   VectorRunner(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
-               std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed)
-      : speed_(speed), sink_(sink), progress_(progress) {
+               std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed, const std::atomic<bool>* stop)
+      : speed_(speed), sink_(sink), progress_(progress), stop_(stop) {
     StartCandidate(engine_, coef);
     start_x_ = engine_.x;
     start_y_ = engine_.y;
@@ -111,6 +111,7 @@ class VectorRunner {
   PointBatch batch_;
   PointSink& sink_;
   std::atomic<std::uint64_t>* progress_;
+  const std::atomic<bool>* stop_;
   std::uint64_t left_ = 0;
   std::uint64_t handed_ = 0;
   ChainCounts counts_;
@@ -256,7 +257,10 @@ IFS_VECTOR ChainCounts VectorRunner::Run() {
   static_assert(PointBatch::kCapacity >= 4 * kChainLanes);
   while (left_ > 0) {
     Step();
-    if (batch_.size > PointBatch::kCapacity - 2 * kChainLanes) HandOver();
+    if (batch_.size > PointBatch::kCapacity - 2 * kChainLanes) {
+      HandOver();
+      if (Stopped(stop_)) return counts_;
+    }
   }
   if (batch_.size > 0) HandOver();
   return counts_;
@@ -265,9 +269,10 @@ IFS_VECTOR ChainCounts VectorRunner::Run() {
 }  // namespace
 
 ChainCounts RunVectorChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
-                            std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed) {
-  if (!VectorKernelAvailable()) return RunEngineChains(coef, chains, sink, progress, speed);
-  VectorRunner runner(coef, chains, sink, progress, speed);
+                            std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed,
+                            const std::atomic<bool>* stop) {
+  if (!VectorKernelAvailable()) return RunEngineChains(coef, chains, sink, progress, speed, stop);
+  VectorRunner runner(coef, chains, sink, progress, speed, stop);
   return runner.Run();
 }
 

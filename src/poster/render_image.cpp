@@ -67,7 +67,7 @@ RenderedImage RenderImage(const RenderRequest& request, const OrbitBox& box,
         const std::size_t first = g * kChainLanes;
         const std::size_t last = std::min<std::size_t>(first + kChainLanes, chains.size());
         const std::span<const Chain> group(chains.data() + first, last - first);
-        counts += RunChains(request.coef, group, request.kernel, writer, &done, speed);
+        counts += RunChains(request.coef, group, request.kernel, writer, &done, speed, request.cancel);
       }
       writer.Flush();
       const std::lock_guard<std::mutex> hold(merge);

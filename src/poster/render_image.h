@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "poster/render_accumulator.h"
 #include "poster/render_frame.h"
 #include "poster/render_chain.h"
@@ -35,7 +35,7 @@ struct RenderRequest {
   Palette palette = BuildPalette();  // what the cells sum: its entries' red, green and blue
   bool map_colouring = false;        // points pick their entry by their colour coordinate, not their run colour
   double colour_speed = 0.5;         // how far each map moves the colour coordinate toward its end
-  // When set, the threads stop after their current group of chains and
+  // When set, the chains stop within a batch of points (a few hundred) and
   // the image is marked cancelled.
   const std::atomic<bool>* cancel = nullptr;
 };

@@ -64,7 +64,7 @@ long double ToneMap::Alpha(long double level) const {
   const long double alpha = std::pow(level, 1.0L / static_cast<long double>(options_.gamma));
   // Relative to the densest cell no count goes past 1; the absolute scale
   // and a given full count saturate there.
-  return std::min(1.0L, alpha);
+  return options_.brightness > 0 || options_.full_count > 0 ? std::min(1.0L, alpha) : alpha;
 }
 
 double ToneMap::Compute(std::uint64_t count) const {

@@ -8,7 +8,8 @@
 // attractor comes out equally bright at any size and number of points).
 // A given full count (a film's exposure, smoothed across its frames) takes
 // the place of nmax: counts above it are full brightness. Its alpha is
-// a^(1/gamma), clamped to 1.
+// a^(1/gamma) (clamped to 1 on the absolute scale and at a given full
+// count).
 //
 // Its hue is the mean colour of its points: in the run colouring scaled so
 // that the brightest of the three channels is 1 (the mean's hue and

@@ -1,6 +1,6 @@
 #include "search/accept.h"
 
-#include "display/captions.h"
+#include "drawing/captions.h"
 #include "output/image_names.h"
 
 namespace ifs {

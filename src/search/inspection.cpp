@@ -1,6 +1,6 @@
 #include "search/inspection.h"
 
-#include "display/captions.h"
+#include "drawing/captions.h"
 #include "search/iteration.h"
 #include "state/constants.h"
 

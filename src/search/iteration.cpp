@@ -1,6 +1,6 @@
 #include "search/iteration.h"
 
-#include "display/plot.h"
+#include "search/plot_step.h"
 #include "steps/chaos_step.h"
 #include "steps/collect_bounds.h"
 #include "steps/dimension_step.h"

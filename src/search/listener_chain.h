@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "search/search_context.h"
+#include "search/search_listener.h"
 
 namespace ifs {
 

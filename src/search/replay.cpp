@@ -1,6 +1,6 @@
 #include "search/replay.h"
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "search/iteration.h"
 #include "steps/new_candidate.h"
 

@@ -13,7 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
-#include "search/find.h"
+#include "search/search_listener.h"
 #include "search/search_stats.h"
 #include "state/random.h"
 #include "state/search_state.h"
@@ -29,29 +29,6 @@ struct Platform {
   Speaker& speaker;
   Console& console;
   ImageSaver& images;  // where the finds' images are written
-};
-
-struct SearchContext;
-
-// Told when the search has been seeded, and of every accepted attractor:
-// once to add files to its save, once its save is handed over (on the
-// search's thread, before the two tones are queued; returning false ends
-// the search, as a key would), and once its files are written or have
-// failed (on the thread that wrote them; the finds of one search arrive in
-// the order found).
-class SearchListener {
- public:
-  virtual ~SearchListener() = default;
-  virtual void OnStart(SearchContext& ctx) { (void)ctx; }
-  virtual void AddFiles(const SearchContext& ctx, ImageSave& save) {
-    (void)ctx;
-    (void)save;
-  }
-  virtual bool OnAccepted(SearchContext& ctx) = 0;
-  virtual void OnSaved(const Find& find, const ImageSaveResult& result) {
-    (void)find;
-    (void)result;
-  }
 };
 
 struct SearchOptions {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "display/palette.h"
+#include "drawing/palette.h"
 #include "platform/clock.h"
 #include "search/check_step.h"
 #include "search/iteration.h"

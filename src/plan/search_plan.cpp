@@ -1,9 +1,9 @@
-#include "app/search_plan.h"
+#include "plan/search_plan.h"
 
 #include <charconv>
 #include <numeric>
 
-namespace ifs::app {
+namespace ifs {
 namespace {
 
 bool ParseCount(std::string_view text, unsigned& value) {
@@ -55,4 +55,4 @@ std::vector<PlannedSearch> PlanSearches(std::optional<std::uint64_t> count, unsi
   return plan;
 }
 
-}  // namespace ifs::app
+}  // namespace ifs

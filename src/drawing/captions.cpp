@@ -1,4 +1,4 @@
-#include "display/captions.h"
+#include "drawing/captions.h"
 
 #include <cmath>
 

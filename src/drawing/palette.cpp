@@ -1,4 +1,4 @@
-#include "display/palette.h"
+#include "drawing/palette.h"
 
 #include <cmath>
 

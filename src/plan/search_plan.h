@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace ifs::app {
+namespace ifs {
 
 // The most streams one run may have (stream k is the seed's generator
 // jumped k times).
@@ -44,4 +44,4 @@ struct PlannedSearch {
 // This part's searches, those with nothing to find left out.
 std::vector<PlannedSearch> PlanSearches(std::optional<std::uint64_t> count, unsigned jobs, const Shard& shard);
 
-}  // namespace ifs::app
+}  // namespace ifs

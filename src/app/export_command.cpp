@@ -103,7 +103,8 @@ int RunFilmExport(const ExportArgs& args) {
                                              &interrupted.raised());
   if (plan.cancelled) return Interrupted("export", signals.Signal());
   for (const film::FrameSpan& span : plan.escapes) {
-    std::fprintf(stderr, "ifs-search: export: no attractor (the orbit escapes): %s, brightness 0\n",
+    std::fprintf(stderr, "ifs-search: export: no attractor (%s): %s, brightness 0\n",
+                 film::NoAttractorText(span.why),
                  SpanText(span.first, span.last, timing.fps).c_str());
   }
   film::GenomeLook look;

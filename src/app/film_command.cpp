@@ -22,6 +22,7 @@
 #include "film/film_exposure.h"
 #include "film/film_maker.h"
 #include "film/film_plan.h"
+#include "film/frame_strip.h"
 #include "film/png_frames.h"
 #include "film/video_writer.h"
 #include "platform/signal_watch.h"
@@ -43,6 +44,7 @@ struct FilmArgs {
   unsigned jobs = 0;
   std::uint64_t seed = 1;
   bool check = false;
+  std::uint64_t strip = 0;  // frames in a strip, or 0 for the film
   std::string colour = "map";
   double colour_speed = 0.5;
   std::string palette = kSearchPaletteName;
@@ -84,7 +86,8 @@ and last codes with the same options.
 The file: -o FILM.mp4 writes H.264 video (libx264, constant quality 18),
 yuv420p, BT.709, its index at the front (it plays in browsers and common
 players); the size must then be even. -o DIR/ (a trailing slash) writes
-PNG frames DIR/frame-00000.png, ... instead. Either way nothing
+PNG frames DIR/frame-00000.png, ... instead, and --strip N with
+-o FILE.png a strip of N of the film's frames side by side. Nothing
 unfinished is left under a final name: not on a signal, not on a full disk.
 
 The same options give the same frames and the same file whatever --jobs.
@@ -95,10 +98,12 @@ pictures and the encoder's own.)";
 // rate, refreshed a few times a second.
 class FilmProgress {
  public:
-  FilmProgress(TerminalLines& lines, std::uint64_t frames) : lines_(lines), frames_(frames) {}
+  explicit FilmProgress(TerminalLines& lines) : lines_(lines) {}
 
-  void Phase(const char* name) {
+  // A pass over `frames` frames.
+  void Phase(const char* name, std::uint64_t frames) {
     phase_ = name;
+    frames_ = frames;
     start_ = std::chrono::steady_clock::now();
     shown_ = {};
   }
@@ -117,7 +122,7 @@ class FilmProgress {
 
  private:
   TerminalLines& lines_;
-  std::uint64_t frames_;
+  std::uint64_t frames_ = 0;
   const char* phase_ = "";
   std::chrono::steady_clock::time_point start_, shown_;
 };
@@ -155,9 +160,18 @@ int RunFilm(const FilmArgs& args) {
                       Quoted(args.background));
   }
   const bool frames_folder = !args.output.empty() && args.output.back() == '/';
+  if (args.strip > timing.frames) {
+    return UsageError("film: --strip " + std::to_string(args.strip) + ": the film has only " +
+                      std::to_string(timing.frames) + " frames");
+  }
   if (!args.check) {
     if (args.output.empty()) return UsageError("film: --output FILM.mp4 or --output DIR/ is required");
-    if (frames_folder) {
+    if (args.strip > 0) {
+      if (!HasExtension(args.output, ".png")) {
+        return UsageError("film: --output " + Quoted(args.output) + ": a strip of frames is written as *.png");
+      }
+      if (!UsableOutputFile(args.output, why)) return UsageError("film: --output: " + why);
+    } else if (frames_folder) {
       if (!UsableOutputFolder(args.output, why)) return UsageError("film: --output: " + why);
     } else if (!HasExtension(args.output, ".mp4")) {
       return UsageError("film: --output " + Quoted(args.output) +
@@ -173,24 +187,24 @@ int RunFilm(const FilmArgs& args) {
   const unsigned jobs = args.jobs > 0 ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
   const auto start = std::chrono::steady_clock::now();
   TerminalLines lines;
-  FilmProgress progress(lines, timing.frames);
+  FilmProgress progress(lines);
   auto update = [&progress](std::uint64_t done) { progress.Update(done); };
 
-  progress.Phase("measuring");
+  progress.Phase("measuring", timing.frames);
   const film::FilmPlan plan =
       film::PlanFilm(course->path, timing.frames, timing.fps, args.seed, jobs, cancel, update);
   progress.End();
   if (plan.cancelled) return Interrupted("film", signals.Signal());
-  const std::uint64_t black = timing.frames - plan.drawn();
   std::FILE* report = args.check ? stdout : stderr;
   const char* prefix = args.check ? "" : "ifs-search: film: ";
   std::fprintf(report, "%s%" PRIu64 " frames, %.3f s at %u fps, through %s%s\n", prefix, timing.frames,
                timing.seconds, timing.fps, Joined(args.codes, ", ").c_str(), args.course.loop ? " and back" : "");
   for (const film::FrameSpan& span : plan.escapes) {
-    std::fprintf(report, "%sno attractor (the orbit escapes): %s%s\n", prefix,
+    std::fprintf(report, "%sno attractor (%s): %s%s\n", prefix,
+                 film::NoAttractorText(span.why),
                  SpanText(span.first, span.last, timing.fps).c_str(), args.check ? "" : ", drawn black");
   }
-  std::fprintf(report, "%sescaping frames: %" PRIu64 " of %" PRIu64 "\n", prefix, black, timing.frames);
+  std::fprintf(report, "%sescaping frames: %" PRIu64 " of %" PRIu64 "\n", prefix, plan.escaping(), timing.frames);
   std::fflush(report);
   if (args.check) return kExitOk;
   if (plan.drawn() == 0) {
@@ -217,7 +231,7 @@ int RunFilm(const FilmArgs& args) {
   try {
     std::vector<double> exposure(timing.frames, 0.0);
     if (args.brightness == 0) {
-      progress.Phase("exposing");
+      progress.Phase("exposing", timing.frames);
       const auto smoothed =
           film::FilmExposure(plan, renderer, film::SmoothingFor(timing.fps, args.course.loop), cancel, update);
       progress.End();
@@ -225,12 +239,16 @@ int RunFilm(const FilmArgs& args) {
       exposure = *smoothed;
     }
     std::unique_ptr<film::FrameSink> sink;
-    if (frames_folder) {
-      sink = film::OpenPngFrames(args.output, timing.frames,
-                                 {{png_key::kTitle, title},
-                                  {png_key::kSoftware, "ifs-search film"},
-                                  {png_key::kPoints, std::to_string(args.points)},
-                                  {png_key::kSeed, std::to_string(args.seed)}});
+    const PngTexts texts = {{png_key::kTitle, title},
+                            {png_key::kSoftware, "ifs-search film"},
+                            {png_key::kPoints, std::to_string(args.points)},
+                            {png_key::kSeed, std::to_string(args.seed)}};
+    std::vector<std::uint64_t> chosen;
+    if (args.strip > 0) {
+      chosen = film::StripFrames(timing.frames, args.strip);
+      sink = film::OpenFrameStrip(args.output, width, height, args.strip, texts);
+    } else if (frames_folder) {
+      sink = film::OpenPngFrames(args.output, timing.frames, texts);
     } else {
       film::VideoSettings video;
       video.width = width;
@@ -244,8 +262,9 @@ int RunFilm(const FilmArgs& args) {
         return kExitFailure;
       }
     }
-    progress.Phase("drawing");
-    const film::FilmResult result = film::MakeFilm(plan, renderer, exposure, std::move(sink), cancel, update);
+    progress.Phase("drawing", chosen.empty() ? timing.frames : chosen.size());
+    const film::FilmResult result =
+        film::MakeFilm(plan, renderer, exposure, std::move(sink), cancel, update, chosen);
     progress.End();
     if (result.outcome == film::FilmResult::Outcome::kCancelled) return Interrupted("film", signals.Signal());
     if (result.outcome == film::FilmResult::Outcome::kFailed) {
@@ -259,10 +278,11 @@ int RunFilm(const FilmArgs& args) {
     return kExitFailure;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::fprintf(stderr, "ifs-search: film: %" PRIu64 " frames in %.2f s (%.1f frames/s, %u threads, seed %" PRIu64
+  const std::uint64_t drawn = args.strip > 0 ? args.strip : timing.frames;
+  std::fprintf(stderr, "ifs-search: film: %" PRIu64 " frames%s in %.2f s (%.1f frames/s, %u threads, seed %" PRIu64
                        ") -> %s, %u x %u\n",
-               timing.frames, seconds, double(timing.frames) / seconds, jobs, args.seed, Visible(args.output).c_str(), width,
-               height);
+               drawn, args.strip > 0 ? (" of " + std::to_string(timing.frames)).c_str() : "", seconds,
+               double(drawn) / seconds, jobs, args.seed, Visible(args.output).c_str(), width, height);
   return kExitOk;
 }
 
@@ -295,6 +315,11 @@ void AddFilmCommand(CLI::App& app, Action& action) {
       ->capture_default_str()
       ->check(SeedNumber());
   sub->add_flag("--check", args->check, "Only say which seconds have no attractor; draw nothing");
+  sub->add_option("--strip", args->strip,
+                  "N frames, evenly spaced from the first to the last, side by side in one PNG (-o FILE.png) "
+                  "instead of the film (2 to 32)")
+      ->check(WholeNumber(2))
+      ->check(CLI::Range(std::uint64_t{2}, std::uint64_t{32}));
   sub->add_option("--colour", args->colour,
                   "Colouring: map (each map's share, as gradients that flow with the maps) or run (the search's run "
                   "colours)")

@@ -1,5 +1,6 @@
 #include "film/film_exposure.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ifs::film {
@@ -24,12 +25,16 @@ std::vector<double> SmoothedExposure(const std::vector<std::optional<double>>& m
 std::optional<std::vector<double>> FilmExposure(const FilmPlan& plan, const FrameRenderer& renderer,
                                                 const Smoothing& how, const std::atomic<bool>* cancel,
                                                 const std::function<void(std::uint64_t)>& progress) {
-  std::vector<std::optional<double>> max_counts(plan.frames.size());
-  for (std::size_t f = 0; f < plan.frames.size(); ++f) {
+  const std::size_t n = plan.frames.size();
+  const std::uint64_t points = renderer.look().points;
+  const std::uint64_t share = std::max<std::uint64_t>(1, points / kExposureShare);
+  std::vector<std::optional<double>> max_counts(n);
+  for (std::size_t f = 0; f < n; ++f) {
     if (plan.frames[f].attractor()) {
-      const std::optional<DrawnFrame> drawn = renderer.Draw(plan.frames[f]);
+      const bool end = !how.closed && (f == 0 || f + 1 == n);
+      const std::optional<DrawnFrame> drawn = renderer.Draw(plan.frames[f], end ? points : share);
       if (!drawn) return std::nullopt;
-      max_counts[f] = drawn->max_count;
+      max_counts[f] = end ? drawn->max_count : drawn->max_count * double(points) / double(share);
     }
     if (progress) progress(f + 1);
   }

@@ -2,10 +2,12 @@
 // A film's exposure: the count each frame shows at full brightness. A
 // poster takes its own densest cell; a film's frames would flicker that
 // way, since the densest cell jumps about from frame to frame. So every
-// frame is drawn once to find its densest cell (the same cells it will be
-// drawn with), and the logarithms log(1 + count) are smoothed across the
-// frames (film/series_smoothing.h), the first and last frames keeping
-// their own, as their codes' posters have them.
+// frame is drawn once beforehand with a share of its points
+// (1 / kExposureShare) to find its densest cell, scaled up to the whole,
+// and the logarithms log(1 + count) are smoothed across the frames
+// (film/series_smoothing.h). The first and last frames are drawn with all
+// their points and keep their own densest cells, as their codes' posters
+// have them; the smoothing leads up to them.
 
 #include <atomic>
 #include <cstdint>
@@ -17,6 +19,12 @@
 #include "film/frame_renderer.h"
 
 namespace ifs::film {
+
+// The share of its points a frame is drawn with to find its exposure: the
+// densest cell of a quarter of the points, times four, is within a few
+// per cent of the whole's in log(1 + count), and the smoothing evens out
+// the rest.
+constexpr std::uint64_t kExposureShare = 4;
 
 // Per frame the full count (0 for a frame without an attractor); nothing
 // when cancelled. `progress` gets the frames done so far.

@@ -24,10 +24,12 @@ struct FilmResult {
 };
 
 // `exposure` holds each frame's full count (film/film_exposure.h; zeros
-// with an absolute brightness). `progress` gets the frames drawn so far.
-// Throws std::bad_alloc when a frame's cells do not fit in memory.
+// with an absolute brightness); `chosen` the frames to draw, in order
+// (empty: every frame). `progress` gets the frames drawn so far. Throws
+// std::bad_alloc when a frame's cells do not fit in memory.
 FilmResult MakeFilm(const FilmPlan& plan, const FrameRenderer& renderer, const std::vector<double>& exposure,
                     std::unique_ptr<FrameSink> sink, const std::atomic<bool>* cancel,
-                    const std::function<void(std::uint64_t)>& progress = {});
+                    const std::function<void(std::uint64_t)>& progress = {},
+                    const std::vector<std::uint64_t>& chosen = {});
 
 }  // namespace ifs::film

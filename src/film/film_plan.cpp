@@ -43,15 +43,31 @@ Smoothing SmoothingFor(unsigned fps, bool closed) {
   return s;
 }
 
+const char* NoAttractorText(NoAttractor why) {
+  return why == NoAttractor::kFlat ? "both maps are flat" : "the orbit escapes";
+}
+
 std::uint64_t FilmPlan::drawn() const {
   return std::uint64_t(std::count_if(frames.begin(), frames.end(), [](const FramePlan& f) { return f.attractor(); }));
 }
 
-std::optional<OrbitMeasurement> MeasureFrame(const Coefficients& coef, std::uint64_t seed) {
+std::uint64_t FilmPlan::escaping() const {
+  return std::uint64_t(std::count_if(frames.begin(), frames.end(), [](const FramePlan& f) {
+    return !f.attractor() && f.why == NoAttractor::kEscapes;
+  }));
+}
+
+std::optional<OrbitMeasurement> MeasureFrame(const Coefficients& coef, std::uint64_t seed, NoAttractor* why) {
   // With both maps flat the search's choice of map is undefined: no picture.
-  if (Determinant(coef, 0) + Determinant(coef, 6) == 0) return std::nullopt;
+  if (Determinant(coef, 0) + Determinant(coef, 6) == 0) {
+    if (why != nullptr) *why = NoAttractor::kFlat;
+    return std::nullopt;
+  }
   const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(seed, 0));
-  if (m.escaped || !(m.xmin <= m.xmax && m.ymin <= m.ymax)) return std::nullopt;
+  if (m.escaped || !(m.xmin <= m.xmax && m.ymin <= m.ymax)) {
+    if (why != nullptr) *why = NoAttractor::kEscapes;
+    return std::nullopt;
+  }
   return m;
 }
 
@@ -66,7 +82,7 @@ FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, unsigned fps, std:
       [&](std::uint64_t f) {
         FramePlan& frame = plan.frames[f];
         frame.coef = path.Frame(f, frames);
-        frame.measurement = MeasureFrame(frame.coef, seed);
+        frame.measurement = MeasureFrame(frame.coef, seed, &frame.why);
       },
       progress);
   if (cancel != nullptr && cancel->load()) {
@@ -74,11 +90,12 @@ FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, unsigned fps, std:
     return plan;
   }
   for (std::uint64_t f = 0; f < frames; ++f) {
-    if (plan.frames[f].attractor()) continue;
-    if (!plan.escapes.empty() && plan.escapes.back().last + 1 == f) {
+    const FramePlan& frame = plan.frames[f];
+    if (frame.attractor()) continue;
+    if (!plan.escapes.empty() && plan.escapes.back().last + 1 == f && plan.escapes.back().why == frame.why) {
       plan.escapes.back().last = f;
     } else {
-      plan.escapes.push_back({f, f});
+      plan.escapes.push_back({f, f, frame.why});
     }
   }
 

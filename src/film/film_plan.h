@@ -31,29 +31,41 @@ namespace ifs::film {
 constexpr double kSmoothingSeconds = 0.25;
 Smoothing SmoothingFor(unsigned fps, bool closed);
 
+// Why a frame has no attractor.
+enum class NoAttractor {
+  kEscapes,  // the orbit escapes
+  kFlat,     // both maps are flat (no determinant to choose a map by)
+};
+
+// "the orbit escapes", "both maps are flat".
+const char* NoAttractorText(NoAttractor why);
+
 struct FramePlan {
   Coefficients coef{};
-  std::optional<OrbitMeasurement> measurement;  // none: no attractor (escapes, or both maps flat)
+  std::optional<OrbitMeasurement> measurement;  // none: no attractor
+  NoAttractor why = NoAttractor::kEscapes;      // and why not
   OrbitBox box;                                 // the smoothed box the frame is drawn on
   bool attractor() const { return measurement.has_value(); }
 };
 
-// A run of frames without an attractor, first to last.
+// A run of frames without an attractor for the same reason, first to last.
 struct FrameSpan {
   std::uint64_t first = 0, last = 0;
+  NoAttractor why = NoAttractor::kEscapes;
 };
 
 struct FilmPlan {
   std::vector<FramePlan> frames;
   std::vector<FrameSpan> escapes;
   bool cancelled = false;
-  // Frames with an attractor.
+  // Frames with an attractor, and frames whose orbit escapes.
   std::uint64_t drawn() const;
+  std::uint64_t escaping() const;
 };
 
 // Whether the system of `coef` has an attractor to draw, and its
-// measurement: as render measures its code.
-std::optional<OrbitMeasurement> MeasureFrame(const Coefficients& coef, std::uint64_t seed);
+// measurement (as render measures its code), or why it has none.
+std::optional<OrbitMeasurement> MeasureFrame(const Coefficients& coef, std::uint64_t seed, NoAttractor* why = nullptr);
 
 // The box a frame with this measurement is framed on, before smoothing.
 OrbitBox FrameBox(const OrbitMeasurement& m);

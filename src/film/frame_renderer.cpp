@@ -13,13 +13,13 @@ constexpr std::uint32_t kBlockRows = 16;  // rows a thread takes at a time, betw
 
 }  // namespace
 
-std::optional<DrawnFrame> FrameRenderer::Draw(const FramePlan& frame) const {
+std::optional<DrawnFrame> FrameRenderer::Draw(const FramePlan& frame, std::uint64_t points) const {
   const std::uint32_t k = std::uint32_t(look_.supersample);
   RenderRequest request;
   request.coef = frame.coef;
   request.width = look_.width * k;
   request.height = look_.height * k;
-  request.points = look_.points;
+  request.points = points > 0 ? points : look_.points;
   request.seed = look_.seed;
   request.jobs = jobs_;
   request.palette = look_.palette.entries;

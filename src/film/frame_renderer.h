@@ -50,9 +50,10 @@ class FrameRenderer {
   FrameRenderer(const FilmLook& look, unsigned jobs, const std::atomic<bool>* cancel)
       : look_(look), jobs_(jobs), cancel_(cancel) {}
 
-  // The cells of a frame that has an attractor; nothing when cancelled.
-  // Throws std::bad_alloc when they do not fit in memory.
-  std::optional<DrawnFrame> Draw(const FramePlan& frame) const;
+  // The cells of a frame that has an attractor, from the look's points or
+  // from `points`; nothing when cancelled. Throws std::bad_alloc when they
+  // do not fit in memory.
+  std::optional<DrawnFrame> Draw(const FramePlan& frame, std::uint64_t points = 0) const;
   // The picture at `full_count` (0: the frame's densest cell; unused with
   // an absolute brightness); false when cancelled.
   bool Tone(const DrawnFrame& drawn, double full_count, RgbFrame& picture) const;

@@ -193,6 +193,19 @@ class Frames(unittest.TestCase):
                 self.assertEqual(a.read(), b.read())
 
 
+    def test_a_strip_is_the_films_frames_side_by_side(self):
+        with tempfile.TemporaryDirectory() as d:
+            args = [DRAGON, OTHER, THIRD, "--seconds", "1", "--fps", "10", *SMALL]
+            ok(["film", *args, "-o", d + "/f/"])
+            ok(["film", *args, "--strip", "4", "-o", d + "/strip.PNG"])
+            names = frames_in(d + "/f")
+            with Image.open(d + "/strip.PNG") as strip:
+                self.assertEqual(strip.size, (4 * 96, 72))
+                for k, f in enumerate((0, 3, 6, 9)):  # evenly spaced, the first and the last
+                    part = list(strip.convert("RGB").crop((96 * k, 0, 96 * (k + 1), 72)).getdata())
+                    self.assertEqual(part, pixels(os.path.join(d, "f", names[f])), "frame %d" % f)
+
+
 class Video(unittest.TestCase):
     def setUp(self):
         peers.require("ffmpeg")
@@ -293,6 +306,10 @@ class BadInput(unittest.TestCase):
         (["film", DRAGON, OTHER, "-o", "f.mp4", "--palette", "nosuch"], "--palette"),
         (["film", DRAGON, OTHER, "-o", "f.mp4", "--path", "curvy"], "--path"),
         (["film", DRAGON, OTHER, "-o", "f.mp4", "--supersample", "9"], "--supersample"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--strip", "4"], "*.png"),
+        (["film", DRAGON, OTHER, "-o", "f.png", "--strip", "1"], "--strip"),
+        (["film", DRAGON, OTHER, "-o", "f.png", "--strip", "8", "--seconds", "0.2"], "only 6 frames"),
+        (["film", DRAGON, OTHER, "-o", "f.png"], "mp4"),
         (["export", DRAGON, "--film", "-o", "f.flam3"], "two codes"),
         (["export", DRAGON, OTHER, "-o", "f.flam3"], "--film"),
         (["export", DRAGON, OTHER, "--film", "-o", "f.mp4"], "flam3"),

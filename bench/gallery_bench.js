@@ -5,6 +5,9 @@
 //
 //   node bench/gallery_bench.js [--finds N] [--sources S] [--runs R] [--keep] [--program IFS_SEARCH]
 //
+// The synthetic folder's page is the one the build assembled: the one
+// beside the program ($IFS_SEARCH or --program), or $IFS_GALLERY_PAGE.
+//
 // With --program the gallery is built by the program itself: the synthetic
 // folder's page, data scripts and thumbnails are removed and
 // `IFS_SEARCH gallery DIR` makes them again from its catalogues and PNGs
@@ -40,6 +43,8 @@ const PROGRAM = (() => {
   const i = process.argv.indexOf("--program");
   return i > 0 ? process.argv[i + 1] : null;
 })();
+// The synthetic galleries take the page the program's build assembled.
+if (PROGRAM && !process.env.IFS_SEARCH) process.env.IFS_SEARCH = PROGRAM;
 
 function median(values) {
   const s = [...values].sort((a, b) => a - b);

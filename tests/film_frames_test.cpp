@@ -87,8 +87,8 @@ FilmPath KnownToEscape() {
 }
 
 TEST(FilmPlan, FindsTheFramesThatEscapeWhateverTheThreads) {
-  const FilmPlan one = PlanFilm(KnownToEscape(), 10, 10, 1, 1);
-  const FilmPlan four = PlanFilm(KnownToEscape(), 10, 10, 1, 4);
+  const FilmPlan one = PlanFilm(KnownToEscape(), 10, {10, 1, 1.0, 1});
+  const FilmPlan four = PlanFilm(KnownToEscape(), 10, {10, 1, 1.0, 4});
   ASSERT_EQ(one.escapes.size(), 1u);
   EXPECT_EQ(one.escapes[0].first, 2u);
   EXPECT_EQ(one.escapes[0].last, 5u);
@@ -100,17 +100,21 @@ TEST(FilmPlan, FindsTheFramesThatEscapeWhateverTheThreads) {
     EXPECT_EQ(one.frames[f].box.ymax, four.frames[f].box.ymax);
   }
   // The ends are framed as render frames their codes.
-  const OrbitMeasurement m = MeasureOrbit(*CoefficientsOf("aPKIFVNOANVQT"), Random::ForStream(1, 0));
+  const OrbitMeasurement m = MeasureOrbit(*CoefficientsOf("aPKIFVNOANVQT"), Random::ForStream(1, 0), 1.0);
   EXPECT_EQ(one.frames[0].box.xmin, m.xmin);
   EXPECT_EQ(one.frames[0].box.ymax, m.ymax);
+  const FilmPlan bulk = PlanFilm(KnownToEscape(), 10, {10, 1, kDefaultFrameShare, 2});
+  const OrbitMeasurement b = MeasureOrbit(*CoefficientsOf("aAOIHUMEXBYNU"), Random::ForStream(1, 0));
+  EXPECT_EQ(bulk.frames[9].box.xmin, b.frame.xmin);
+  EXPECT_EQ(bulk.frames[9].box.ymax, b.frame.ymax);
   // A cancel stops it.
   const std::atomic<bool> stop{true};
-  EXPECT_TRUE(PlanFilm(KnownToEscape(), 10, 10, 1, 2, &stop).cancelled);
+  EXPECT_TRUE(PlanFilm(KnownToEscape(), 10, {10, 1, 1.0, 2}, &stop).cancelled);
 }
 
 TEST(FrameRenderer, FramesBetweenCodesAreTheEnginesAndTheSameOnAnyThreads) {
   const FilmPath path({*CoefficientsOf("aRHRRMMHHRHWM"), *CoefficientsOf("aQHWGBKEUEOOI")}, false);
-  const FilmPlan plan = PlanFilm(path, 7, 30, 1, 2);
+  const FilmPlan plan = PlanFilm(path, 7, {30, 1, kDefaultFrameShare, 2});
   const FramePlan& middle = plan.frames[3];
   ASSERT_TRUE(middle.attractor());
   // The vector kernel on coefficients off the grid of tenths.

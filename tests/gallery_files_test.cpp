@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-#include "gallery/catalogue_entry.h"
+#include "search/find_lines.h"
 #include "gallery/catalogue_file.h"
 #include "gallery/data_script.h"
 #include "gallery/gallery_names.h"
@@ -29,16 +29,16 @@ std::string ReadText(const std::filesystem::path& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-CatalogueEntry SampleEntry() {
-  CatalogueEntry e;
-  e.find.code = "aFISIIAWONGAR";
-  e.find.file = "aFISIIAW.PCX";
-  e.find.lyapunov = -0.30473127475751266;
-  e.find.dimension = 1.97481635680099;
-  e.find.candidate = 15;
-  e.find.iterations = 211997;
-  e.find.seed = 18446744073709551615ULL;
-  e.find.stream = 1048575;
+Find SampleEntry() {
+  Find e;
+  e.code = "aFISIIAWONGAR";
+  e.file = "aFISIIAW.PCX";
+  e.lyapunov = -0.30473127475751266;
+  e.dimension = 1.97481635680099;
+  e.candidate = 15;
+  e.iterations = 211997;
+  e.seed = 18446744073709551615ULL;
+  e.stream = 1048575;
   e.png = "aFISIIAWONGAR.png";
   e.thumb = "thumbs/aFISIIAWONGAR.png";
   e.job = 3;
@@ -47,7 +47,7 @@ CatalogueEntry SampleEntry() {
 
 TEST(GalleryNamesTest, EachSourceHasItsFilesAndTheirNamesReadBack) {
   struct Case {
-    GallerySource source;
+    Shard source;
     const char* id;
     const char* script;
   } cases[] = {{{0, 1}, "catalogue", "gallery-data.js"},
@@ -59,7 +59,6 @@ TEST(GalleryNamesTest, EachSourceHasItsFilesAndTheirNamesReadBack) {
     EXPECT_EQ(DataScriptName(c.source), c.script);
     EXPECT_EQ(SourceOfCatalogue(CatalogueName(c.source)), c.source);
     EXPECT_EQ(SourceOfDataScript(DataScriptName(c.source)), c.source);
-    EXPECT_EQ(SourceOfShard(c.source.shard()), c.source);
   }
   for (const char* name : {"gallery-data-2-of-2.js", "gallery-data.json", "gallery-data-0-of-2.js.tmp",
                            "gallery-dataX.js", "catalogue.jsonl"}) {
@@ -70,7 +69,6 @@ TEST(GalleryNamesTest, EachSourceHasItsFilesAndTheirNamesReadBack) {
                            "catalogue-1-of-2.json", "catalogue-1-of-2.jsonl.tmp", "records.jsonl"}) {
     EXPECT_FALSE(SourceOfCatalogue(name)) << name;
   }
-  for (const char* shard : {"2/2", "0/1", "1/", "/2", "a/b", "1/2/3"}) EXPECT_FALSE(SourceOfShard(shard)) << shard;
   EXPECT_EQ(RunDataScripts(1), std::vector<std::string>{"gallery-data.js"});
   EXPECT_EQ(RunDataScripts(3), (std::vector<std::string>{"gallery-data-0-of-3.js", "gallery-data-1-of-3.js",
                                                           "gallery-data-2-of-3.js"}));
@@ -78,20 +76,20 @@ TEST(GalleryNamesTest, EachSourceHasItsFilesAndTheirNamesReadBack) {
 }
 
 TEST(CatalogueLineTest, ReadsBackExactlyWithAndWithoutPicks) {
-  CatalogueEntry plain = SampleEntry();
-  CatalogueEntry picked = SampleEntry();
+  Find plain = SampleEntry();
+  Find picked = SampleEntry();
   picked.picks.min_dimension = 1.4;
   picked.picks.max_lyapunov = -0.3;
-  picked.find.file.clear();  // the PCX could not be saved
-  for (const CatalogueEntry& e : {plain, picked}) {
+  picked.file.clear();  // the PCX could not be saved
+  for (const Find& e : {plain, picked}) {
     const std::string line = CatalogueLine(e);
     EXPECT_EQ(line.find('\n'), std::string::npos);
-    CatalogueEntry back;
+    Find back;
     std::string why;
     ASSERT_TRUE(ParseCatalogueLine(line, back, why)) << why << ": " << line;
     EXPECT_EQ(CatalogueLine(back), line);
-    EXPECT_EQ(back.find.lyapunov, e.find.lyapunov);
-    EXPECT_EQ(back.find.seed, e.find.seed);
+    EXPECT_EQ(back.lyapunov, e.lyapunov);
+    EXPECT_EQ(back.seed, e.seed);
     EXPECT_EQ(back.picks.min_dimension, e.picks.min_dimension);
   }
   // The keys the page and the records share, in the record's order first.
@@ -133,7 +131,7 @@ TEST(CatalogueLineTest, RefusesWhatIsNotAFind) {
       {with("min_dimension", "true"), "\"min_dimension\" is not a number"},
   };
   for (const auto& c : cases) {
-    CatalogueEntry e;
+    Find e;
     std::string why;
     EXPECT_FALSE(ParseCatalogueLine(c.line, e, why)) << c.line;
     EXPECT_NE(why.find(c.reason), std::string::npos) << c.line << " -> " << why;
@@ -142,15 +140,15 @@ TEST(CatalogueLineTest, RefusesWhatIsNotAFind) {
 
 TEST(RecordLineTest, ReadsTheSearchsRecordsAndSummary) {
   RecordKind kind;
-  CatalogueEntry e;
-  RecordsSummary s;
+  Find e;
+  RunSummary s;
   std::string why;
   ASSERT_TRUE(ParseRecordLine(R"({"code":"aFISIIAWONGAR","file":"aFISIIAW.PCX","lyapunov":-0.3,"dimension":1.9,)"
                               R"("candidate":15,"iterations":211997,"stream":2,"job":1})",
                               kind, e, s, why))
       << why;
   EXPECT_EQ(kind, RecordKind::kFind);
-  EXPECT_EQ((std::tuple{e.find.code, e.find.stream, e.job, e.png}), (std::tuple{"aFISIIAWONGAR", 2u, 1u, ""}));
+  EXPECT_EQ((std::tuple{e.code, e.stream, e.job, e.png}), (std::tuple{"aFISIIAWONGAR", 2u, 1u, ""}));
   ASSERT_TRUE(ParseRecordLine(R"({"summary":{"candidates":48,"accepted":5,"iterations":1085069,"seconds":0.2,)"
                               R"("seed":7,"jobs":4,"shard":"1/2","rejected":{"escaped":10,"dimension":19,)"
                               R"("lyapunov":7,"both":7,"degenerate":0,"picks":3}}})",
@@ -177,17 +175,17 @@ TEST(CatalogueFileTest, LinesAreAppendedWholeAndReadBackInOrder) {
     ASSERT_TRUE(appender.Start(path, why)) << why;
     EXPECT_EQ(ReadText(path), "") << "a run starts its catalogue anew";
     for (unsigned k = 0; k < 5; ++k) {
-      CatalogueEntry e = SampleEntry();
-      e.find.candidate = 10 + k;
+      Find e = SampleEntry();
+      e.candidate = 10 + k;
       lines.push_back(CatalogueLine(e));
       ASSERT_TRUE(appender.Append(lines.back(), why)) << why;
       // Each line is on the disk, whole, before Append returns.
-      std::vector<CatalogueEntry> so_far;
+      std::vector<Find> so_far;
       ASSERT_TRUE(ReadCatalogueFile(path, so_far, why)) << why;
       EXPECT_EQ(so_far.size(), k + 1);
     }
   }
-  std::vector<CatalogueEntry> entries;
+  std::vector<Find> entries;
   std::string why;
   ASSERT_TRUE(ReadCatalogueFile(path, entries, why)) << why;
   ASSERT_EQ(entries.size(), lines.size());
@@ -221,12 +219,12 @@ TEST(CatalogueFileTest, ABadOrCutOffLineIsNamed) {
   };
   for (const auto& c : cases) {
     WriteText(dir / "c.jsonl", c.text);
-    std::vector<CatalogueEntry> entries;
+    std::vector<Find> entries;
     std::string why;
     EXPECT_FALSE(ReadCatalogueFile(dir / "c.jsonl", entries, why));
     EXPECT_NE(why.find(c.reason), std::string::npos) << why;
   }
-  std::vector<CatalogueEntry> entries;
+  std::vector<Find> entries;
   std::string why;
   WriteText(dir / "c.jsonl", "");
   EXPECT_TRUE(ReadCatalogueFile(dir / "c.jsonl", entries, why)) << "an empty catalogue is one of no finds";
@@ -237,12 +235,12 @@ TEST(CatalogueFileTest, ABadOrCutOffLineIsNamed) {
 // find, each find once, and names the rest.
 TEST(CatalogueFileTest, EveryWholeLineIsTakenAndTheRestNamed) {
   TempDir dir;
-  CatalogueEntry a = SampleEntry(), b = SampleEntry();
-  b.find.candidate += 1;
+  Find a = SampleEntry(), b = SampleEntry();
+  b.candidate += 1;
   const std::string text = CatalogueLine(a) + "\n{\"code\":1}\n" + CatalogueLine(b) + "\n" + CatalogueLine(a) +
                            "\n\n" + CatalogueLine(b) + "\n" + CatalogueLine(b).substr(0, 20);
   WriteText(dir / "c.jsonl", text);
-  std::vector<CatalogueEntry> entries;
+  std::vector<Find> entries;
   CatalogueDamage damage;
   std::string why;
   ASSERT_TRUE(ReadCatalogueFile(dir / "c.jsonl", entries, damage, why)) << why;
@@ -267,15 +265,15 @@ TEST(DataScriptTest, IsOneCallWithTheRunAndTheFindsInOrder) {
   run.ended = true;
   run.updated = 1766400000;
   run.command = "ifs-search --seed 7 --jobs 4 --shard 1/2 --min-dimension 1.4 --gallery";
-  run.inspect_args = " --min-dimension 1.4";
+  run.inspect = "ifs-search inspect {code} --seed {seed} --stream {stream} --min-dimension 1.4";
   SearchStats stats;
   stats.candidates = 100;
   stats.accepted = 2;
   stats.picks = 9;
-  run.summary = SummaryJson(stats, 1.5);
-  CatalogueEntry a = SampleEntry(), b = SampleEntry();
-  b.find.code = "aOUKYRJTHQNNX";
-  const std::vector<std::string> lines = {CatalogueLine(a), CatalogueLine(b)};
+  run.summary = StatsJson(stats, 1.5);
+  Find a = SampleEntry(), b = SampleEntry();
+  b.code = "aOUKYRJTHQNNX";
+  const std::vector<std::string> lines = {FindPageJson(a), FindPageJson(b)};
   const std::string text = DataScript("catalogue-1-of-2", run, lines);
 
   ASSERT_TRUE(text.starts_with("ifsGallery(") && text.ends_with(");\n")) << text;
@@ -288,18 +286,43 @@ TEST(DataScriptTest, IsOneCallWithTheRunAndTheFindsInOrder) {
   ASSERT_EQ(data["finds"].size(), 2u);
   EXPECT_EQ(data["finds"][0], nlohmann::json::parse(lines[0]));
   EXPECT_EQ(data["finds"][1]["code"], "aOUKYRJTHQNNX");
+  // The seeds as strings, which a browser reads exactly; every other field
+  // as the catalogue has it.
+  EXPECT_EQ(data["run"]["seed"], "7");
+  EXPECT_EQ(data["finds"][0]["seed"], "18446744073709551615");
+  nlohmann::json catalogued = nlohmann::json::parse(CatalogueLine(a));
+  catalogued["seed"] = "18446744073709551615";
+  EXPECT_EQ(data["finds"][0], catalogued);
 
   const auto back = RunOfDataScript(text, "catalogue-1-of-2");
   ASSERT_TRUE(back);
   EXPECT_EQ((std::tuple{back->seed, back->jobs, back->shard, back->streams, back->ended, back->updated,
-                        back->command, back->inspect_args}),
+                        back->command, back->inspect}),
             (std::tuple{run.seed, run.jobs, run.shard, run.streams, run.ended, run.updated, run.command,
-                        run.inspect_args}));
+                        run.inspect}));
   EXPECT_EQ(nlohmann::json::parse(back->summary), nlohmann::json::parse(run.summary));
   EXPECT_FALSE(RunOfDataScript(text, "catalogue-0-of-2")) << "another source's";
   EXPECT_FALSE(RunOfDataScript("ifsGallery({\"source\":\"catalogue\",\"run\":{\"seed\":\"x\"},\"finds\":[]});",
                                "catalogue"));
   EXPECT_FALSE(RunOfDataScript(text.substr(0, text.size() / 2), "catalogue-1-of-2"));
+}
+
+// A data script of an older version: the seed a number, the picks alone
+// for inspect.
+TEST(DataScriptTest, ReadsTheScriptsOfOlderVersions) {
+  const auto back = RunOfDataScript(
+      "ifsGallery({\"version\":1,\"source\":\"catalogue\",\"run\":{\"seed\":9007199254740993,\"jobs\":2,"
+      "\"shard\":\"\",\"streams\":[0,1],\"ended\":true,\"updated\":1,\"command\":\"ifs-search --seed 9007199254740993 "
+      "--jobs 2 --gallery\",\"inspect_args\":\" --min-dimension 1.2\"},\"finds\":[]});\n",
+      "catalogue");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->seed, 9007199254740993ULL);
+  EXPECT_EQ(back->inspect, "ifs-search inspect {code} --seed {seed} --stream {stream} --min-dimension 1.2");
+  for (const char* seed : {"\"\"", "\"12x\"", "\"18446744073709551616\"", "-1", "1.5"}) {
+    EXPECT_FALSE(RunOfDataScript("ifsGallery({\"source\":\"catalogue\",\"run\":{\"seed\":" + std::string(seed) +
+                                 "},\"finds\":[]});", "catalogue"))
+        << seed;
+  }
 }
 
 TEST(GalleryPageTest, IsSelfContainedAndListsItsDataScripts) {

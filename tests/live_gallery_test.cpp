@@ -31,7 +31,7 @@ class StopAfter final : public SearchListener {
     saved.push_back(find.code);
     EXPECT_TRUE(result.png);
     EXPECT_TRUE(std::filesystem::exists(folder_ / ("thumbs/" + find.code + ".png")));
-    std::vector<CatalogueEntry> entries;
+    std::vector<Find> entries;
     std::string why;
     EXPECT_TRUE(ReadCatalogueFile(folder_ / "catalogue.jsonl", entries, why)) << why;
     EXPECT_EQ(entries.size(), saved.size()) << "the catalogue line is there before the record";
@@ -73,20 +73,20 @@ TEST(LiveGalleryTest, KeepsEveryFindsFilesAndTellsTheEnd) {
   gallery.End(h.ctx.stats, 1.25);
   EXPECT_EQ(warnings, std::vector<std::string>{});
 
-  std::vector<CatalogueEntry> entries;
+  std::vector<Find> entries;
   std::string why;
   ASSERT_TRUE(ReadCatalogueFile(folder / "catalogue.jsonl", entries, why)) << why;
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(gallery.Lines().size(), 3u);
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    const CatalogueEntry& e = entries[k];
-    EXPECT_EQ(e.find.code, stop.saved[k]);
-    EXPECT_EQ((std::tuple{e.find.file, e.png, e.thumb, e.find.seed, e.find.stream, e.job}),
-              (std::tuple{ImageFileName(e.find.code), PngFileName(e.find.code), "thumbs/" + e.find.code + ".png",
+    const Find& e = entries[k];
+    EXPECT_EQ(e.code, stop.saved[k]);
+    EXPECT_EQ((std::tuple{e.file, e.png, e.thumb, e.seed, e.stream, e.job}),
+              (std::tuple{ImageFileName(e.code), PngFileName(e.code), "thumbs/" + e.code + ".png",
                           2u, 0u, 0u}));
-    EXPECT_EQ(CatalogueLine(e), gallery.Lines()[k]);
+    EXPECT_EQ(FindPageJson(e), gallery.Lines()[k]);
     Screen pcx, png;
-    ASSERT_TRUE(ReadScreenPcx(folder / e.find.file, pcx, why)) << why;
+    ASSERT_TRUE(ReadScreenPcx(folder / e.file, pcx, why)) << why;
     ASSERT_TRUE(ReadScreenPng(folder / e.png, png, why)) << why;
     EXPECT_EQ(pcx.Pixels(), png.Pixels()) << "the PNG is the PCX file's screen";
   }

@@ -19,6 +19,7 @@
 #include "film/film_genomes.h"
 #include "film/film_plan.h"
 #include "output/atomic_file.h"
+#include "platform/cores.h"
 #include "platform/signal_watch.h"
 #include "platform/visible_text.h"
 #include "poster/flame_genome.h"
@@ -38,6 +39,7 @@ struct ExportArgs {
   std::string palette_file = kDefaultPaletteFile;
   double colour_speed = 0.5;
   std::uint64_t seed = 1;
+  std::string frame = "99.5";
   bool film = false;
   FilmPathArgs course;
 };
@@ -47,17 +49,21 @@ The genome: the two maps of CODE as plain affine transforms (linear="1"),
 weighted by the search's probabilities p1 and 1 - p1, with the colour
 coordinates 0 and 1 and the colour speed (as color_speed and as symmetry),
 framed as `ifs-search render CODE --size WxH` frames its poster (the same
---seed gives the same box), y turned the other way up as flame renderers
+--seed and --frame give the same box), y turned the other way up as flame renderers
 have it, so that both draw the same picture the same way up. The palette is
 embedded (256 entries, upper-case hex); the flame's name is the code, its
-code, lyapunov and dimension attributes the search's estimates.
+code, lyapunov and dimension attributes the search's estimates. Flame
+renderers divide a point's exposure by the frame's area in the plane, so the
+brightness is 4 x max(1, area / 20): a point counts for as much as in a frame
+of 20 square units at brightness 4, and the picture comes out about as lit as
+the poster.
 
 Render it with `flam3-render < FILE.flam3` (Debian's flam3-utils: the
 picture goes to 00000.png, or to $out), or open it in a flame editor.
 
 With --film, CODE CODE ... are a film's codes and the file holds the film
 `ifs-search film` makes of them with the same --seconds, --fps, --loop,
---path, --size and --seed: one <flame> a frame inside <flames>, each with
+--path, --size, --frame and --seed: one <flame> a frame inside <flames>, each with
 its time in frames, the frame's maps and its view (the film's smoothed
 framing); a frame without an attractor has brightness 0. Render it with
 `begin=0 end=LAST flam3-animate < FILE.flam3` (LAST = frames - 1).)";
@@ -65,7 +71,8 @@ framing); a frame without an attractor has brightness 0. Render it with
 // The checks of the picture and the file both kinds of export make: the
 // refusal's status, or nothing when they pass.
 std::optional<int> RefuseExport(const ExportArgs& args, SignalWatch& signals, const std::atomic<bool>& stop,
-                                std::uint32_t& width, std::uint32_t& height, std::optional<PosterPalette>& palette) {
+                                std::uint32_t& width, std::uint32_t& height, std::optional<PosterPalette>& palette,
+                                double& frame_share) {
   std::string why;
   if (PosterSize(args.size, width, height, why)) palette = ChoosePalette(args.palette, args.palette_file, true, why, &stop);
   if (signals.Wait(0)) return Interrupted("export", signals.Signal());
@@ -74,6 +81,12 @@ std::optional<int> RefuseExport(const ExportArgs& args, SignalWatch& signals, co
   if (!HasExtension(args.output, ".flam3") && !HasExtension(args.output, ".flame")) {
     return UsageError("export: --output " + Quoted(args.output) + ": a genome is written as *.flam3 (or *.flame)");
   }
+  const std::optional<double> share = ParseFrameShare(args.frame);
+  if (!share) {
+    return UsageError("export: --frame must be \"all\" or a percentage above 0 and at most 100, such as 99.5, "
+                      "not " + Quoted(args.frame));
+  }
+  frame_share = *share;
   return std::nullopt;
 }
 
@@ -95,12 +108,15 @@ int RunFilmExport(const ExportArgs& args) {
   if (!course) return UsageError("export: --film: " + why);
   std::uint32_t width = 0, height = 0;
   std::optional<PosterPalette> palette;
-  if (const auto refused = RefuseExport(args, signals, interrupted.raised(), width, height, palette)) return *refused;
+  double frame_share = 1;
+  if (const auto refused = RefuseExport(args, signals, interrupted.raised(), width, height, palette, frame_share)) {
+    return *refused;
+  }
 
   const FilmTiming& timing = course->timing;
-  const film::FilmPlan plan = film::PlanFilm(course->path, timing.frames, timing.fps, args.seed,
-                                             std::max(1u, std::thread::hardware_concurrency()),
-                                             &interrupted.raised());
+  const film::FilmPlan plan =
+      film::PlanFilm(course->path, timing.frames, {timing.fps, args.seed, frame_share, UsableCores()},
+                     &interrupted.raised());
   if (plan.cancelled) return Interrupted("export", signals.Signal());
   for (const film::FrameSpan& span : plan.escapes) {
     std::fprintf(stderr, "ifs-search: export: no attractor (%s): %s, brightness 0\n",
@@ -136,10 +152,13 @@ int RunExport(const ExportArgs& args) {
   if (!PosterCode(code, why)) return UsageError("export: " + why);
   std::uint32_t width = 0, height = 0;
   std::optional<PosterPalette> palette;
-  if (const auto refused = RefuseExport(args, signals, interrupted.raised(), width, height, palette)) return *refused;
+  double frame_share = 1;
+  if (const auto refused = RefuseExport(args, signals, interrupted.raised(), width, height, palette, frame_share)) {
+    return *refused;
+  }
 
   const std::array<double, 13> coef = *CoefficientsOf(code);
-  const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(args.seed, 0));
+  const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(args.seed, 0), frame_share);
   if (m.escaped) {
     std::fprintf(stderr, "ifs-search: export: the orbit of %s escapes (iteration %" PRIu64
                          "): there is no attractor to frame\n",
@@ -154,7 +173,8 @@ int RunExport(const ExportArgs& args) {
   g.dimension = m.dim;
   g.coef = coef;
   g.p1 = s.p1;
-  g.frame = FitFrame(OrbitBox{m.xmin, m.xmax, m.ymin, m.ymax}, width, height, false);
+  g.frame = FitFrame(m.frame, width, height, false);
+  g.brightness = ExposedBrightness(g.frame);
   g.colour_speed = args.colour_speed;
   g.palette = palette->entries;
   const std::string xml = FlameXml(g);
@@ -188,6 +208,9 @@ void AddExportCommand(CLI::App& app, Action& action) {
   sub->add_option("--seed", args->seed, "Seed of the measurement that frames the picture (as render's --seed)")
       ->capture_default_str()
       ->check(SeedNumber());
+  sub->add_option("--frame", args->frame, "Frame the box that holds P % of the orbit's points, or all of them (as "
+                                          "render's --frame)")
+      ->capture_default_str();
   sub->add_flag("--film", args->film,
                 "CODE CODE ...: the film `ifs-search film` makes of them, as a genome sequence for flam3-animate");
   AddFilmPathOptions(*sub, args->course);

@@ -25,6 +25,7 @@
 #include "film/frame_strip.h"
 #include "film/png_frames.h"
 #include "film/video_writer.h"
+#include "platform/cores.h"
 #include "platform/signal_watch.h"
 #include "platform/visible_text.h"
 
@@ -39,6 +40,7 @@ struct FilmArgs {
   std::string output;
   FilmPathArgs course;
   std::string size = "1280x720";
+  std::string frame = "99.5";
   std::uint64_t points = 10'000'000;
   int supersample = 1;
   unsigned jobs = 0;
@@ -73,8 +75,8 @@ seconds whose orbit escapes have no attractor and are drawn black, and the
 command says which they are. --check says so and draws nothing.
 
 The picture: each frame is a poster (see `ifs-search render --help`) of
---points points, coloured by map by default. Its view is the box of its
-orbit, smoothed across the frames (a running median over a quarter of a
+--points points, coloured by map by default. Its view is the box of the
+bulk of its orbit (--frame, as for render), smoothed across the frames (a running median over a quarter of a
 second each side, then a Gaussian of a quarter of a second), and its
 exposure the count of its densest cell, smoothed the same way in
 log(1 + count): the view follows the attractor and the brightness does not
@@ -159,6 +161,12 @@ int RunFilm(const FilmArgs& args) {
     return UsageError("film: --background must be a colour RRGGBB in hex, such as 102040, not " +
                       Quoted(args.background));
   }
+  const std::optional<double> share = ParseFrameShare(args.frame);
+  if (!share) {
+    return UsageError("film: --frame must be \"all\" or a percentage above 0 and at most 100, such as 99.5, not " +
+                      Quoted(args.frame));
+  }
+  const double frame_share = *share;
   const bool frames_folder = !args.output.empty() && args.output.back() == '/';
   if (args.strip > timing.frames) {
     return UsageError("film: --strip " + std::to_string(args.strip) + ": the film has only " +
@@ -184,7 +192,7 @@ int RunFilm(const FilmArgs& args) {
     }
   }
 
-  const unsigned jobs = args.jobs > 0 ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = args.jobs > 0 ? args.jobs : UsableCores();
   const auto start = std::chrono::steady_clock::now();
   TerminalLines lines;
   FilmProgress progress(lines);
@@ -192,7 +200,7 @@ int RunFilm(const FilmArgs& args) {
 
   progress.Phase("measuring", timing.frames);
   const film::FilmPlan plan =
-      film::PlanFilm(course->path, timing.frames, timing.fps, args.seed, jobs, cancel, update);
+      film::PlanFilm(course->path, timing.frames, {timing.fps, args.seed, frame_share, jobs}, cancel, update);
   progress.End();
   if (plan.cancelled) return Interrupted("film", signals.Signal());
   std::FILE* report = args.check ? stdout : stderr;
@@ -298,6 +306,10 @@ void AddFilmCommand(CLI::App& app, Action& action) {
                   "FILM.mp4 (replaced if it exists), or DIR/ with a trailing slash for PNG frames");
   AddFilmPathOptions(*sub, args->course);
   sub->add_option("--size", args->size, "Frame size in pixels, WIDTHxHEIGHT, each side 1 to 16384 (even for MP4)")
+      ->capture_default_str();
+  sub->add_option("--frame", args->frame,
+                  "Frame each frame on the box that holds P % of its orbit's points, or all of them (as render's "
+                  "--frame), smoothed across the frames")
       ->capture_default_str();
   sub->add_option("--points", args->points, "Orbit points per frame, after each chain's first 1000")
       ->capture_default_str()

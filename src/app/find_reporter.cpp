@@ -1,23 +1,12 @@
 #include "app/find_reporter.h"
 
-#include <cstdio>
-
 #include "app/watching.h"
 #include "output/image_names.h"
-#include "output/json.h"
 #include "search/accept.h"
+#include "search/find_lines.h"
 #include "search/find_texts.h"
 
 namespace ifs::app {
-namespace {
-
-std::string Fixed(double value, int digits) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.*f", digits, value);
-  return buf;
-}
-
-}  // namespace
 
 FindReporter::FindReporter(ReportOptions options, unsigned job, TerminalLines& lines, RunBoard& board,
                            Console& console)
@@ -40,31 +29,18 @@ bool FindReporter::OnAccepted(SearchContext& ctx) {
 }
 
 void FindReporter::OnSaved(const Find& find, const ImageSaveResult& result) {
-  const std::string file = result.pcx == 1 ? find.file : "";
-  const std::string png = options_.png && result.png ? PngFileName(find.code) : "";
-  if (!result.png_error.empty()) {
-    lines_.Message("ifs-search: could not save " + (options_.output_dir / PngFileName(find.code)).string() + ": " +
-                   result.png_error);
-  }
-  if (options_.json) {
-    JsonObject o;
-    o.Add("code", find.code).Add("file", file);
-    if (options_.png) o.Add("png", png);
-    o.Add("lyapunov", find.lyapunov)
-        .Add("dimension", find.dimension)
-        .Add("candidate", find.candidate)
-        .Add("iterations", find.iterations)
-        .Add("stream", find.stream);
-    if (options_.show_job) o.Add("job", job_);
-    lines_.Record(o.str());
-  } else {
-    std::string line = find.code + "  " + (file.empty() ? std::string("(not saved)") : file);
-    if (options_.png) line += "  " + (png.empty() ? std::string("(no png)") : png);
-    line += "  lyapunov " + Fixed(find.lyapunov, 6) + "  dimension " + Fixed(find.dimension, 6) + "  candidate " +
-            std::to_string(find.candidate) + "  stream " + std::to_string(find.stream);
-    if (options_.show_job) line += "  job " + std::to_string(job_);
-    lines_.Record(line);
-  }
+  // The writer thread's failures, through the lines' lock as every other line.
+  const auto failed = [this](const std::string& name, const std::string& why) {
+    lines_.Message("ifs-search: could not save " + (options_.output_dir / name).string() + ": " + why);
+  };
+  if (result.pcx == 0) failed(find.file, result.pcx_error);
+  if (!result.png_error.empty()) failed(PngFileName(find.code), result.png_error);
+  Find record = find;
+  record.job = job_;
+  if (result.pcx != 1) record.file.clear();
+  record.png = options_.png && result.png ? PngFileName(find.code) : "";
+  const RecordForm form{.png = options_.png, .jobs = options_.show_job};
+  lines_.Record(options_.json ? FindRecordJson(record, form) : FindRecordText(record, form));
 }
 
 }  // namespace ifs::app

@@ -22,6 +22,7 @@
 #include "plan/search_plan.h"
 #include "app/search_threads.h"
 #include "plan/thread_shares.h"
+#include "platform/cores.h"
 #include "app/terminal_lines.h"
 #include "app/watching.h"
 #include "gallery/thumbnail.h"
@@ -36,7 +37,7 @@
 #include "search/search_context.h"
 #include "search/search_driver.h"
 #include "search/search_lanes.h"
-#include "search/stats_json.h"
+#include "search/run_summary.h"
 
 namespace ifs::app {
 namespace {
@@ -69,41 +70,19 @@ struct RunTotals {
   double seconds = 0;
 };
 
-void PrintSummary(const SearchCommandOptions& o, std::uint64_t seed, unsigned jobs, const Shard& shard,
-                  const RunTotals& t, TerminalLines& lines) {
-  const SearchStats& s = t.stats;
+void PrintSummary(const SearchCommandOptions& o, const RunArguments& args, const RunTotals& t, TerminalLines& lines) {
+  RunSummary summary;
+  summary.stats = t.stats;
+  summary.seconds = t.seconds;
+  summary.seed = args.seed;
+  summary.jobs = args.jobs;
+  summary.shard = args.shard.text();
+  summary.count = args.count;
   if (o.json) {
-    const JsonObject rejected = RejectedJson(s);
-    JsonObject summary;
-    summary.Add("candidates", s.candidates)
-        .Add("accepted", s.accepted)
-        .Add("iterations", s.iterations)
-        .Add("seconds", t.seconds)
-        .Add("seed", seed)
-        .Add("jobs", jobs);
-    if (shard.parts > 1) summary.Add("shard", std::to_string(shard.index) + "/" + std::to_string(shard.parts));
-    summary.Add("rejected", rejected);
-    lines.Record(JsonObject().Add("summary", summary).str());
-    return;
+    lines.Record(SummaryRecordJson(summary));
+  } else {
+    lines.Message(SummaryText(summary));
   }
-  char buf[256];
-  std::snprintf(buf, sizeof buf,
-                "ifs-search: %llu candidates, %llu accepted, %llu iterations in %.1f s "
-                "(rejected: %llu escaped, %llu dimension, %llu lyapunov, %llu both, %llu degenerate, %llu picks); "
-                "seed %llu",
-                (unsigned long long)s.candidates, (unsigned long long)s.accepted,
-                (unsigned long long)s.iterations, t.seconds, (unsigned long long)s.escaped,
-                (unsigned long long)s.rejected_dimension, (unsigned long long)s.rejected_lyapunov,
-                (unsigned long long)s.rejected_both, (unsigned long long)s.degenerate, (unsigned long long)s.picks,
-                (unsigned long long)seed);
-  lines.Message(buf);
-}
-
-std::string SeedNote(std::uint64_t seed, unsigned jobs, const Shard& shard, const Picks& picks) {
-  std::string note = "ifs-search: seed " + std::to_string(seed) + " (repeat with --seed " + std::to_string(seed);
-  if (jobs > 1) note += " --jobs " + std::to_string(jobs);
-  if (shard.parts > 1) note += " --shard " + std::to_string(shard.index) + "/" + std::to_string(shard.parts);
-  return note + PicksArguments(picks) + ")";
 }
 
 // What the records of a planned search say, and when it stops finding.
@@ -266,9 +245,11 @@ int RunSearchCommand(const SearchCommandOptions& options) {
                   (lanes ? std::to_string(cores) + " cores x " + std::to_string(kSearchLanes) + " lanes"
                          : std::to_string(cores) + " cores, the engine's steps"));
   }
-  lines.Message(SeedNote(seed, jobs, shard, o.picks));
+  const RunArguments args{seed, jobs, shard, o.count, o.picks};
+  lines.Message("ifs-search: seed " + std::to_string(seed) + " (repeat with" + RepeatArguments(args) + ")");
+  if (const std::string swept = ClearStaleTemporaries(o.output); !swept.empty()) lines.Message(swept);
   std::unique_ptr<LiveGallery> gallery;
-  if (o.gallery) gallery = StartSearchGallery({o.output, seed, jobs, shard, plan, o.count, o.picks}, lines);
+  if (o.gallery) gallery = StartSearchGallery(o.output, args, plan, lines);
 
   RunTotals totals;
   const auto start = std::chrono::steady_clock::now();
@@ -277,7 +258,7 @@ int RunSearchCommand(const SearchCommandOptions& options) {
   totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (gallery) gallery->End(totals.stats, totals.seconds);
   if (rc == kExitNoAdapter) return rc;
-  PrintSummary(o, seed, jobs, shard, totals, lines);
+  PrintSummary(o, args, totals, lines);
   if (signals.Caught()) return Interrupted("search", signals.Signal());
   return rc;
 }

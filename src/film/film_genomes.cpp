@@ -31,6 +31,7 @@ std::vector<FlameGenome> FilmGenomes(const FilmPlan& plan, const FilmPath& path,
       g.brightness = 0;
     }
     g.frame = FitFrame(frame.box, look.width, look.height, false);
+    if (frame.attractor()) g.brightness = ExposedBrightness(g.frame);
     g.colour_speed = look.colour_speed;
     g.palette = look.palette;
     genomes.push_back(std::move(g));

@@ -57,13 +57,14 @@ std::uint64_t FilmPlan::escaping() const {
   }));
 }
 
-std::optional<OrbitMeasurement> MeasureFrame(const Coefficients& coef, std::uint64_t seed, NoAttractor* why) {
+std::optional<OrbitMeasurement> MeasureFrame(const Coefficients& coef, std::uint64_t seed, double frame_share,
+                                             NoAttractor* why) {
   // With both maps flat the search's choice of map is undefined: no picture.
   if (Determinant(coef, 0) + Determinant(coef, 6) == 0) {
     if (why != nullptr) *why = NoAttractor::kFlat;
     return std::nullopt;
   }
-  const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(seed, 0));
+  const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(seed, 0), frame_share);
   if (m.escaped || !(m.xmin <= m.xmax && m.ymin <= m.ymax)) {
     if (why != nullptr) *why = NoAttractor::kEscapes;
     return std::nullopt;
@@ -71,18 +72,16 @@ std::optional<OrbitMeasurement> MeasureFrame(const Coefficients& coef, std::uint
   return m;
 }
 
-OrbitBox FrameBox(const OrbitMeasurement& m) { return {m.xmin, m.xmax, m.ymin, m.ymax}; }
-
-FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, unsigned fps, std::uint64_t seed, unsigned jobs,
+FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, const PlanSettings& settings,
                   const std::atomic<bool>* cancel, const std::function<void(std::uint64_t)>& progress) {
   FilmPlan plan;
   plan.frames.resize(frames);
   ForEachFrame(
-      frames, jobs, cancel,
+      frames, settings.jobs, cancel,
       [&](std::uint64_t f) {
         FramePlan& frame = plan.frames[f];
         frame.coef = path.Frame(f, frames);
-        frame.measurement = MeasureFrame(frame.coef, seed, &frame.why);
+        frame.measurement = MeasureFrame(frame.coef, settings.seed, settings.frame_share, &frame.why);
       },
       progress);
   if (cancel != nullptr && cancel->load()) {
@@ -106,14 +105,14 @@ FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, unsigned fps, std:
   std::vector<double> centre_weights;
   for (const FramePlan& frame : plan.frames) {
     std::optional<View> v;
-    if (frame.attractor()) v = View::Of(FrameBox(*frame.measurement));
+    if (frame.attractor()) v = View::Of(frame.measurement->frame);
     series[0].push_back(v ? std::optional(v->cx) : std::nullopt);
     series[1].push_back(v ? std::optional(v->cy) : std::nullopt);
     series[2].push_back(v ? std::optional(v->log_w) : std::nullopt);
     series[3].push_back(v ? std::optional(v->log_h) : std::nullopt);
     centre_weights.push_back(v ? double(std::exp(-static_cast<Real>(v->log_w) - v->log_h)) : 0.0);
   }
-  const Smoothing how = SmoothingFor(fps, path.closed());
+  const Smoothing how = SmoothingFor(settings.fps, path.closed());
   std::optional<std::vector<double>> smooth[4];
   for (int k = 0; k < 4; ++k) smooth[k] = SmoothSeries(series[k], how, k < 2 ? centre_weights : std::vector<double>{});
   if (!smooth[0]) return plan;  // no frame has an attractor
@@ -121,7 +120,7 @@ FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, unsigned fps, std:
     FramePlan& frame = plan.frames[f];
     const bool end = !path.closed() && (f == 0 || f + 1 == frames);
     if (end && frame.attractor()) {
-      frame.box = FrameBox(*frame.measurement);  // exactly the poster's
+      frame.box = frame.measurement->frame;  // exactly the poster's
     } else {
       frame.box = View{(*smooth[0])[f], (*smooth[1])[f], (*smooth[2])[f], (*smooth[3])[f]}.Box();
     }

@@ -5,8 +5,9 @@
 // the seed's first stream, as render measures a poster's code), and the
 // box its picture is framed on.
 //
-// A poster is framed on its orbit's box (poster/render_frame.h); a film
-// frames each frame the same way and then smooths the boxes across the
+// A poster is framed on the box of the bulk of its orbit's points
+// (poster/render_frame.h, render's --frame); a film frames each frame the
+// same way and then smooths the boxes across the
 // frames (film/series_smoothing.h: the centre and the logarithm of each
 // extent), so the view follows the attractor without a jump, and the first
 // and last frames keep their own boxes, as `render` of their codes frames
@@ -64,17 +65,22 @@ struct FilmPlan {
 };
 
 // Whether the system of `coef` has an attractor to draw, and its
-// measurement (as render measures its code), or why it has none.
-std::optional<OrbitMeasurement> MeasureFrame(const Coefficients& coef, std::uint64_t seed, NoAttractor* why = nullptr);
+// measurement (as render measures its code, its frame the box of
+// `frame_share` of the points), or why it has none.
+std::optional<OrbitMeasurement> MeasureFrame(const Coefficients& coef, std::uint64_t seed, double frame_share,
+                                             NoAttractor* why = nullptr);
 
-// The box a frame with this measurement is framed on, before smoothing.
-OrbitBox FrameBox(const OrbitMeasurement& m);
+// Where the frames are measured and how they are framed.
+struct PlanSettings {
+  unsigned fps = 30;
+  std::uint64_t seed = 1;
+  double frame_share = kDefaultFrameShare;  // of the plotted points, as render's --frame
+  unsigned jobs = 1;                        // threads; the plan does not depend on them
+};
 
-// Plans `frames` frames of `path` at `fps`, measuring on `jobs` threads
-// (the result does not depend on them). `progress` (from the calling
-// thread, now and then) gets the frames measured so far; `cancel` stops
-// the measuring.
-FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, unsigned fps, std::uint64_t seed, unsigned jobs,
+// Plans `frames` frames of `path`. `progress` (from the calling thread, now
+// and then) gets the frames measured so far; `cancel` stops the measuring.
+FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, const PlanSettings& settings,
                   const std::atomic<bool>* cancel = nullptr,
                   const std::function<void(std::uint64_t)>& progress = {});
 

@@ -54,7 +54,7 @@ bool CatalogueAppender::Append(std::string_view line, std::string& why) {
   return true;
 }
 
-bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueEntry>& entries,
+bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<Find>& entries,
                        CatalogueDamage& damage, std::string& why) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -79,12 +79,12 @@ bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueE
     const std::string_view line = std::string_view(text).substr(at, end - at);
     at = end + 1;
     std::string reason;
-    CatalogueEntry entry;
+    Find entry;
     if (!ParseCatalogueLine(line, entry, reason)) {
       damage.skipped.push_back({number, "is not a find: " + reason});
       continue;
     }
-    if (!seen.insert({entry.find.seed, entry.find.stream, entry.find.candidate}).second) {
+    if (!seen.insert({entry.seed, entry.stream, entry.candidate}).second) {
       ++damage.repeats;
       continue;
     }
@@ -93,7 +93,7 @@ bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueE
   return true;
 }
 
-bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueEntry>& entries, std::string& why) {
+bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<Find>& entries, std::string& why) {
   CatalogueDamage damage;
   if (!ReadCatalogueFile(path, entries, damage, why)) return false;
   if (damage.skipped.empty()) return true;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gallery/catalogue_entry.h"
+#include "search/find_lines.h"
 
 namespace ifs {
 
@@ -52,11 +52,11 @@ struct CatalogueDamage {
 // Every whole line of the catalogue at `path` that is a find, in order,
 // each find once; the rest in `damage` ("is cut off ...", "is not a find:
 // ..."). False with the reason only when the file cannot be read.
-bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueEntry>& entries,
+bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<Find>& entries,
                        CatalogueDamage& damage, std::string& why);
 
 // The same, where any damage is a failure: false with the reason naming
 // the first line that could not be taken.
-bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<CatalogueEntry>& entries, std::string& why);
+bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<Find>& entries, std::string& why);
 
 }  // namespace ifs

@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+
 #include "output/json.h"
-#include "search/stats_json.h"
+#include "plan/repeat_command.h"
 
 namespace ifs {
 namespace {
@@ -20,29 +22,32 @@ std::string StreamList(const std::vector<unsigned>& streams) {
   return out + "]";
 }
 
-}  // namespace
-
-std::string SummaryJson(const SearchStats& s, double seconds) {
-  const JsonObject rejected = RejectedJson(s);
-  JsonObject summary;
-  summary.Add("candidates", s.candidates)
-      .Add("accepted", s.accepted)
-      .Add("iterations", s.iterations)
-      .Add("seconds", seconds)
-      .Add("rejected", rejected);
-  return summary.str();
+// The run's seed: a string of digits, or a number in the scripts of older
+// versions; none when it is neither.
+std::optional<std::uint64_t> SeedOf(const nlohmann::json& run) {
+  const auto it = run.find("seed");
+  if (it == run.end()) return 0;
+  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
+  if (!it->is_string()) return std::nullopt;
+  const std::string text = it->get<std::string>();
+  std::uint64_t seed = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return seed;
 }
+
+}  // namespace
 
 std::string DataScript(std::string_view source_id, const GalleryRun& run, const std::vector<std::string>& find_lines) {
   JsonObject r;
-  r.Add("seed", run.seed)
+  r.Add("seed", std::string_view(std::to_string(run.seed)))
       .Add("jobs", run.jobs)
       .Add("shard", run.shard)
       .AddRaw("streams", StreamList(run.streams))
       .Add("ended", run.ended)
       .AddRaw("updated", std::to_string(run.updated))
       .Add("command", run.command)
-      .Add("inspect_args", run.inspect_args);
+      .Add("inspect", run.inspect);
   if (!run.summary.empty()) r.AddRaw("summary", run.summary);
   std::string text = std::string(kCallStart);
   text += "{\"version\":1,\"source\":" + JsonString(source_id) + ",\"run\":" + r.str() + ",\"finds\":[";
@@ -67,14 +72,17 @@ std::optional<GalleryRun> RunOfDataScript(std::string_view text, std::string_vie
   const nlohmann::json& j = *found;
   GalleryRun run;
   try {
-    run.seed = j.value("seed", std::uint64_t{0});
+    const std::optional<std::uint64_t> seed = SeedOf(j);
+    if (!seed) return std::nullopt;
+    run.seed = *seed;
     run.jobs = j.value("jobs", 1u);
     run.shard = j.value("shard", "");
     run.streams = j.value("streams", std::vector<unsigned>{});
     run.ended = j.value("ended", false);
     run.updated = j.value("updated", std::int64_t{0});
     run.command = j.value("command", "");
-    run.inspect_args = j.value("inspect_args", "");
+    run.inspect = j.contains("inspect") ? j.value("inspect", "")
+                                        : InspectTemplate({}) + j.value("inspect_args", "");
     const auto summary = j.find("summary");
     if (summary != j.end() && summary->is_object()) run.summary = summary->dump();
   } catch (const nlohmann::json::exception&) {

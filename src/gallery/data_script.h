@@ -1,8 +1,9 @@
 #pragma once
 // The data script of one source, the only way a page opened from file://
 // can read data beside it: one call of the page's ifsGallery({...}) with
-// the source's run and its finds (the catalogue's lines, in the order
-// found).
+// the source's run and its finds (in the order found, each as
+// FindPageJson writes it: its catalogue line with the seed as a string,
+// which a browser reads exactly, as the run's seed too).
 
 #include <cstdint>
 #include <optional>
@@ -10,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "search/search_stats.h"
 
 namespace ifs {
 
@@ -22,18 +22,18 @@ struct GalleryRun {
   std::vector<unsigned> streams;  // the random streams of its searches
   bool ended = false;             // the run has finished (a key, a signal, --count)
   std::int64_t updated = 0;       // when the script was written, in seconds since 1970
-  std::string command;            // a command line that runs it again (informational)
-  std::string inspect_args;       // what `inspect` needs besides --seed and --stream (the picks)
-  std::string summary;            // its counts so far as a JSON object (SummaryJson); "" when unknown
+  std::string command;            // a command line that runs it again (plan/repeat_command.h)
+  std::string inspect;            // the command that plays a find again, InspectTemplate's
+  std::string summary;            // its counts so far as a JSON object (StatsJson); "" when unknown
 };
 
-// {"candidates":..,"accepted":..,"iterations":..,"seconds":..,"rejected":{"escaped":..,...}}
-std::string SummaryJson(const SearchStats& stats, double seconds);
-
-// The script: ifsGallery({"version":1,"source":..,"run":{..},"finds":[..]}); with one find a line.
+// The script: ifsGallery({"version":1,"source":..,"run":{..},"finds":[..]}); with one find a line
+// (`find_lines`: FindPageJson's).
 std::string DataScript(std::string_view source_id, const GalleryRun& run, const std::vector<std::string>& find_lines);
 
-// The run of a data script the program wrote, if `text` is one of `source_id`.
+// The run of a data script the program wrote, if `text` is one of `source_id`
+// (of this version or an older one, whose seed is a number and whose
+// inspect command is the picks alone, "inspect_args").
 std::optional<GalleryRun> RunOfDataScript(std::string_view text, std::string_view source_id);
 
 }  // namespace ifs

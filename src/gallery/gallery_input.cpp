@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "gallery/catalogue_file.h"
+#include "plan/repeat_command.h"
 
 namespace ifs {
 namespace {
@@ -27,38 +28,28 @@ bool ReadText(const std::filesystem::path& path, std::string& text, std::string&
   return true;
 }
 
-std::string RunCommand(std::uint64_t seed, unsigned jobs, const std::string& shard, const Picks& picks,
-                       bool gallery) {
-  std::string command = "ifs-search --seed " + std::to_string(seed);
-  if (jobs > 1) command += " --jobs " + std::to_string(jobs);
-  if (!shard.empty()) command += " --shard " + shard;
-  command += PicksArguments(picks);
-  if (gallery) command += " --gallery";
-  return command;
-}
-
 // What can be told of a source's run from its finds alone.
 GalleryRun RunOfFinds(const GallerySourceInput& in) {
   GalleryRun run;
-  run.shard = in.source.shard();
+  run.shard = in.source.text();
   std::set<unsigned> streams;
   Picks picks;
   if (!in.entries.empty()) {
-    run.seed = in.entries.front().find.seed;
+    run.seed = in.entries.front().seed;
     picks = in.entries.front().picks;
   }
-  for (const CatalogueEntry& e : in.entries) {
-    streams.insert(e.find.stream);
+  for (const Find& e : in.entries) {
+    streams.insert(e.stream);
     run.jobs = std::max(run.jobs, e.job + 1);
   }
   run.streams.assign(streams.begin(), streams.end());
-  run.command = RunCommand(run.seed, run.jobs, run.shard, picks, true);
-  run.inspect_args = PicksArguments(picks);
+  run.command = RepeatCommand({run.seed, run.jobs, in.source, std::nullopt, picks}, true);
+  run.inspect = InspectTemplate(picks);
   return run;
 }
 
 // What a source's data script says of its run, if it is one of ours.
-std::optional<GalleryRun> RunOfScript(const std::filesystem::path& folder, const GallerySource& source) {
+std::optional<GalleryRun> RunOfScript(const std::filesystem::path& folder, const Shard& source) {
   std::string text, ignored;
   if (!ReadText(folder / DataScriptName(source), text, ignored)) return std::nullopt;
   return RunOfDataScript(text, SourceId(source));
@@ -66,7 +57,7 @@ std::optional<GalleryRun> RunOfScript(const std::filesystem::path& folder, const
 
 bool ReadCatalogues(const std::filesystem::path& folder, std::vector<GallerySourceInput>& sources, std::string& why) {
   std::error_code ec;
-  std::vector<GallerySource> found, scripts;
+  std::vector<Shard> found, scripts;
   for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = item.path().filename().string();
     if (const auto source = SourceOfCatalogue(name); source && item.is_regular_file(ec)) found.push_back(*source);
@@ -76,7 +67,7 @@ bool ReadCatalogues(const std::filesystem::path& folder, std::vector<GallerySour
     why = "folder '" + folder.string() + "' cannot be read: " + ec.message();
     return false;
   }
-  for (const GallerySource& source : found) {
+  for (const Shard& source : found) {
     GallerySourceInput in;
     in.source = source;
     const std::optional<GalleryRun> run = RunOfScript(folder, source);
@@ -86,7 +77,7 @@ bool ReadCatalogues(const std::filesystem::path& folder, std::vector<GallerySour
     sources.push_back(std::move(in));
   }
   // A data script whose catalogue is gone.
-  for (const GallerySource& source : scripts) {
+  for (const Shard& source : scripts) {
     if (std::find(found.begin(), found.end(), source) != found.end()) continue;
     const std::optional<GalleryRun> run = RunOfScript(folder, source);
     if (!run) continue;
@@ -103,7 +94,7 @@ bool ReadCatalogues(const std::filesystem::path& folder, std::vector<GallerySour
 bool ReadRecords(const std::filesystem::path& path, const Picks& picks, GallerySourceInput& in, std::string& why) {
   std::string text;
   if (!ReadText(path, text, why)) return false;
-  std::optional<RecordsSummary> summary;
+  std::optional<RunSummary> summary;
   std::size_t number = 0;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -119,8 +110,8 @@ bool ReadRecords(const std::filesystem::path& path, const Picks& picks, GalleryS
       return false;
     }
     RecordKind kind;
-    CatalogueEntry entry;
-    RecordsSummary s;
+    Find entry;
+    RunSummary s;
     std::string reason;
     if (!ParseRecordLine(line, kind, entry, s, reason)) {
       why = where + " is not a record of the search's --json output: " + reason;
@@ -136,29 +127,28 @@ bool ReadRecords(const std::filesystem::path& path, const Picks& picks, GalleryS
     why = path.string() + " has no summary line (the last line of the --json output), which gives the run's seed";
     return false;
   }
-  const auto source = SourceOfShard(summary->shard);
-  if (!source) {
+  in.source = Shard{};
+  if (std::string ignored; !summary->shard.empty() && !ParseShard(summary->shard, in.source, ignored)) {
     why = path.string() + ": the summary's shard \"" + summary->shard + "\" is not I/N";
     return false;
   }
-  in.source = *source;
   if (summary->stats.picks > 0 && !picks.any()) {
     why = path.string() + ": its run had picks (" + std::to_string(summary->stats.picks) +
           " candidates turned away by them): give the same --min-dimension and --max-lyapunov";
     return false;
   }
-  for (CatalogueEntry& e : in.entries) {
-    e.find.seed = summary->seed;
+  for (Find& e : in.entries) {
+    e.seed = summary->seed;
     e.picks = picks;
   }
   GalleryRun& run = in.run;
   run.seed = summary->seed;
   run.jobs = std::max(1u, summary->jobs);
-  run.shard = in.source.shard();
+  run.shard = in.source.text();
   for (unsigned j = 0; j < run.jobs; ++j) run.streams.push_back(in.source.index * run.jobs + j);
-  run.command = RunCommand(run.seed, run.jobs, run.shard, picks, false);
-  run.inspect_args = PicksArguments(picks);
-  run.summary = SummaryJson(summary->stats, summary->seconds);
+  run.command = RepeatCommand({run.seed, run.jobs, in.source, summary->count, picks}, false);
+  run.inspect = InspectTemplate(picks);
+  run.summary = StatsJson(summary->stats, summary->seconds);
   in.from_records = true;
   return true;
 }
@@ -180,7 +170,7 @@ bool ReadGalleryInput(const GalleryInputOptions& options, std::vector<GallerySou
     for (const GallerySourceInput& other : records) {
       if (other.source == in.source) {
         why = path.string() + " is of the same part of a run as another records file (" +
-              (in.source.sharded() ? "shard " + in.source.shard() : "not sharded") + ")";
+              (in.source.sharded() ? "shard " + in.source.text() : "not sharded") + ")";
         return false;
       }
     }

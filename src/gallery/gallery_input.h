@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gallery/catalogue_entry.h"
+#include "search/find_lines.h"
 #include "gallery/catalogue_file.h"
 #include "gallery/data_script.h"
 #include "gallery/gallery_names.h"
@@ -16,8 +16,8 @@
 namespace ifs {
 
 struct GallerySourceInput {
-  GallerySource source;
-  std::vector<CatalogueEntry> entries;  // in the order found
+  Shard source;
+  std::vector<Find> entries;  // in the order found
   // From its data script where there is one of ours, from the records'
   // summary, or else made up from its finds (no counts).
   GalleryRun run;

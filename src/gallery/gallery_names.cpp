@@ -5,7 +5,7 @@
 namespace ifs {
 namespace {
 
-std::string Tag(const GallerySource& source) {
+std::string Tag(const Shard& source) {
   if (!source.sharded()) return "";
   return "-" + std::to_string(source.index) + "-of-" + std::to_string(source.parts);
 }
@@ -21,54 +21,46 @@ std::optional<unsigned> TakeNumber(std::string_view& text) {
   return value;
 }
 
-// "I<between>N" at the whole of `text`, with 0 <= I < N and N >= 2.
-std::optional<GallerySource> SourceOfTag(std::string_view text, std::string_view between) {
+// "I-of-N" at the whole of `text`, with 0 <= I < N and N >= 2.
+std::optional<Shard> SourceOfTag(std::string_view text) {
+  constexpr std::string_view between = "-of-";
   const auto index = TakeNumber(text);
   if (!index || !text.starts_with(between)) return std::nullopt;
   text.remove_prefix(between.size());
   const auto parts = TakeNumber(text);
   if (!parts || !text.empty() || *parts < 2 || *index >= *parts) return std::nullopt;
-  return GallerySource{*index, *parts};
+  return Shard{*index, *parts};
 }
 
 }  // namespace
 
-std::string GallerySource::shard() const {
-  return sharded() ? std::to_string(index) + "/" + std::to_string(parts) : "";
-}
+std::string SourceId(const Shard& source) { return "catalogue" + Tag(source); }
 
-std::string SourceId(const GallerySource& source) { return "catalogue" + Tag(source); }
+std::string CatalogueName(const Shard& source) { return SourceId(source) + ".jsonl"; }
 
-std::string CatalogueName(const GallerySource& source) { return SourceId(source) + ".jsonl"; }
-
-std::string DataScriptName(const GallerySource& source) { return "gallery-data" + Tag(source) + ".js"; }
-
-std::optional<GallerySource> SourceOfShard(std::string_view shard) {
-  if (shard.empty()) return GallerySource{};
-  return SourceOfTag(shard, "/");
-}
+std::string DataScriptName(const Shard& source) { return "gallery-data" + Tag(source) + ".js"; }
 
 namespace {
 
 // The source of a file named stem + tag + tail, if it is one.
-std::optional<GallerySource> SourceOfName(std::string_view name, std::string_view stem, std::string_view tail) {
+std::optional<Shard> SourceOfName(std::string_view name, std::string_view stem, std::string_view tail) {
   if (!name.starts_with(stem) || !name.ends_with(tail) || name.size() < stem.size() + tail.size()) {
     return std::nullopt;
   }
   name.remove_prefix(stem.size());
   name.remove_suffix(tail.size());
-  if (name.empty()) return GallerySource{};
+  if (name.empty()) return Shard{};
   if (!name.starts_with('-')) return std::nullopt;
-  return SourceOfTag(name.substr(1), "-of-");
+  return SourceOfTag(name.substr(1));
 }
 
 }  // namespace
 
-std::optional<GallerySource> SourceOfCatalogue(std::string_view name) {
+std::optional<Shard> SourceOfCatalogue(std::string_view name) {
   return SourceOfName(name, "catalogue", ".jsonl");
 }
 
-std::optional<GallerySource> SourceOfDataScript(std::string_view name) {
+std::optional<Shard> SourceOfDataScript(std::string_view name) {
   return SourceOfName(name, "gallery-data", ".js");
 }
 
@@ -76,8 +68,8 @@ std::string ThumbPath(std::string_view code) { return std::string(kThumbFolder) 
 
 std::vector<std::string> RunDataScripts(unsigned parts) {
   std::vector<std::string> names;
-  if (parts <= 1) return {DataScriptName(GallerySource{})};
-  for (unsigned i = 0; i < parts; ++i) names.push_back(DataScriptName(GallerySource{i, parts}));
+  if (parts <= 1) return {DataScriptName(Shard{})};
+  for (unsigned i = 0; i < parts; ++i) names.push_back(DataScriptName(Shard{i, parts}));
   return names;
 }
 

@@ -4,40 +4,29 @@
 // sharded) is one source: its catalogue, catalogue-I-of-N.jsonl or
 // catalogue.jsonl, and its data script for the page, gallery-data-I-of-N.js
 // or gallery-data.js. Beside them: index.html, <code>.png and
-// thumbs/<code>.png.
+// thumbs/<code>.png. A source is named by its shard (plan/shard.h).
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "plan/shard.h"
+
 namespace ifs {
-
-struct GallerySource {
-  unsigned index = 0;  // I, from 0
-  unsigned parts = 1;  // N; 1: not sharded
-
-  bool sharded() const { return parts > 1; }
-  // "I/N", or "" when not sharded.
-  std::string shard() const;
-  friend bool operator==(const GallerySource&, const GallerySource&) = default;
-};
 
 constexpr std::string_view kGalleryPageName = "index.html";
 constexpr std::string_view kThumbFolder = "thumbs";
 
 // "catalogue" or "catalogue-I-of-N": the source's id in its data script.
-std::string SourceId(const GallerySource& source);
-std::string CatalogueName(const GallerySource& source);   // id + ".jsonl"
-std::string DataScriptName(const GallerySource& source);  // "gallery-data[-I-of-N].js"
-
-// The source of shard "I/N" ("" for a run not sharded), if it is one.
-std::optional<GallerySource> SourceOfShard(std::string_view shard);
+std::string SourceId(const Shard& source);
+std::string CatalogueName(const Shard& source);   // id + ".jsonl"
+std::string DataScriptName(const Shard& source);  // "gallery-data[-I-of-N].js"
 
 // The source whose catalogue is named `file_name`, if it is one.
-std::optional<GallerySource> SourceOfCatalogue(std::string_view file_name);
+std::optional<Shard> SourceOfCatalogue(std::string_view file_name);
 // The source whose data script is named `file_name`, if it is one.
-std::optional<GallerySource> SourceOfDataScript(std::string_view file_name);
+std::optional<Shard> SourceOfDataScript(std::string_view file_name);
 
 // "thumbs/<code>.png": the thumbnail's path in the folder.
 std::string ThumbPath(std::string_view code);

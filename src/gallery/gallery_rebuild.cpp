@@ -20,10 +20,10 @@ bool WriteText(const std::filesystem::path& path, const std::string& text, std::
 
 // The entry as the gallery lists it now: its images by their names where
 // they are there, "" where not.
-CatalogueEntry AsFound(const std::filesystem::path& folder, CatalogueEntry entry) {
+Find AsFound(const std::filesystem::path& folder, Find entry) {
   std::error_code ec;
-  entry.png = std::filesystem::exists(folder / PngFileName(entry.find.code), ec) ? PngFileName(entry.find.code) : "";
-  entry.thumb = std::filesystem::exists(folder / ThumbPath(entry.find.code), ec) ? ThumbPath(entry.find.code) : "";
+  entry.png = std::filesystem::exists(folder / PngFileName(entry.code), ec) ? PngFileName(entry.code) : "";
+  entry.thumb = std::filesystem::exists(folder / ThumbPath(entry.code), ec) ? ThumbPath(entry.code) : "";
   return entry;
 }
 
@@ -76,6 +76,8 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
     return RebuildStatus::kBadInput;
   }
   const bool damaged = WarnOfDamage(options, sources);
+  report.stale = RemoveStaleTemporaries(folder);
+  report.stale += RemoveStaleTemporaries(folder / kThumbFolder);
   std::error_code ec;
   std::filesystem::create_directories(folder / kThumbFolder, ec);
   if (ec) {
@@ -98,11 +100,14 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
   for (GallerySourceInput& in : sources) {
     if (in.script_only) report.scripts.push_back(DataScriptName(in.source));
     if (!in.usable()) continue;
-    std::vector<std::string> lines;
-    for (const CatalogueEntry& e : in.entries) lines.push_back(CatalogueLine(AsFound(folder, e)));
+    std::vector<std::string> lines;  // the page's
+    std::string text;                // the catalogue's
+    for (const Find& e : in.entries) {
+      const Find found = AsFound(folder, e);
+      lines.push_back(FindPageJson(found));
+      if (in.from_records) text += CatalogueLine(found) + "\n";
+    }
     if (in.from_records) {
-      std::string text;
-      for (const std::string& line : lines) text += line + "\n";
       if (!WriteText(folder / CatalogueName(in.source), text, why)) return RebuildStatus::kFailed;
     }
     in.run.ended = true;

@@ -31,12 +31,11 @@ class LiveGallery::Job final : public SearchListener {
   }
 
   void OnSaved(const Find& find, const ImageSaveResult& result) override {
-    CatalogueEntry entry;
-    entry.find = find;
+    Find entry = find;
     entry.job = job_;
     entry.picks = gallery_.options_.picks;
-    if (result.pcx != 1) entry.find.file.clear();
-    if (result.png) entry.png = PngFileName(find.code);
+    if (result.pcx != 1) entry.file.clear();
+    entry.png = result.png ? PngFileName(find.code) : "";
     const std::size_t k = thumb_extra_.load(std::memory_order_relaxed);
     if (k < result.extras.size()) {
       if (result.extras[k].written) {
@@ -84,7 +83,7 @@ void LiveGallery::Start() {
   const std::filesystem::path catalogue = options_.folder / CatalogueName(options_.source);
   std::unique_lock<std::mutex> hold(mutex_);
   if (!catalogue_.Start(catalogue, why)) Warn("could not start " + catalogue.string() + ": " + why);
-  const std::string text = DataText(false, SummaryJson({}, 0));
+  const std::string text = DataText(false, StatsJson({}, 0));
   hold.unlock();
   Publish(text);
   writer_ = std::thread([this] { KeepWriting(); });
@@ -104,16 +103,17 @@ void LiveGallery::Counted(unsigned job, const SearchStats& stats) {
   counts_[job] = stats;
 }
 
-void LiveGallery::Add(const CatalogueEntry& entry) {
+void LiveGallery::Add(const Find& entry) {
   const std::string line = CatalogueLine(entry);
+  std::string page_line = FindPageJson(entry);
   {
     std::lock_guard<std::mutex> hold(mutex_);
     std::string why;
     if (!catalogue_.Append(line, why)) {
-      Warn("could not add " + entry.find.code + " to " + (options_.folder / CatalogueName(options_.source)).string() +
+      Warn("could not add " + entry.code + " to " + (options_.folder / CatalogueName(options_.source)).string() +
            ": " + why);
     }
-    lines_.push_back(line);
+    lines_.push_back(std::move(page_line));
     ++added_;
   }
   wake_.notify_all();
@@ -155,7 +155,7 @@ void LiveGallery::KeepWriting() {
     SearchStats sum;
     for (const SearchStats& s : counts_) sum += s;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    const std::string text = DataText(false, SummaryJson(sum, seconds));
+    const std::string text = DataText(false, StatsJson(sum, seconds));
     hold.unlock();  // the searches may report their finds meanwhile
     Publish(text);
     hold.lock();
@@ -170,7 +170,7 @@ void LiveGallery::End(const SearchStats& stats, double seconds) {
   wake_.notify_all();
   if (writer_.joinable()) writer_.join();
   std::unique_lock<std::mutex> hold(mutex_);
-  const std::string text = DataText(true, SummaryJson(stats, seconds));
+  const std::string text = DataText(true, StatsJson(stats, seconds));
   hold.unlock();
   Publish(text);
 }

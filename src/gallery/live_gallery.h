@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "gallery/catalogue_entry.h"
 #include "gallery/catalogue_file.h"
+#include "search/find_lines.h"
 #include "gallery/data_script.h"
 #include "gallery/gallery_names.h"
 #include "search/listener_chain.h"
@@ -32,7 +32,7 @@ namespace ifs {
 
 struct LiveGalleryOptions {
   std::filesystem::path folder;
-  GallerySource source;  // this process's part of the run
+  Shard source;          // this process's part of the run
   GalleryRun run;        // what the page says of the run (seed, jobs, streams, command, ...)
   Picks picks;           // the run's picks, carried by every catalogue line
   std::function<void(const std::string&)> warn;  // one line, for stderr
@@ -60,12 +60,13 @@ class LiveGallery {
   // final counts, ended.
   void End(const SearchStats& stats, double seconds);
 
-  // The catalogue lines so far, in the order added.
+  // The finds so far as the data script lists them (FindPageJson), in the
+  // order added.
   std::vector<std::string> Lines() const;
 
  private:
   class Job;
-  void Add(const CatalogueEntry& entry);
+  void Add(const Find& entry);
   void Counted(unsigned job, const SearchStats& stats);
   void Warn(const std::string& line) const;
   // The data script as of now (mutex_ held), and its writing (not).

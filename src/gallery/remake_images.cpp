@@ -20,7 +20,7 @@ namespace {
 
 // One code's images, from its last find: those to make.
 struct Job {
-  const CatalogueEntry* entry = nullptr;
+  const Find* entry = nullptr;
   bool png = false;    // the PNG is missing (or does not decode)
   bool thumb = false;  // the thumbnail is missing (or does not decode)
   bool pcx = false;    // its PCX file is its own
@@ -45,12 +45,12 @@ class Remaker {
 
   void Plan(const std::vector<GallerySourceInput>& sources) {
     // The last find of each code, and the finds of each 8-letter file name.
-    std::map<std::string, std::pair<std::size_t, const CatalogueEntry*>> last;
-    std::map<std::string, std::vector<std::pair<std::size_t, const CatalogueEntry*>>> by_file;
+    std::map<std::string, std::pair<std::size_t, const Find*>> last;
+    std::map<std::string, std::vector<std::pair<std::size_t, const Find*>>> by_file;
     for (std::size_t s = 0; s < sources.size(); ++s) {
-      for (const CatalogueEntry& e : sources[s].entries) {
-        last[e.find.code] = {s, &e};
-        by_file[ImageFileName(e.find.code)].push_back({s, &e});
+      for (const Find& e : sources[s].entries) {
+        last[e.code] = {s, &e};
+        by_file[ImageFileName(e.code)].push_back({s, &e});
       }
     }
     for (const auto& [code, found] : last) {
@@ -61,7 +61,7 @@ class Remaker {
       const auto& sharing = by_file[ImageFileName(code)];
       const bool one_source = std::all_of(sharing.begin(), sharing.end(),
                                           [&](const auto& other) { return other.first == found.first; });
-      job.pcx = one_source && sharing.back().second == found.second && job.entry->find.file == ImageFileName(code);
+      job.pcx = one_source && sharing.back().second == found.second && job.entry->file == ImageFileName(code);
       direct_.push_back(job);
     }
   }
@@ -73,16 +73,16 @@ class Remaker {
     std::map<std::tuple<std::uint64_t, unsigned, double, double>, std::vector<Job>> streams;
     for (const Job& job : replays_) {
       const Thresholds bounds = PickedBounds(job.entry->picks);
-      streams[{job.entry->find.seed, job.entry->find.stream, bounds.dim_min, bounds.lyap_max}].push_back(job);
+      streams[{job.entry->seed, job.entry->stream, bounds.dim_min, bounds.lyap_max}].push_back(job);
     }
     std::vector<std::vector<Job>> groups;
     for (auto& [key, jobs] : streams) {
       std::sort(jobs.begin(), jobs.end(),
-                [](const Job& a, const Job& b) { return a.entry->find.candidate < b.entry->find.candidate; });
+                [](const Job& a, const Job& b) { return a.entry->candidate < b.entry->candidate; });
       groups.push_back(std::move(jobs));
     }
     std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
-      return a.back().entry->find.candidate > b.back().entry->find.candidate;
+      return a.back().entry->candidate > b.back().entry->candidate;
     });
     ForEach(groups.size(), o_.threads, [&](std::size_t k) { Replay(groups[k]); });
     return counts_;
@@ -97,7 +97,7 @@ class Remaker {
   }
 
   void Failed(const Job& job, const std::string& why) {
-    Warn("could not make the images of " + job.entry->find.code + ": " + why);
+    Warn("could not make the images of " + job.entry->code + ": " + why);
     std::lock_guard<std::mutex> hold(mutex_);
     ++counts_.failed;
   }
@@ -109,7 +109,7 @@ class Remaker {
 
   // Writes what the job misses from `screen`, the find's own.
   void Write(const Job& job, const Screen& screen, std::size_t RemakeCounts::*png_made) {
-    const Find& find = job.entry->find;
+    const Find& find = *job.entry;
     std::string why;
     if (job.png) {
       if (!WriteScreenPng(screen, o_.folder / PngFileName(find.code), FindPngTexts(find), why)) {
@@ -130,7 +130,7 @@ class Remaker {
   // Which of the job's images are missing, or are there but do not
   // decode (the PNG looked at cheaply, the small thumbnail decoded).
   void Examine(Job& job) {
-    const Find& find = job.entry->find;
+    const Find& find = *job.entry;
     const std::filesystem::path png = o_.folder / PngFileName(find.code);
     const std::filesystem::path thumb = o_.folder / ThumbPath(find.code);
     std::error_code ec;
@@ -153,7 +153,7 @@ class Remaker {
     if (Stopped()) return;
     Examine(job);
     if (!job.png && !job.thumb) return;
-    const Find& find = job.entry->find;
+    const Find& find = *job.entry;
     Screen screen;
     std::string why;
     if (!job.png) {
@@ -180,10 +180,10 @@ class Remaker {
   }
 
   void Replay(const std::vector<Job>& jobs) {
-    const Find& first = jobs.front().entry->find;
+    const Find& first = *jobs.front().entry;
     StreamReplay replay(first.seed, first.stream, PickedBounds(jobs.front().entry->picks));
     for (const Job& job : jobs) {
-      const Find& find = job.entry->find;
+      const Find& find = *job.entry;
       const std::string which = "candidate " + std::to_string(find.candidate) + " of stream " +
                                 std::to_string(find.stream) + " of seed " + std::to_string(find.seed);
       if (!replay.PlayTo(find.candidate, o_.stop)) {

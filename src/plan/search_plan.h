@@ -13,19 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "plan/shard.h"
+
 namespace ifs {
 
 // The most streams one run may have (stream k is the seed's generator
 // jumped k times).
 constexpr std::uint64_t kMaxStreams = std::uint64_t{1} << 20;
-
-struct Shard {
-  unsigned index = 0;  // I, 0-based
-  unsigned parts = 1;  // N
-};
-
-// "I/N" with 0 <= I < N; false with the reason otherwise.
-bool ParseShard(const std::string& text, Shard& shard, std::string& why);
 
 // The share of `count` finds that search `index` of `searches` makes. With
 // g = gcd(count, searches), the searches fall into g equal blocks of

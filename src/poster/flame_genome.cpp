@@ -1,5 +1,6 @@
 #include "poster/flame_genome.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -55,6 +56,11 @@ std::string XmlEscaped(const std::string& text) {
     }
   }
   return out;
+}
+
+double ExposedBrightness(const RenderFrame& f) {
+  const long double area = static_cast<long double>(f.width) * f.height / (static_cast<long double>(f.sx) * f.sy);
+  return double(kFlameBrightness * std::max(1.0L, area / kExposedArea));
 }
 
 std::string FlameXml(const FlameGenome& g) {

@@ -4,26 +4,6 @@
 #include "search/iteration.h"
 
 namespace ifs {
-namespace {
-
-void CountEnd(SearchStats& stats, const Judgement& j) {
-  if (j.accept) return;
-  if (j.degenerate) {
-    ++stats.degenerate;
-  } else if (j.escaped) {
-    ++stats.escaped;
-  } else if (j.picked) {
-    ++stats.picks;
-  } else if (j.thin && j.stable) {
-    ++stats.rejected_both;
-  } else if (j.thin) {
-    ++stats.rejected_dimension;
-  } else if (j.stable) {
-    ++stats.rejected_lyapunov;
-  }
-}
-
-}  // namespace
 
 void CheckStep(SearchContext& ctx) {
   SearchState& s = ctx.s;
@@ -31,13 +11,14 @@ void CheckStep(SearchContext& ctx) {
 
   // The stores below are made in this order; the last one made wins.
   if (j.accept) {
+    ctx.form = ctx.options.measure_form ? MeasureForm(s, ctx.platform.screen) : FormMeasures{};
     AcceptAttractor(ctx);
     s.state = STATE_NEW;
   }
   if (j.degenerate) s.state = STATE_NEW;  // as a rejection: no image, no sound, no record
   if (j.escaped) s.state = STATE_NEW;
   if (j.rejected()) s.state = STATE_NEW;
-  if (j.ends()) CountEnd(ctx.stats, j);
+  if (j.ends()) CountEnding(ctx.stats, j.ending());
 
   if (!ctx.platform.keyboard.PollKey().empty() || ctx.stop) s.state = STATE_QUIT;
 

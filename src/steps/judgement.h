@@ -23,6 +23,34 @@ struct Thresholds {
   double lyap_max = LYAP_MAX;  // at most -0.2 (single precision)
 };
 
+// How a candidate ends, in the order the verdicts take precedence when an
+// iteration finds several: accepted; degenerate (due for acceptance, but
+// fallen onto a point); escaped; turned away by the test: by the picks
+// alone (tighter bounds than the search's own), by both numbers, by the
+// dimension, by the Lyapunov exponent. kNone: it goes on.
+enum class Ending { kNone, kAccepted, kDegenerate, kEscaped, kPicks, kBoth, kDimension, kLyapunov };
+
+// "degenerate", "escaped", "picks", "both", "dimension", "lyapunov" (the
+// names the records count them by); "accepted"; "" for kNone.
+constexpr std::string_view EndingName(Ending e) {
+  switch (e) {
+    case Ending::kNone: return "";
+    case Ending::kAccepted: return "accepted";
+    case Ending::kDegenerate: return "degenerate";
+    case Ending::kEscaped: return "escaped";
+    case Ending::kPicks: return "picks";
+    case Ending::kBoth: return "both";
+    case Ending::kDimension: return "dimension";
+    case Ending::kLyapunov: return "lyapunov";
+  }
+  return "";
+}
+
+// Turned away by the dimension and Lyapunov test (with or without picks).
+constexpr bool ByTheTest(Ending e) {
+  return e == Ending::kPicks || e == Ending::kBoth || e == Ending::kDimension || e == Ending::kLyapunov;
+}
+
 struct Judgement {
   bool accept = false;      // n > 201000, and not degenerate
   bool degenerate = false;  // n > 201000, but no estimate of its own or an empty window
@@ -34,15 +62,22 @@ struct Judgement {
   // The dimension and Lyapunov test failed.
   bool rejected() const { return thin || stable; }
   bool ends() const { return accept || degenerate || escaped || rejected(); }
-  // "degenerate", "picks" (tighter bounds alone), "dimension", "lyapunov"
-  // or "both" for a candidate turned away at its end or by the test, else "".
+  // The one verdict of the iteration, by the precedence of Ending.
+  Ending ending() const {
+    return accept           ? Ending::kAccepted
+           : degenerate     ? Ending::kDegenerate
+           : escaped        ? Ending::kEscaped
+           : picked         ? Ending::kPicks
+           : thin && stable ? Ending::kBoth
+           : thin           ? Ending::kDimension
+           : stable         ? Ending::kLyapunov
+                            : Ending::kNone;
+  }
+  // "degenerate", "picks", "both", "dimension" or "lyapunov" for a
+  // candidate turned away at its end or by the test, else "".
   std::string_view reason() const {
-    return degenerate  ? "degenerate"
-           : picked    ? "picks"
-           : thin && stable ? "both"
-           : thin      ? "dimension"
-           : stable    ? "lyapunov"
-                       : "";
+    const Ending e = ending();
+    return e == Ending::kDegenerate || ByTheTest(e) ? EndingName(e) : "";
   }
 };
 

@@ -133,8 +133,8 @@ async function cardsShown(page) {
     const m = /translate\((-?[\d.]+)px(?:, (-?[\d.]+)px)?\)/.exec(card.style.transform);
     return {
       code: card.querySelector(".code").textContent,
-      dim: card.querySelector(".dim").textContent,
-      lyap: card.querySelector(".lyap").textContent,
+      dim: card.querySelector('[data-field="dimension"]').textContent,
+      lyap: card.querySelector('[data-field="lyapunov"]').textContent,
       seq: card.querySelector(".seq").textContent,
       alt: card.querySelector("img").alt,
       thumb: card.querySelector("img").getAttribute("src"),

@@ -6,8 +6,9 @@ for the browser tests and the benchmark.
                            [--images K] [--seed N]
   make_gallery.py rewrite DIR --source I --finds M [--ended]
 
-`make` writes DIR/index.html (the assembled page with its list of data
-scripts filled in), per source a data script and a catalogue, and the
+`make` writes DIR/index.html (the page the build assembled, with its list
+of data scripts filled in: $IFS_GALLERY_PAGE, else the one beside
+$IFS_SEARCH in its build), per source a data script and a catalogue, and the
 images. The N finds are dealt out over S sources (find k to source k mod S);
 sources named by --missing are listed in the page but not written.
 `rewrite` writes source I's data script and catalogue anew with its first M
@@ -25,14 +26,12 @@ import math
 import os
 import random
 import shutil
-import subprocess
 import sys
 from pathlib import Path
 
 from PIL import Image
 
 HERE = Path(__file__).resolve().parent
-PAGE_DIR = HERE.parent.parent / "src" / "gallery" / "page"
 PLACEHOLDER = "/*IFS_GALLERY_SOURCES*/[]"
 LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXY"
 JOBS = 2                     # jobs per source; source i runs streams 2i, 2i+1
@@ -169,8 +168,18 @@ def write_source(folder, params, source, count, ended):
     write_atomically(folder / script, "ifsGallery(" + json.dumps(data) + ");\n")
 
 
-def assemble_page(out):
-    subprocess.run(["cmake", f"-DOUT={out}", "-P", str(PAGE_DIR / "assemble.cmake")], check=True)
+def built_page():
+    """The page as the build assembled it (its list of fields written from the
+    program's own declaration), its list of data scripts still empty."""
+    if os.environ.get("IFS_GALLERY_PAGE"):
+        page = Path(os.environ["IFS_GALLERY_PAGE"])
+    elif os.environ.get("IFS_SEARCH"):
+        page = Path(os.environ["IFS_SEARCH"]).resolve().parent / "gallery" / "index.html"
+    else:
+        sys.exit("make_gallery: set IFS_GALLERY_PAGE (BUILD/src/gallery/index.html) or IFS_SEARCH")
+    if not page.is_file():
+        sys.exit(f"make_gallery: no page at {page}: build the program first")
+    return page.read_text(encoding="utf-8")
 
 
 def make(args):
@@ -179,9 +188,7 @@ def make(args):
     params = {"seed": args.seed, "sources": args.sources, "images": args.images}
     write_atomically(folder / "synthetic.json", json.dumps(params) + "\n")
     scripts = [source_names(i, args.sources)[1] for i in range(args.sources)]
-    assemble_page(folder / "page.tmp")
-    page = (folder / "page.tmp").read_text(encoding="utf-8")
-    (folder / "page.tmp").unlink()
+    page = built_page()
     if page.count(PLACEHOLDER) != 1:
         sys.exit("make_gallery: the page does not hold the sources placeholder once")
     write_atomically(folder / "index.html", page.replace(PLACEHOLDER, json.dumps(scripts)))

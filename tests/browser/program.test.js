@@ -103,6 +103,40 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
     await page.close();
   });
 
+  // A seed is any 64-bit number: one above 2^53 is no double, and the page
+  // must show and repeat it to the digit.
+  test("seeds 0, 2^53 + 1 and 2^64 - 1 go from the search through the page's repeat command", { timeout: 120000 },
+    async () => {
+      const page = await h.openPage(browser, 1280, 900);
+      for (const seed of ["0", "9007199254740993", "18446744073709551615"]) {
+        const dir = h.tempDir("ifs-gallery-seed-");
+        dirs.push(dir);
+        search(dir, "--seed", seed, "--count", 1);
+        const line = fs.readFileSync(path.join(dir, "catalogue.jsonl"), "utf8");
+        assert.match(line, new RegExp(`"seed":${seed},`), "the catalogue has the seed as a number, in full");
+        const find = JSON.parse(line);
+        await page.goto(h.galleryUrl(dir, `find=${find.code}`));
+        await page.waitForFunction((c) => document.getElementById("view").open &&
+          document.getElementById("view-code").textContent === c, {}, find.code);
+        const shown = await page.evaluate(() => ({
+          rows: Object.fromEntries([...document.querySelectorAll("#view-fields tr")]
+            .map((tr) => [tr.querySelector("th").textContent, tr.querySelector("td").textContent])),
+          inspect: document.getElementById("cmd-inspect").textContent,
+        }));
+        const grouped = seed.length >= 5 ? BigInt(seed).toLocaleString("en-US") : seed;
+        assert.equal(shown.rows["Seed"], grouped, `seed ${seed} in the large view`);
+        assert.equal(shown.inspect, `ifs-search inspect ${find.code} --seed ${seed} --stream 0`);
+        const [, ...args] = shown.inspect.split(" ");
+        const output = execFileSync(BINARY, [...args, "--json"], { encoding: "utf8" });
+        const repeated = JSON.parse(output);
+        assert.deepEqual([repeated.verdict, repeated.candidate, repeated.lyapunov, repeated.dimension],
+          ["accepted", find.candidate, find.lyapunov, find.dimension], `seed ${seed} repeated`);
+        assert.match(output, new RegExp(`"seed":${seed}[,}]`));
+      }
+      h.assertQuiet(page);
+      await page.close();
+    });
+
   test("a run that goes on: its finds appear on the open page, and its end is told", { timeout: 180000 }, async () => {
     const dir = h.tempDir("ifs-gallery-live-");
     dirs.push(dir);
@@ -142,7 +176,9 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
       assert.equal(await page.$eval("#run-status", (e) => e.textContent), `Run ended: ${finds.length} finds.`);
       const data = h.readDataScript(dir, "gallery-data.js");
       assert.equal(data.run.ended, true);
-      assert.deepEqual(data.finds, finds.map(({ seq, position, order, ...record }) => record));
+      // The page's data carry the seed as a string of digits.
+      assert.deepEqual(data.finds, finds.map(({ seq, position, order, ...record }) => ({ ...record,
+        seed: String(record.seed) })));
       h.assertQuiet(page);
       await page.close();
     } finally {

@@ -360,8 +360,11 @@ class ExportFilm(unittest.TestCase):
             self.assertEqual([float(f.get("time")) for f in flames], list(range(10)))
             self.assertEqual(len({f.get("name") for f in flames}), 10)
             self.assertEqual([f.get("code") for f in flames], [ESCAPES[0]] + [None] * 8 + [ESCAPES[1]])
-            self.assertEqual([f.get("brightness") for f in flames],
-                             ["4", "4", "0", "0", "0", "0", "4", "4", "4", "4"])
+            # Black without an attractor; otherwise at least the flame renderers' 4,
+            # more for a frame that spans more of the plane, as for one genome.
+            bright = [float(f.get("brightness")) for f in flames]
+            self.assertEqual([b == 0 for b in bright], [f in (2, 3, 4, 5) for f in range(10)])
+            self.assertTrue(all(b >= 4 for b in bright if b > 0), bright)
             for f in flames:
                 self.assertEqual(len(f.findall("xform")), 2)
 

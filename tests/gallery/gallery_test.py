@@ -64,6 +64,12 @@ def read_data(path):
     return json.loads(text[len("ifsGallery("):-2])
 
 
+def as_page(catalogue):
+    """The catalogue's finds as the page's data carry them: the seed a string
+    of digits (which a browser reads exactly, a number only to 2^53)."""
+    return [{**c, "seed": str(c["seed"])} for c in catalogue]
+
+
 def sources_of(folder):
     with open(os.path.join(folder, "index.html"), encoding="utf-8") as f:
         page = f.read()
@@ -133,11 +139,11 @@ class Search(Checks):
             for c in catalogue:
                 self.assert_images(d, c)
             data = read_data(os.path.join(d, "gallery-data.js"))
-            self.assertEqual(data["finds"], catalogue)
+            self.assertEqual(data["finds"], as_page(catalogue))
             self.assertEqual((data["version"], data["source"]), (1, "catalogue"))
             run_ = data["run"]
             self.assertEqual((run_["seed"], run_["jobs"], run_["shard"], run_["streams"], run_["ended"]),
-                             (11, 3, "", [0, 1, 2], True))
+                             ("11", 3, "", [0, 1, 2], True))
             self.assertEqual(run_["command"], "ifs-search --seed 11 --jobs 3 --count 12 --gallery")
             self.assertEqual(summary_counts(run_["summary"]), summary_counts(summary))
             self.assertLess(abs(run_["updated"] - time.time()), 600)
@@ -173,7 +179,7 @@ class Search(Checks):
                 data = read_data(os.path.join(shared, f"gallery-data-{i}-of-2.js"))
                 self.assertEqual((data["source"], data["run"]["shard"], data["run"]["streams"]),
                                  (f"catalogue-{i}-of-2", f"{i}/2", [2 * i, 2 * i + 1]))
-                self.assertEqual(data["finds"], catalogue)
+                self.assertEqual(data["finds"], as_page(catalogue))
                 for c in catalogue:
                     self.assert_images(shared, c)
                     codes.add((c["code"], c["stream"], c["candidate"]))
@@ -229,8 +235,8 @@ class Rebuild(Checks):
             p = run(["gallery", d])
             self.assertEqual(p.returncode, 0, p.stderr)
             data = read_data(os.path.join(d, "gallery-data.js"))
-            self.assertEqual(data["finds"], catalogue)
-            self.assertEqual((data["run"]["seed"], data["run"]["streams"], data["run"]["ended"]), (13, [0, 1], True))
+            self.assertEqual(data["finds"], as_page(catalogue))
+            self.assertEqual((data["run"]["seed"], data["run"]["streams"], data["run"]["ended"]), ("13", [0, 1], True))
             self.assertNotIn("summary", data["run"])
 
     def test_shards_copied_together_make_one_gallery(self):
@@ -271,7 +277,7 @@ class Rebuild(Checks):
             catalogue = read_catalogue(os.path.join(plain, "catalogue.jsonl"))
             self.assert_catalogue_is_records(catalogue, [{**f, "png": f["code"] + ".png"} for f in lines[:-1]], 13)
             data = read_data(os.path.join(plain, "gallery-data.js"))
-            self.assertEqual(data["finds"], catalogue)
+            self.assertEqual(data["finds"], as_page(catalogue))
             self.assertEqual(summary_counts(data["run"]["summary"]), summary_counts(lines[-1]["summary"]))
             self.assertEqual((data["run"]["jobs"], data["run"]["streams"]), (2, [0, 1]))
             # The same images as a search with --gallery.
@@ -287,11 +293,12 @@ class Rebuild(Checks):
             catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
             self.assertTrue(all((c["min_dimension"], c["max_lyapunov"]) == (1.3, -0.3) for c in catalogue))
             data = read_data(os.path.join(d, "gallery-data.js"))
-            self.assertEqual(data["run"]["inspect_args"], " --min-dimension 1.3 --max-lyapunov -0.3")
+            self.assertEqual(data["run"]["inspect"], "ifs-search inspect {code} --seed {seed} --stream {stream} "
+                             "--min-dimension 1.3 --max-lyapunov -0.3")
             # The command the page shows repeats the find.
             c = catalogue[-1]
-            q = run(["inspect", c["code"], "--seed", "5", "--stream", str(c["stream"]), "--json",
-                     *data["run"]["inspect_args"].split()])
+            command = data["run"]["inspect"].format(code=c["code"], seed=c["seed"], stream=c["stream"])
+            q = run([*command.split()[1:], "--json"])
             self.assertEqual(q.returncode, 0, q.stderr)
             r = json.loads(q.stdout)
             self.assertEqual((r["verdict"], r["candidate"], r["lyapunov"]), ("accepted", c["candidate"], c["lyapunov"]))
@@ -427,7 +434,7 @@ class Damaged(Checks):
             self.assertEqual(p.returncode, 0, p.stderr)
             self.assertIn(f"{path}: 9 lines repeat the find of an earlier line", p.stderr)
             self.assertIn("8 finds from 1 data scripts", p.stderr)
-            self.assertEqual(read_data(os.path.join(d, "gallery-data.js"))["finds"], catalogue)
+            self.assertEqual(read_data(os.path.join(d, "gallery-data.js"))["finds"], as_page(catalogue))
 
     def test_a_data_script_without_its_catalogue_stays_on_the_page(self):
         with tempfile.TemporaryDirectory() as d:
@@ -517,7 +524,46 @@ class Killed(Checks):
                 data = read_data(os.path.join(d, "gallery-data.js"))
                 self.assertFalse(data["run"]["ended"])
                 self.assertLessEqual(len(data["finds"]), len(catalogue))
-                self.assertEqual(data["finds"], catalogue[:len(data["finds"])])
+                self.assertEqual(data["finds"], as_page(catalogue)[:len(data["finds"])])
+
+
+    def test_the_temporaries_of_a_killed_run_are_cleared_away_and_no_others(self):
+        # A poster large enough to take seconds to write leaves its
+        # temporary when it is killed; another poster is still being
+        # written when the next run and `gallery DIR` come to the folder.
+        def poster(folder, name):
+            p = subprocess.Popen([BINARY, "render", "aFISIIAWONGAR", "-o", os.path.join(folder, name), "--size",
+                                  "12000x9000", "--supersample", "1", "--depth", "16", "--points", "1000000",
+                                  "--jobs", "2"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, text=True)
+            for _ in range(1200):
+                temporaries = [n for n in os.listdir(folder) if n.startswith("." + name) and n.endswith(".tmp")]
+                if temporaries or p.poll() is not None:
+                    break
+                time.sleep(0.05)
+            self.assertIsNone(p.poll(), "the poster ended before its file was begun")
+            return p, temporaries[0]
+
+        with tempfile.TemporaryDirectory() as d:
+            search(d, "--seed", 4, "--count", 2)
+            for command in (["--headless", "--quiet", "--count", "1", "--gallery", "--output", d], ["gallery", d]):
+                with self.subTest(command=command[0]):
+                    killed, stale = poster(d, "killed.png")
+                    killed.kill()
+                    killed.wait(timeout=30)
+                    self.assertTrue(os.path.exists(os.path.join(d, stale)))
+                    live, running = poster(d, "live.png")
+                    p = run(command)
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    self.assertIn(f'removed 1 temporary files in "{d}"', p.stderr)
+                    self.assertFalse(os.path.exists(os.path.join(d, stale)))
+                    self.assertTrue(os.path.exists(os.path.join(d, running)), "a running poster's was removed")
+                    _, err = live.communicate(timeout=300)
+                    self.assertEqual(live.returncode, 0, err)
+                    with Image.open(os.path.join(d, "live.png")) as im:
+                        self.assertEqual(im.size, (12000, 9000))
+                    os.remove(os.path.join(d, "live.png"))
+                    self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
 
 
 class FullDisk(Checks):

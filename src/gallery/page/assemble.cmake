@@ -2,10 +2,11 @@
 # the style sheet and the scripts it names inlined, so that the page is one
 # self-contained file.
 #
-#   cmake -DOUT=path/index.html -P src/gallery/page/assemble.cmake
+#   cmake -DOUT=path/index.html -DGENERATED=dir -P src/gallery/page/assemble.cmake
 #
-# Only local files of this folder are inlined: <link rel="stylesheet"
-# href="NAME"> and <script src="NAME"></script>, written just so.
+# Only local files are inlined: <link rel="stylesheet" href="NAME"> and
+# <script src="NAME"></script>, written just so, of this folder or, for the
+# files the build writes (fields.js), of the folder GENERATED.
 
 if(NOT OUT)
   message(FATAL_ERROR "assemble.cmake: set OUT to the page to write")
@@ -19,7 +20,13 @@ function(inline_tags pattern open close)
   string(REGEX MATCHALL "${pattern}" tags "${page}")
   foreach(tag IN LISTS tags)
     string(REGEX REPLACE "${pattern}" "\\1" name "${tag}")
-    file(READ "${page_dir}/${name}" body)
+    if(EXISTS "${page_dir}/${name}")
+      file(READ "${page_dir}/${name}" body)
+    elseif(GENERATED AND EXISTS "${GENERATED}/${name}")
+      file(READ "${GENERATED}/${name}" body)
+    else()
+      message(FATAL_ERROR "assemble.cmake: ${name} is neither in ${page_dir} nor in GENERATED (${GENERATED})")
+    endif()
     string(FIND "${body}" "${close}" bad)
     if(NOT bad EQUAL -1)
       message(FATAL_ERROR "assemble.cmake: ${name} holds ${close}")

@@ -11,9 +11,19 @@ function formatCount(value) {
   return Number.isFinite(value) ? Math.round(value).toLocaleString("en-US") : "–";
 }
 
+// Digits grouped by thousands (1,234,567), for whole numbers carried as
+// text (a seed of 64 bits, which a double cannot hold).
+function groupDigits(digits) {
+  return digits.replace(/\B(?=(\d{3})+$)/g, ",");
+}
+
 // A record's value as it stands in the catalogue: numbers in full (as the
-// program wrote them), whole numbers of five or more digits grouped.
-function formatValue(value) {
+// program wrote them), whole numbers of five or more digits grouped, a
+// seed too (the data carry it as a string of digits).
+function formatValue(value, kind) {
+  if (kind === "seed" && typeof value === "string" && /^\d+$/.test(value)) {
+    return value.length >= 5 ? groupDigits(value) : value;
+  }
   if (typeof value === "number") {
     if (Number.isInteger(value) && Math.abs(value) >= 10000) return formatCount(value);
     return String(value);
@@ -23,29 +33,15 @@ function formatValue(value) {
   return String(value);
 }
 
-// The record's fields in the order the large view lists them, with their
-// labels; fields not named here follow under their own names.
-const RECORD_FIELDS = [
-  ["code", "Code"],
-  ["dimension", "Correlation dimension"],
-  ["lyapunov", "Lyapunov exponent"],
-  ["candidate", "Candidate"],
-  ["iterations", "Iterations"],
-  ["seed", "Seed"],
-  ["stream", "Random stream"],
-  ["job", "Job"],
-  ["file", "PCX file"],
-  ["png", "PNG"],
-  ["thumb", "Thumbnail"],
-];
-
-// [label, text] rows for every field of a record.
+// [label, text] rows for every field of a record: the program's fields in
+// the order of the large view (FIND_FIELDS), then any others under their
+// own names.
 function recordRows(record) {
   const rows = [];
   const named = new Set();
-  for (const [key, label] of RECORD_FIELDS) {
-    named.add(key);
-    if (key in record) rows.push([label, formatValue(record[key])]);
+  for (const field of FIND_FIELDS) {
+    named.add(field.key);
+    if (field.key in record) rows.push([field.label, formatValue(record[field.key], field.kind)]);
   }
   for (const key of Object.keys(record)) {
     if (!named.has(key)) rows.push([key, formatValue(record[key])]);
@@ -53,16 +49,28 @@ function recordRows(record) {
   return rows;
 }
 
+// A seed as the data give it: a string of digits, or a number (the data
+// scripts of older versions, exact only up to 2^53). "" when neither.
+function seedText(value) {
+  if (typeof value === "string" && /^\d+$/.test(value)) return value;
+  if (Number.isInteger(value) && value >= 0) return String(value);
+  return "";
+}
+
 // The commands that reproduce a find: the search's own run of it, and a
-// poster of it. The seed is the find's, else its run's; a run with picks
-// gives them in run.inspect_args (" --min-dimension X --max-lyapunov Y"),
-// which inspect needs to play its stream again.
+// poster of it. The program gives the inspect command as a template in
+// run.inspect ("ifs-search inspect {code} --seed {seed} --stream {stream}"
+// and the run's picks), which gets the find's own code, seed (else its
+// run's) and stream; older data give the picks alone, in run.inspect_args.
 function reproduceCommands(find) {
   const rec = find.record;
-  const seed = Number.isFinite(rec.seed) ? rec.seed : find.run.seed;
-  const picks = typeof find.run.inspect_args === "string" ? find.run.inspect_args : "";
+  const run = find.run;
+  const template = typeof run.inspect === "string" ? run.inspect :
+    "ifs-search inspect {code} --seed {seed} --stream {stream}" +
+    (typeof run.inspect_args === "string" ? run.inspect_args : "");
+  const values = { code: rec.code, seed: seedText(rec.seed) || seedText(run.seed), stream: rec.stream };
   return {
-    inspect: `ifs-search inspect ${rec.code} --seed ${seed} --stream ${rec.stream}${picks}`,
+    inspect: template.replace(/\{(code|seed|stream)\}/g, (all, key) => String(values[key])),
     render: `ifs-search render ${rec.code} -o ${rec.code}.png`,
   };
 }

@@ -5,19 +5,18 @@
 //
 // Every key may be left out; what is at its default (order found, no
 // filter, no find open) is left out when the page writes the fragment.
-// Unknown keys and values that do not parse are ignored.
+// Unknown keys and values that do not parse are ignored. The sorts are the
+// sortable fields' (columns.js), the ranges the filtered fields'.
 "use strict";
 
-const SORTS = [
-  "found-asc", "found-desc",
-  "dimension-asc", "dimension-desc",
-  "lyapunov-asc", "lyapunov-desc",
-];
+const SORTS = ["found-asc", "found-desc", ...SORT_FIELDS.flatMap((f) => [`${f.key}-asc`, `${f.key}-desc`])];
 
-const RANGE_KEYS = ["dmin", "dmax", "lmin", "lmax"];
+const RANGE_KEYS = FILTER_FIELDS.flatMap(rangeKeys);
 
 function defaultViewState() {
-  return { sort: "found-asc", dmin: null, dmax: null, lmin: null, lmax: null, q: "", find: null };
+  const state = { sort: "found-asc", q: "", find: null };
+  for (const key of RANGE_KEYS) state[key] = null;
+  return state;
 }
 
 // A finite number from text, else null ("" and "abc" are no bound).

@@ -130,8 +130,8 @@ class FindGrid {
     card.className = "card";
     card.dataset.key = find.key;
     card.dataset.code = find.code;
-    card.setAttribute("aria-label", `${find.code}, dimension ${formatFixed(find.dimension, 4)}, ` +
-      `Lyapunov exponent ${formatFixed(find.lyapunov, 4)}`);
+    card.setAttribute("aria-label", [find.code, ...CARD_FIELDS.map((f) =>
+      `${fieldName(f)} ${formatFixed(find.values[f.key], 4)}`)].join(", "));
     const img = document.createElement("img");
     img.loading = "lazy";
     img.decoding = "async";
@@ -145,9 +145,7 @@ class FindGrid {
     code.textContent = find.code;
     const nums = document.createElement("span");
     nums.className = "nums";
-    nums.append(
-      labelled("dim ", "dim", formatFixed(find.dimension, 3), "Correlation dimension"),
-      labelled("λ ", "lyap", formatFixed(find.lyapunov, 3), "Lyapunov exponent"));
+    nums.append(...CARD_FIELDS.map((f) => labelled(`${f.card} `, f.key, formatFixed(find.values[f.key], 3), f.label)));
     const seq = document.createElement("span");
     seq.className = "seq";
     card.append(img, code, nums, seq);
@@ -211,12 +209,13 @@ class FindGrid {
   }
 }
 
-// "<label><b>value</b>" with a title, for the numbers on a card.
-function labelled(label, className, value, title) {
+// "<label><b>value</b>" with a title, for the numbers on a card; the value
+// says its field in data-field.
+function labelled(label, key, value, title) {
   const span = document.createElement("span");
   span.title = title;
   const b = document.createElement("b");
-  b.className = className;
+  b.dataset.field = key;
   b.textContent = value;
   span.append(label, b);
   return span;

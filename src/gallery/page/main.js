@@ -10,9 +10,10 @@
 (function startGallery() {
   const $ = (id) => document.getElementById(id);
   const files = IFS_GALLERY_SOURCES.length ? IFS_GALLERY_SOURCES : ["gallery-data.js"];
-  const controls = {
-    sort: $("sort"), dmin: $("dmin"), dmax: $("dmax"), lmin: $("lmin"), lmax: $("lmax"), q: $("q"),
-  };
+  buildToolbar($("sort"), $("sort-field"));
+  buildHistograms($("funnel-figure"));
+  const controls = { sort: $("sort"), q: $("q") };
+  for (const key of RANGE_KEYS) controls[key] = $(key);
   const toolbar = $("toolbar");
 
   let state = parseFragment(location.hash);
@@ -100,17 +101,17 @@
     const empty = $("empty");
     empty.hidden = shown.length > 0 || sources.status().pending > 0;
     empty.textContent = total === 0 ? "No finds yet." : "No find passes the filters.";
-    drawHistogram($("hist-dimension"), "correlation dimension",
-      finite(sources.finds, "dimension"), finite(shown, "dimension"), [state.dmin, state.dmax]);
-    drawHistogram($("hist-lyapunov"), "Lyapunov exponent",
-      finite(sources.finds, "lyapunov"), finite(shown, "lyapunov"), [state.lmin, state.lmax]);
+    for (const f of HISTOGRAM_FIELDS) {
+      const range = f.filter ? rangeKeys(f).map((key) => state[key]) : [null, null];
+      drawHistogram($(`hist-${f.key}`), fieldName(f), finite(sources.finds, f.key), finite(shown, f.key), range);
+    }
     if (view.isOpen) showInView(view.find);
     updateTitle();
   }
 
   function finite(finds, field) {
     const values = [];
-    for (const find of finds) if (Number.isFinite(find[field])) values.push(find[field]);
+    for (const find of finds) if (Number.isFinite(find.values[field])) values.push(find.values[field]);
     return values;
   }
 

@@ -1,5 +1,5 @@
 // The plots above the grid, as inline SVG: histograms of the finds'
-// dimensions and Lyapunov exponents (every find in grey, the ones the
+// numbers (HISTOGRAM_FIELDS: every find in grey, the ones the
 // filters let through bright, the filter's range shaded; the axis spans all
 // finds so it stays put while one filters), and the search's funnel from the
 // sources' summaries.
@@ -83,18 +83,12 @@ function drawHistogram(svg, name, all, shown, range) {
     `to ${hi.toFixed(decimals)}, ${shown.length} of them shown`);
 }
 
-// The funnel: candidates, what each test rejected, what was accepted.
+// The funnel: candidates, what each test rejected, what was accepted (the
+// counts of SUMMARY_FIELDS with a bar).
 function drawFunnel(svg, summary) {
-  const rows = [
-    ["candidates", summary.candidates, "total", "candidates drawn"],
-    ["escaped", summary.rejected.escaped, "rejected", "rejected: the orbit escaped"],
-    ["dimension", summary.rejected.dimension, "rejected", "rejected by the dimension"],
-    ["Lyapunov", summary.rejected.lyapunov, "rejected", "rejected by the Lyapunov exponent"],
-    ["both", summary.rejected.both, "rejected", "rejected by dimension and Lyapunov exponent"],
-    ["degenerate", summary.rejected.degenerate, "rejected", "rejected as degenerate"],
-    ["picks", summary.rejected.picks, "rejected", "rejected by the picks test"],
-    ["accepted", summary.accepted, "accepted", "accepted as finds"],
-  ];
+  const bar = (f) => [f.label, f.rejected ? summary.rejected[f.key] : summary[f.key], f.funnel, f.title];
+  const rows = ["total", "rejected", "accepted"].flatMap((role) => SUMMARY_FIELDS.filter((f) => f.funnel === role))
+    .map(bar);
   const labelW = 70, valueW = 92, top = 4, pitch = (PLOT_H - top) / rows.length;
   const barMax = PLOT_W - labelW - valueW - 8;
   const total = Math.max(1, summary.candidates);

@@ -1,6 +1,6 @@
 // Which finds the grid shows, and in what order: the filters of the view's
-// state (ranges of dimension and Lyapunov exponent, both ends included; a
-// piece of the code, any case), then its sort. Ties keep the order found.
+// state (the ranges of the filtered fields, both ends included; a piece of
+// the code, any case), then its sort. Ties keep the order found.
 "use strict";
 
 function passesRange(value, min, max) {
@@ -11,16 +11,18 @@ function passesRange(value, min, max) {
 
 // Whether a find passes the filters of `state`.
 function passesFilters(find, state, needle) {
-  return passesRange(find.dimension, state.dmin, state.dmax) &&
-    passesRange(find.lyapunov, state.lmin, state.lmax) &&
-    (needle === "" || find.codeLower.includes(needle));
+  for (const f of FILTER_FIELDS) {
+    const [min, max] = rangeKeys(f);
+    if (!passesRange(find.values[f.key], state[min], state[max])) return false;
+  }
+  return needle === "" || find.codeLower.includes(needle);
 }
 
 // Numbers first, in the order asked for; a find without the number last.
 function compareBy(field, descending) {
   const sign = descending ? -1 : 1;
   return (a, b) => {
-    const x = a[field], y = b[field];
+    const x = a.values[field], y = b.values[field];
     const xok = Number.isFinite(x), yok = Number.isFinite(y);
     if (xok && yok && x !== y) return sign * (x - y);
     if (xok !== yok) return xok ? -1 : 1;
@@ -32,8 +34,9 @@ function compareBy(field, descending) {
 function selectFinds(finds, state) {
   const needle = state.q.toLowerCase();
   const shown = finds.filter((find) => passesFilters(find, state, needle));
-  const [field, direction] = state.sort.split("-");
-  const descending = direction === "desc";
+  const at = state.sort.lastIndexOf("-");
+  const field = state.sort.slice(0, at);
+  const descending = state.sort.slice(at + 1) === "desc";
   if (field === "found") {
     if (descending) shown.reverse();
   } else {

@@ -97,8 +97,7 @@ class GallerySources {
           position: entry.position,
           code: String(record.code || ""),
           codeLower: String(record.code || "").toLowerCase(),
-          dimension: typeof record.dimension === "number" ? record.dimension : NaN,
-          lyapunov: typeof record.lyapunov === "number" ? record.lyapunov : NaN,
+          values: numbersOf(record),   // the numbers the page sorts, filters and draws
           order: 0,
         });
       });
@@ -133,20 +132,22 @@ class GallerySources {
     };
   }
 
-  // The run's summaries added up over the sources that delivered one.
+  // The run's summaries added up over the sources that delivered one: every
+  // count of SUMMARY_FIELDS (the rejections under "rejected"), the seconds.
   summary() {
-    const total = { candidates: 0, accepted: 0, iterations: 0, seconds: 0, sources: 0,
-      rejected: { escaped: 0, dimension: 0, lyapunov: 0, both: 0, degenerate: 0, picks: 0 } };
+    const total = { seconds: 0, sources: 0, rejected: {} };
+    for (const f of SUMMARY_FIELDS) {
+      if (f.rejected) total.rejected[f.key] = 0; else total[f.key] = 0;
+    }
     for (const entry of this.entries) {
       const s = entry.data && entry.data.run.summary;
       if (!s || typeof s !== "object") continue;
       total.sources += 1;
-      for (const key of ["candidates", "accepted", "iterations", "seconds"]) {
-        if (Number.isFinite(s[key])) total[key] += s[key];
-      }
+      if (Number.isFinite(s.seconds)) total.seconds += s.seconds;
       const rejected = s.rejected || {};
-      for (const key of Object.keys(total.rejected)) {
-        if (Number.isFinite(rejected[key])) total.rejected[key] += rejected[key];
+      for (const f of SUMMARY_FIELDS) {
+        const from = f.rejected ? rejected : s, into = f.rejected ? total.rejected : total;
+        if (Number.isFinite(from[f.key])) into[f.key] += from[f.key];
       }
     }
     return total;

@@ -1,0 +1,36 @@
+#include "plan/shard.h"
+
+#include <charconv>
+
+namespace ifs {
+namespace {
+
+bool ParseCount(std::string_view text, unsigned& value) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc{};
+}
+
+}  // namespace
+
+std::string Shard::text() const { return sharded() ? std::to_string(index) + "/" + std::to_string(parts) : ""; }
+
+bool ParseShard(std::string_view text, Shard& shard, std::string& why) {
+  const auto slash = text.find('/');
+  Shard s;
+  if (slash == std::string_view::npos || !ParseCount(text.substr(0, slash), s.index) ||
+      !ParseCount(text.substr(slash + 1), s.parts)) {
+    why = "--shard must be I/N (this process is part I of N, counted from 0), not '" + std::string(text) + "'";
+    return false;
+  }
+  if (s.parts == 0 || s.index >= s.parts) {
+    why = "--shard " + std::string(text) + ": the part I must be below the number of parts N (0 <= I < N)";
+    return false;
+  }
+  shard = s;
+  return true;
+}
+
+}  // namespace ifs

@@ -1,0 +1,243 @@
+#include "search/find_lines.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "output/json.h"
+#include "state/code.h"
+
+namespace ifs {
+namespace {
+
+using Json = nlohmann::json;
+
+// The forms of a find.
+enum class Form { kRecordJson, kRecordText, kCatalogue, kPage };
+
+unsigned PlaceOf(Form form) {
+  switch (form) {
+    case Form::kRecordJson: return kInRecord;
+    case Form::kRecordText: return kInText;
+    case Form::kCatalogue:
+    case Form::kPage: return kInCatalogue;
+  }
+  return 0;
+}
+
+bool InRecords(Form form) { return form == Form::kRecordJson || form == Form::kRecordText; }
+
+// Whether `field` of `find` is written in `form`.
+bool Written(const FindField& field, const Find& find, Form form, const RecordForm& records) {
+  if ((field.places & PlaceOf(form)) == 0) return false;
+  switch (field.when) {
+    case FieldWhen::kAlways: return true;
+    case FieldWhen::kWithPng: return !InRecords(form) || records.png;
+    case FieldWhen::kWithJobs: return !InRecords(form) || records.jobs;
+    case FieldWhen::kWhenSet:
+      return (find.picks.*std::get<std::optional<double> Picks::*>(field.member)).has_value();
+  }
+  return false;
+}
+
+// Calls `use` with a reference to the field's value in `find`.
+template <class FindT, class Use>
+decltype(auto) WithValue(const FindField& field, FindT& find, Use&& use) {
+  return std::visit(
+      [&](auto member) -> decltype(auto) {
+        if constexpr (std::is_same_v<decltype(member), std::optional<double> Picks::*>) {
+          return use(find.picks.*member);
+        } else {
+          return use(find.*member);
+        }
+      },
+      field.member);
+}
+
+void AddJson(JsonObject& o, const FindField& field, const Find& find, Form form) {
+  WithValue(field, find, [&](const auto& value) {
+    using T = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<T, std::optional<double>>) {
+      o.Add(field.key, *value);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      o.Add(field.key, std::string_view(value));
+    } else if constexpr (std::is_same_v<T, double>) {
+      o.Add(field.key, value);
+    } else if (field.kind == FieldKind::kSeed && form == Form::kPage) {
+      o.Add(field.key, std::string_view(std::to_string(value)));
+    } else {
+      o.Add(field.key, std::uint64_t(value));
+    }
+  });
+}
+
+std::string Fixed(double value, int decimals) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  return buf;
+}
+
+std::string TextOf(const FindField& field, const Find& find) {
+  return WithValue(field, find, [&](const auto& value) -> std::string {
+    using T = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<T, std::optional<double>>) {
+      return value ? JsonNumber(*value) : std::string(field.text_none);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      return value.empty() ? std::string(field.text_none) : value;
+    } else if constexpr (std::is_same_v<T, double>) {
+      return field.text_decimals < 0 ? JsonNumber(value) : Fixed(value, field.text_decimals);
+    } else {
+      return std::to_string(value);
+    }
+  });
+}
+
+std::string JsonForm(const Find& find, Form form, const RecordForm& records = {}) {
+  JsonObject o;
+  for (const FindField& field : kFindFields) {
+    if (Written(field, find, form, records)) AddJson(o, field, find, form);
+  }
+  return o.str();
+}
+
+// One field of `object` into `find`; false with the reason.
+bool ReadField(const Json& object, const FindField& field, Find& find, std::string& why) {
+  const std::string key(field.key);
+  const auto it = object.find(key);
+  if (it == object.end()) {
+    if (!field.required) return true;
+    why = "it has no \"" + key + "\"";
+    return false;
+  }
+  const auto wrong = [&](const std::string& what) {
+    why = "its \"" + key + "\" is not " + what;
+    return false;
+  };
+  return WithValue(field, find, [&](auto& value) -> bool {
+    using T = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (!it->is_string()) return wrong("a string");
+      value = it->template get<std::string>();
+    } else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, std::optional<double>>) {
+      if (!it->is_number()) return wrong("a number");
+      value = it->template get<double>();
+    } else {
+      if (!it->is_number_unsigned() && !(it->is_number_integer() && it->template get<std::int64_t>() >= 0)) {
+        return wrong("a whole number");
+      }
+      const std::uint64_t whole = it->template get<std::uint64_t>();
+      constexpr std::uint64_t kMost = std::numeric_limits<T>::max();
+      if (whole > kMost) return wrong("at most " + std::to_string(kMost));
+      value = T(whole);
+    }
+    return true;
+  });
+}
+
+// The fields of `place` read from `object`, then the checks of their values.
+bool ReadFind(const Json& object, unsigned place, Find& find, std::string& why) {
+  find = Find{};
+  for (const FindField& field : kFindFields) {
+    if ((field.places & place) != 0 && !ReadField(object, field, find, why)) return false;
+  }
+  if (!IsValidCode(find.code)) {
+    why = "\"" + find.code + "\" is not a code";
+    return false;
+  }
+  if (find.candidate == 0) {
+    why = "its candidate is 0 (the search counts them from 1)";
+    return false;
+  }
+  return true;
+}
+
+std::string_view KindName(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::kText: return "text";
+    case FieldKind::kReal: return "real";
+    case FieldKind::kCount: return "count";
+    case FieldKind::kSeed: return "seed";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string FindRecordJson(const Find& find, const RecordForm& form) {
+  return JsonForm(find, Form::kRecordJson, form);
+}
+
+std::string FindRecordText(const Find& find, const RecordForm& form) {
+  std::string line;
+  for (const FindField& field : kFindFields) {
+    if (!Written(field, find, Form::kRecordText, form)) continue;
+    if (!line.empty()) line += "  ";
+    if (field.text_labelled) line += std::string(field.key) + " ";
+    line += TextOf(field, find);
+  }
+  return line;
+}
+
+std::string CatalogueLine(const Find& find) { return JsonForm(find, Form::kCatalogue); }
+
+std::string FindPageJson(const Find& find) { return JsonForm(find, Form::kPage); }
+
+namespace {
+
+Json ParseObject(std::string_view line, std::string& why) {
+  Json object = Json::parse(line, nullptr, false);
+  if (object.is_discarded() || !object.is_object()) {
+    why = "it is not a JSON object";
+    return Json();
+  }
+  return object;
+}
+
+}  // namespace
+
+bool ParseCatalogueLine(std::string_view line, Find& find, std::string& why) {
+  const Json object = ParseObject(line, why);
+  return !object.is_null() && ReadFind(object, kInCatalogue, find, why);
+}
+
+bool ParseRecordLine(std::string_view line, RecordKind& kind, Find& find, RunSummary& summary, std::string& why) {
+  const Json object = ParseObject(line, why);
+  if (object.is_null()) return false;
+  const auto it = object.find("summary");
+  if (it == object.end()) {
+    kind = RecordKind::kFind;
+    return ReadFind(object, kInRecord, find, why);
+  }
+  kind = RecordKind::kSummary;
+  if (!it->is_object()) {
+    why = "its \"summary\" is not an object";
+    return false;
+  }
+  return ReadSummary(*it, summary, why);
+}
+
+std::string FindFieldsJson() {
+  std::vector<const FindField*> rows;
+  for (const FindField& field : kFindFields) rows.push_back(&field);
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const FindField* a, const FindField* b) { return a->page.view < b->page.view; });
+  std::string out = "[";
+  for (const FindField* f : rows) {
+    const FieldPage& p = f->page;
+    JsonObject o;
+    o.Add("key", f->key).Add("label", p.label.empty() ? f->key : p.label).Add("kind", KindName(f->kind));
+    if (!p.name.empty()) o.Add("name", p.name);
+    if (!p.short_label.empty()) o.Add("short", p.short_label);
+    if (!p.card.empty()) o.Add("card", p.card);
+    if (!p.filter.empty()) o.Add("filter", p.filter);
+    if (p.sort) o.Add("sort", true);
+    if (p.histogram) o.Add("histogram", true);
+    out += (out.size() > 1 ? ",\n  " : "\n  ") + o.str();
+  }
+  return out + "\n]";
+}
+
+}  // namespace ifs

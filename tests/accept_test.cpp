@@ -98,13 +98,27 @@ TEST_F(AcceptTest, SameFirstEightLettersReplaceTheFile) {
 }
 
 // A save that fails is not looked at: the beep and the tones sound anyway.
+// The listener hears of it with the reason (it tells the user; the save
+// itself prints nothing).
 TEST_F(AcceptTest, FailedSaveChangesNothingElse) {
+  struct Saved final : SearchListener {
+    bool OnAccepted(SearchContext&) override { return true; }
+    void OnSaved(const Find& find, const ImageSaveResult& result) override {
+      file = find.file;
+      pcx = result.pcx;
+      why = result.pcx_error;
+    }
+    std::string file, why;
+    int pcx = 9;
+  } saved;
+  h.ctx.listener = &saved;
   h.ctx.options.output_dir = h.dir / "missing";
   ::testing::internal::CaptureStderr();
   AcceptAttractor(h.ctx);
-  const std::string warning = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
-  EXPECT_NE(warning.find("aMQFJWAN.PCX"), std::string::npos) << warning;
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(saved.file, "aMQFJWAN.PCX");
+  EXPECT_EQ(saved.pcx, 0);
+  EXPECT_NE(saved.why, "");
   EXPECT_EQ(h.ctx.s.saverc, 0);
   EXPECT_EQ(h.speaker.beeps(), 1);
   EXPECT_EQ(h.speaker.tones().size(), 2u);

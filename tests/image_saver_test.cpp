@@ -120,19 +120,26 @@ TEST(QueuedImageSaverTest, AFailedSaveIsReportedAndTheNextOneWritten) {
   TempDir dir;
   const Screen screen = Drawn(9);
   std::vector<std::int16_t> results;
+  std::vector<std::string> reasons;
   QueuedImageSaver saver(1);
   for (const auto& path : {dir / "missing" / "a.PCX", dir / "b.PCX"}) {
     ImageSave s{screen.Snapshot(), path};
-    s.done = [&results](const ImageSaveResult& r) { results.push_back(r.pcx); };
+    s.done = [&](const ImageSaveResult& r) {
+      results.push_back(r.pcx);
+      reasons.push_back(r.pcx_error);
+    };
+    // The writer thread prints nothing: the reason is in the result, for
+    // `done` to tell where the program's lines go.
     ::testing::internal::CaptureStderr();
     saver.Save(std::move(s));
     saver.Finish();
-    const std::string warning = ::testing::internal::GetCapturedStderr();
-    if (path.filename() == "a.PCX") {
-      EXPECT_NE(warning.find("a.PCX"), std::string::npos) << warning;
-    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   }
   EXPECT_EQ(results, (std::vector<std::int16_t>{0, 1}));
+  ASSERT_EQ(reasons.size(), 2u);
+  EXPECT_NE(reasons[0], "");
+  EXPECT_EQ(reasons[0].find('\n'), std::string::npos) << reasons[0];
+  EXPECT_EQ(reasons[1], "");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"b.PCX"});
 }
 

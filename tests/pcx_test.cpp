@@ -222,6 +222,23 @@ bool IsOneLine(const std::string& text) {
   return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
 }
 
+// SavePcx in the child, its reason written after it as one line "why:
+// REASON": what the child wrote on stderr is that line alone when SavePcx
+// itself printed nothing.
+int SaveTelling(const Screen& screen, const std::filesystem::path& path) {
+  std::string why;
+  const int rc = SavePcx(screen, 0, 0, 799, 599, path, &why);
+  std::fprintf(stderr, "why: %s\n", why.c_str());
+  return rc;
+}
+
+// A failed save: a reason, and not a word from SavePcx itself.
+void ExpectReasonAlone(const std::string& err) {
+  EXPECT_TRUE(IsOneLine(err)) << err;
+  EXPECT_EQ(err.rfind("why: ", 0), 0u) << err;
+  EXPECT_GT(err.size(), std::string("why: \n").size()) << err;
+}
+
 class FailingSaveTest : public PcxFileTest {
  protected:
   void SetUp() override {
@@ -241,7 +258,8 @@ class FailingSaveTest : public PcxFileTest {
 };
 
 // A directory the program may not write to: nothing is created, the save
-// reports 0 with one line on stderr, and the older file is untouched.
+// reports 0 with its reason (printing nothing), and the older file is
+// untouched.
 TEST_F(FailingSaveTest, UnwritableDirectory) {
   ASSERT_EQ(::chmod(h.dir.path().c_str(), 0555), 0);
   const SaveResult r = SaveInChild(
@@ -250,12 +268,11 @@ TEST_F(FailingSaveTest, UnwritableDirectory) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
         return true;
       },
-      [&] { return SavePcx(h.screen, 0, 0, 799, 599, older); });
+      [&] { return SaveTelling(h.screen, older); });
   ::chmod(h.dir.path().c_str(), 0755);
   if (!r.ran) GTEST_SKIP() << "could not drop privileges to make a directory unwritable";
   EXPECT_EQ(r.rc, 0);
-  EXPECT_TRUE(IsOneLine(r.err)) << r.err;
-  EXPECT_NE(r.err.find("aOLDERAA.PCX"), std::string::npos) << r.err;
+  ExpectReasonAlone(r.err);
   ExpectOlderFileAlone(h.dir.path());
 }
 
@@ -268,10 +285,10 @@ TEST_F(FailingSaveTest, WriteFailsHalfWay) {
         const rlimit limit{4096, 4096};
         return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
       },
-      [&] { return SavePcx(h.screen, 0, 0, 799, 599, older); });
+      [&] { return SaveTelling(h.screen, older); });
   ASSERT_TRUE(r.ran);
   EXPECT_EQ(r.rc, 0);
-  EXPECT_TRUE(IsOneLine(r.err)) << r.err;
+  ExpectReasonAlone(r.err);
   ExpectOlderFileAlone(h.dir.path());
 }
 
@@ -280,10 +297,10 @@ TEST_F(FailingSaveTest, WriteFailsHalfWay) {
 TEST_F(FailingSaveTest, NameTakenByADirectory) {
   std::filesystem::remove(older);
   std::filesystem::create_directories(older / "inside");
-  const SaveResult r = SaveInChild([] { return true; }, [&] { return SavePcx(h.screen, 0, 0, 799, 599, older); });
+  const SaveResult r = SaveInChild([] { return true; }, [&] { return SaveTelling(h.screen, older); });
   ASSERT_TRUE(r.ran);
   EXPECT_EQ(r.rc, 0);
-  EXPECT_TRUE(IsOneLine(r.err)) << r.err;
+  ExpectReasonAlone(r.err);
   EXPECT_TRUE(std::filesystem::is_directory(older / "inside"));
   EXPECT_EQ(h.dir.Entries(), std::vector<std::string>{"aOLDERAA.PCX"});
 }

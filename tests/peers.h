@@ -2,12 +2,25 @@
 // The independent programs the tests hold the program against, as
 // tests/peers.py lists them: where one is missing a test is skipped with the
 // same words as there (and ctest reports it as skipped). The set-up step of
-// `make test` installs every one, so on CI none is ever missing.
+// `make test` installs every one, so on CI (CI=true, which .ci/run sets) a
+// skipped test fails the run instead (tests/test_main.cpp).
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
 namespace ifs::testing {
+
+// The status of a run with skipped tests, which ctest reports as skipped.
+constexpr int kSkipped = 77;
+
+// Whether this is a CI run (CI=true or CI=1), where nothing may be skipped.
+inline bool OnCi() {
+  const char* ci = std::getenv("CI");
+  std::string value = ci != nullptr ? ci : "";
+  for (char& c : value) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return value == "true" || value == "1";
+}
 
 // The words of the skip when the peer is missing, else "".
 inline std::string MissingPeer(const std::string& name) {

@@ -3,7 +3,7 @@ place. A test that needs one asks for it with require(); where it is missing
 the test is skipped with the same words everywhere (the C++ tests say them
 too: tests/peers.h), and main() exits 77, which ctest reports as skipped.
 The set-up step of `make test` installs every one (scripts/packages), so on
-CI none is ever missing."""
+CI (CI=true, which .ci/run sets) a skipped test fails the run instead."""
 
 import os
 import shutil
@@ -25,7 +25,15 @@ PEERS = {
     "xdotool": ("xdotool", "xdotool", lambda: shutil.which("xdotool") is not None),
     "sox": ("sox", "sox", lambda: shutil.which("sox") is not None),
     "flam3": ("flam3-render", "flam3-utils", lambda: shutil.which("flam3-render") is not None),
+    "flam3-animate": ("flam3-animate", "flam3-utils", lambda: shutil.which("flam3-animate") is not None),
+    "ffmpeg": ("FFmpeg's ffprobe and ffmpeg", "ffmpeg",
+               lambda: shutil.which("ffprobe") is not None and shutil.which("ffmpeg") is not None),
 }
+
+
+def on_ci():
+    """Whether this is a CI run (CI=true or CI=1), where nothing may be skipped."""
+    return os.environ.get("CI", "").lower() in ("true", "1")
 
 
 def missing(name):
@@ -42,10 +50,24 @@ def require(*names):
             raise unittest.SkipTest(why)
 
 
+def skip_all(why):
+    """Skips the whole file (before any test runs): status 77, or 1 under CI."""
+    print("skipped: " + why)
+    if on_ci():
+        print("CI=true: every peer is installed there, so nothing may be skipped")
+        sys.exit(1)
+    sys.exit(77)
+
+
 def main():
-    """unittest.main, but the status is 77 when a test was skipped and none failed."""
+    """unittest.main, but the status is 77 when a test was skipped and none
+    failed; under CI a skipped test fails the run."""
     program = unittest.main(verbosity=2, exit=False)
     result = program.result
     if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped and on_ci():
+        for test, why in result.skipped:
+            print("skipped under CI=true: %s: %s" % (test.id(), why))
         sys.exit(1)
     sys.exit(77 if result.skipped else 0)

@@ -16,6 +16,7 @@
 #include "plan/search_plan.h"
 #include "plan/shard.h"
 #include "plan/thread_shares.h"
+#include "platform/cores.h"
 
 namespace ifs {
 namespace {

@@ -23,10 +23,12 @@ bool FindReporter::OnAccepted(SearchContext& ctx) {
 }
 
 void FindReporter::OnSaved(const Find& find, const ImageSaveResult& result) {
-  if (!result.png_error.empty()) {
-    lines_.Message("ifs-search: could not save " + (options_.output_dir / PngFileName(find.code)).string() + ": " +
-                   result.png_error);
-  }
+  // The writer thread's failures, through the lines' lock as every other line.
+  const auto failed = [this](const std::string& name, const std::string& why) {
+    lines_.Message("ifs-search: could not save " + (options_.output_dir / name).string() + ": " + why);
+  };
+  if (result.pcx == 0) failed(find.file, result.pcx_error);
+  if (!result.png_error.empty()) failed(PngFileName(find.code), result.png_error);
   const Find record = AsSaved(find, result);
   const RecordForm form{.png = options_.png, .jobs = options_.show_job};
   lines_.Record(options_.json ? FindRecordJson(record, form) : FindRecordText(record, form));

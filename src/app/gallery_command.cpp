@@ -4,13 +4,14 @@
 
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "app/command.h"
 #include "app/number_check.h"
+#include "app/output_folder.h"
 #include "search/picks.h"
 #include "gallery/gallery_names.h"
 #include "gallery/gallery_rebuild.h"
+#include "platform/cores.h"
 #include "platform/signal_watch.h"
 #include "platform/visible_text.h"
 
@@ -51,7 +52,7 @@ int RunGallery(const GalleryOptions& o) {
   ro.input.folder = o.folder;
   ro.input.records.assign(o.records.begin(), o.records.end());
   ro.input.picks = o.picks;
-  ro.threads = o.jobs == 0 ? std::max(1u, std::thread::hardware_concurrency()) : o.jobs;
+  ro.threads = o.jobs == 0 ? UsableCores() : o.jobs;
   ro.stop = &interrupted.raised();
   ro.warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", Visible(line).c_str()); };
   RebuildReport report;
@@ -59,6 +60,9 @@ int RunGallery(const GalleryOptions& o) {
   const RebuildStatus status = RebuildGallery(ro, report, why);
   if (signals.Caught()) return Interrupted("gallery", signals.Signal());
   if (status == RebuildStatus::kBadInput) return UsageError(why);
+  if (const std::string swept = StaleSweepLine(report.stale, o.folder); !swept.empty()) {
+    std::fprintf(stderr, "%s\n", Visible(swept).c_str());
+  }
   if (!why.empty()) std::fprintf(stderr, "ifs-search: gallery: %s\n", Visible(why).c_str());
   std::fprintf(stderr, "%s\n", Visible(SummaryLine(report, o.folder)).c_str());
   return status == RebuildStatus::kDone ? kExitOk : kExitFailure;
@@ -81,7 +85,7 @@ void AddGalleryCommand(CLI::App& app, Action& action) {
       ->allow_extra_args(false);
   sub->add_option("--min-dimension", o->picks.min_dimension, "With --records: the --min-dimension of that run");
   sub->add_option("--max-lyapunov", o->picks.max_lyapunov, "With --records: the --max-lyapunov of that run");
-  sub->add_option("--jobs", o->jobs, "Make the images on N threads (0 = one per core)")
+  sub->add_option("--jobs", o->jobs, "Make the images on N threads (0 = one per core this process may use)")
       ->capture_default_str()
       ->check(WholeNumber(0));
   sub->callback([&action, o] { action = [o] { return RunGallery(*o); }; });

@@ -100,11 +100,13 @@ int RunInspect(const InspectOptions& o) {
                               {png_key::kLyapunov, JsonNumber(r.lyapunov)},
                               {png_key::kDimension, JsonNumber(r.dimension)}},
                              error);
-      if (!saved) std::fprintf(stderr, "ifs-search: could not save %s: %s\n", Quoted(image).c_str(), error.c_str());
     } else {
-      saved = SavePcx(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY(), image) == 1;
+      saved = SavePcx(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY(), image, &error) == 1;
     }
-    if (!saved) return kExitFailure;
+    if (!saved) {
+      std::fprintf(stderr, "ifs-search: could not save %s: %s\n", Quoted(image).c_str(), error.c_str());
+      return kExitFailure;
+    }
   }
 
   const std::string verdict = VerdictName(r.verdict);

@@ -19,6 +19,7 @@
 #include "plan/run_plan.h"
 #include "plan/thread_shares.h"
 #include "platform/clock.h"
+#include "platform/cores.h"
 #include "platform/signal_watch.h"
 #include "search/lane_kernel.h"
 #include "search/picks.h"
@@ -89,6 +90,7 @@ int RunSearchCommand(const SearchCommandOptions& o) {
   }
   const RunArguments args{seed, plan.jobs, plan.shard, o.count, o.picks};
   lines.Message("ifs-search: seed " + std::to_string(seed) + " (repeat with" + RepeatArguments(args) + ")");
+  if (const std::string swept = ClearStaleTemporaries(o.output); !swept.empty()) lines.Message(swept);
   std::unique_ptr<LiveGallery> gallery;
   if (o.gallery) gallery = StartSearchGallery(o.output, args, plan.searches, lines);
 

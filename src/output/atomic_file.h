@@ -1,6 +1,7 @@
 #pragma once
 // Writing a file so that it is either complete or not there: the bytes go
-// to a temporary file in the same directory, which is flushed and renamed
+// to a temporary file in the same directory (named for this process:
+// output/temporary_names.h), which is flushed and renamed
 // over the target on Commit. Until then, and whenever anything fails, an
 // older file of the target's name is left as it was; the temporary file is
 // removed if the object goes away uncommitted.
@@ -30,6 +31,10 @@ class AtomicFile {
 
   const std::string& error() const { return error_; }
   const std::filesystem::path& target() const { return target_; }
+  // The temporary file, once open: for a writer that opens it by name
+  // itself (a video muxer reads back what it wrote). Whatever it writes is
+  // synced and renamed by Commit as the stream's bytes are.
+  const std::filesystem::path& temporary() const { return temp_; }
 
  private:
   void Fail(int err);

@@ -17,8 +17,9 @@
 namespace ifs {
 
 struct ImageSaveResult {
-  std::int16_t pcx = 0;  // SavePcx's result: 1 written, 0 not (a warning was printed), -1 refused
-  bool png = false;      // the PNG copy was written
+  std::int16_t pcx = 0;   // SavePcx's result: 1 written, 0 not, -1 refused
+  std::string pcx_error;  // why not, for whoever tells the user
+  bool png = false;       // the PNG copy was written
   std::string png_error;
   bool thumb = false;    // the thumbnail was written
   std::string thumb_error;
@@ -43,7 +44,8 @@ struct ImageSave {
   unsigned key = 0;  // saves of one key keep their order
 };
 
-// Writes `save` now, on this thread, and calls its `done`.
+// Writes `save` now, on this thread, and calls its `done`. Nothing is
+// printed: a failure is in the result, for `done` to tell.
 ImageSaveResult WriteImageSave(const ImageSave& save);
 
 class ImageSaver {

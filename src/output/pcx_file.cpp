@@ -1,7 +1,7 @@
 #include "output/pcx_file.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <utility>
 
 #include "output/atomic_file.h"
 
@@ -70,14 +70,14 @@ std::vector<std::uint8_t> EncodePcx(const Screen& screen, int x1, int y1, int x2
 }
 
 std::int16_t SavePcx(const Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                     std::int16_t y2, const std::filesystem::path& path) {
+                     std::int16_t y2, const std::filesystem::path& path, std::string* why) {
   if (!(0 <= x1 && x1 < x2 && x2 <= screen.GetMaxX() && 0 <= y1 && y1 < y2 && y2 <= screen.GetMaxY())) {
     return -1;
   }
   const std::vector<std::uint8_t> bytes = EncodePcx(screen, x1, y1, x2, y2);
   std::string error;
   if (!WriteFileAtomically(path, bytes, error)) {
-    std::fprintf(stderr, "ifs-search: could not save %s: %s\n", path.c_str(), error.c_str());
+    if (why != nullptr) *why = std::move(error);
     return 0;
   }
   return 1;

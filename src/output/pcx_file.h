@@ -26,10 +26,12 @@ void EncodePcxRow(const std::uint8_t* pixels, std::size_t count, std::vector<std
 std::vector<std::uint8_t> EncodePcx(const Screen& screen, int x1, int y1, int x2, int y2);
 
 // Saves the rectangle to `path`: 1 when the file is complete, 0 when it
-// could not be written (a warning naming the file and the reason goes to
-// stderr; an older file of that name is left as it was), -1 when the
-// rectangle is not 0 <= x1 < x2 <= max x and 0 <= y1 < y2 <= max y.
+// could not be written (an older file of that name is left as it was, and
+// the reason goes to *why where given), -1 when the rectangle is not 0 <=
+// x1 < x2 <= max x and 0 <= y1 < y2 <= max y. It prints nothing: telling
+// the user is the caller's, who knows where its lines go (a writer thread
+// must not write past the status line).
 std::int16_t SavePcx(const Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                     std::int16_t y2, const std::filesystem::path& path);
+                     std::int16_t y2, const std::filesystem::path& path, std::string* why = nullptr);
 
 }  // namespace ifs

@@ -1,20 +1,10 @@
 #include "plan/thread_shares.h"
 
-#include <sched.h>
-
 #include <algorithm>
-#include <thread>
 
 #include "search/lane_kernel.h"
 
 namespace ifs {
-
-unsigned UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return std::max(1u, std::thread::hardware_concurrency());
-  return unsigned(std::max(1, CPU_COUNT(&set)));
-}
 
 unsigned FastestJobs(unsigned cores, bool lanes) { return lanes ? cores * unsigned(kSearchLanes) : cores; }
 

@@ -4,16 +4,12 @@
 // packed onto min(searches, cores) threads, more only where a thread would
 // hold more than a kernel's lanes, each thread running its share side by
 // side; with the engine's steps (--engine-steps) each search has a thread
-// of its own. Cores are the CPUs this process may run on: its affinity
-// mask, which taskset, a batch system or a container's cpuset may have made
-// smaller than the machine.
+// of its own. Cores are the CPUs this process may run on (UsableCores,
+// platform/cores.h).
 
 #include <vector>
 
 namespace ifs {
-
-// The CPUs in this process's affinity mask (at least 1).
-unsigned UsableCores();
 
 // --jobs 0: the searches that make the machine fastest, a kernel's lanes
 // on every usable core with the lanes, one per core without.

@@ -13,10 +13,19 @@
 // is conjugated by y -> -y (x' = a x + b y + c, y' = d x + e y + f becomes
 // a, -b, c, -d, e, -f) and the centre's y negated, so that both draw the
 // same picture the same way up.
+//
+// Flame renderers divide the exposure of every point by the area of the
+// frame in the plane, so a frame around an attractor that reaches far out
+// would come out nearly black at their usual brightness of 4. The genome's
+// brightness grows with the frame's area beyond kExposedArea square units,
+// so that a point counts for as much as it does in a frame of that area at
+// brightness 4: flam3-render, at the genome's own quality, then lights about
+// as much of the picture as the poster does.
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "poster/render_frame.h"
 #include "state/palette_entry.h"
@@ -24,7 +33,9 @@
 namespace ifs {
 
 struct FlameGenome {
-  std::string code;
+  std::string code;                    // empty for a frame between codes: no code attribute
+  std::string name;                    // the flame's name; the code when empty
+  double time = -1;                    // a film's frame: its time in frames (none when below 0)
   double lyapunov = 0, dimension = 0;  // the search's estimates
   std::array<double, 13> coef{};       // coef[1..12]
   double p1 = 0.5;                     // map 1's probability
@@ -32,10 +43,22 @@ struct FlameGenome {
   double colour_speed = 0.5;
   Palette palette{};                   // 8-bit entries
   double gamma = 2.2;
+  double brightness = 4;               // 0 draws nothing (a film's frame without an attractor)
 };
+
+constexpr double kFlameBrightness = 4;  // the flame renderers' usual brightness
+constexpr double kExposedArea = 20;     // square units of the plane
+
+// The brightness for a genome framed on `frame`: 4 x max(1, area / 20),
+// the area being the frame's extent in the plane.
+double ExposedBrightness(const RenderFrame& frame);
 
 // The genome as text.
 std::string FlameXml(const FlameGenome& genome);
+
+// A film's frames as one file of flames with times, which a flame animator
+// renders frame by frame: <flames name="..."> around each FlameXml.
+std::string FlameSequenceXml(const std::string& name, const std::vector<FlameGenome>& frames);
 
 // `text` fit for an XML attribute value in double quotes.
 std::string XmlEscaped(const std::string& text);

@@ -14,6 +14,7 @@
 
 #include "poster/render_chain.h"
 #include "steps/chaos_step.h"
+#include "steps/exact/lane_mask.h"
 #include "steps/exact/lane_tools.h"
 #include "steps/exact/orbit_step.h"
 #include "steps/exact/simd.h"
@@ -133,7 +134,7 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
   const int engine = next.engine;
   // A repaired value the vector path cannot take as an input: that lane's
   // next step is the engine's.
-  for (int bad = next.out; bad != 0; bad &= bad - 1) L.engine[__builtin_ctz(unsigned(bad))] = MaskOf(true);
+  ForEachLane(next.out, [&](int l) { L.engine[l] = MaskOf(true); });
   const Vec ok = AndNot(Compare<_CMP_TRUE_UQ>(x, x), MaskFromBits(engine));
 
   // The point of this iteration, if it is past the warm-up and wanted.
@@ -178,11 +179,7 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
   // Lanes for the engine: their state before this iteration, still in the
   // lanes, is kept before the new one is stored.
   LaneState redo[kChainLanes];
-  if (engine != 0) {
-    for (int l = 0; l < kChainLanes; ++l) {
-      if ((engine >> l) & 1) redo[l] = StateOf(l);
-    }
-  }
+  ForEachLane(engine, [&](int l) { redo[l] = StateOf(l); });
   StoreOrbit(L.orbit, next);
   StoreWords(L.shade, moved);
   Store(L.warm, warm);
@@ -192,15 +189,13 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
   left_ -= std::uint64_t(emitted);
   const int far = Bits(Gt(Abs(next.x) + Abs(next.y), Splat(kEscapeHint))) & ~engine;
   batch_.size += kChainLanes;
-  if ((engine | far) != 0) {
-    for (int l = 0; l < kChainLanes; ++l) {
-      if ((engine >> l) & 1) {
-        ByEngine(l, redo[l]);
-      } else if ((far >> l) & 1) {
-        Escapes(l);
-      }
+  ForEachLane(engine | far, [&](int l) {
+    if ((engine >> l) & 1) {
+      ByEngine(l, redo[l]);
+    } else {
+      Escapes(l);
     }
-  }
+  });
 }
 
 // Lane l's iteration once more, by the engine's steps, from its state

@@ -94,10 +94,11 @@ std::string WindowTitle(const WindowStatus& status) {
 SdlWindow::SdlWindow(const Screen& screen, Pacing pacing)
     : screen_(screen),
       pacing_(pacing),
-      handed_pixels_(std::size_t(kWidth) * kHeight, 0),
       pixels_(std::size_t(kWidth) * kHeight, 0),
       shown_(std::size_t(kWidth) * kHeight, 0),
-      argb_(std::size_t(kWidth) * kHeight, 0) {}
+      argb_(std::size_t(kWidth) * kHeight, 0) {
+  handed_.pixels.assign(std::size_t(kWidth) * kHeight, 0);
+}
 
 SdlWindow::~SdlWindow() {
   if (!thread_.joinable()) return;
@@ -113,9 +114,9 @@ bool SdlWindow::Available() {
   thread_ = std::thread(&SdlWindow::WindowThread, this);
   {
     std::unique_lock lock(mutex_);
-    wake_search_.wait(lock, [this] { return probe_done_; });
-    available_ = command_ok_;
-    why_not_ = window_error_;
+    wake_search_.wait(lock, [this] { return request_.probed; });
+    available_ = request_.ok;
+    why_not_ = request_.error;
   }
   // Without a window system the thread has nothing to do and has ended.
   if (!available_) thread_.join();
@@ -129,13 +130,13 @@ bool SdlWindow::EnterGraphics() {
     std::lock_guard lock(mutex_);
     HandOverLocked();
     title_sent_ = WindowTitle(status_ ? status_() : WindowStatus{});
-    handed_title_ = title_sent_;
-    title_ready_ = true;
+    handed_.title = title_sent_;
+    handed_.title_ready = true;
   }
   Run(Command::kOpen);
   std::lock_guard lock(mutex_);
-  open_ = command_ok_;
-  if (!open_) why_not_ = window_error_;
+  open_ = request_.ok;
+  if (!open_) why_not_ = request_.error;
   last_title_ = std::chrono::steady_clock::now();
   return open_;
 }
@@ -148,15 +149,15 @@ void SdlWindow::LeaveGraphics() {
 
 void SdlWindow::Run(Command command) {
   std::unique_lock lock(mutex_);
-  command_ = command;
+  request_.command = command;
   wake_window_.notify_one();
-  wake_search_.wait(lock, [this] { return command_ == Command::kNone; });
+  wake_search_.wait(lock, [this] { return request_.command == Command::kNone; });
 }
 
 void SdlWindow::HandOverLocked() {
-  std::memcpy(handed_pixels_.data(), screen_.Pixels().data(), handed_pixels_.size());
-  handed_registers_ = screen_.Registers();
-  frame_ready_ = true;
+  std::memcpy(handed_.pixels.data(), screen_.Pixels().data(), handed_.pixels.size());
+  handed_.registers = screen_.Registers();
+  handed_.frame_ready = true;
   handed_generation_ = screen_.Generation();
   last_frame_ = std::chrono::steady_clock::now();
 }
@@ -176,8 +177,8 @@ void SdlWindow::PresentIfDue() {
     std::string title = WindowTitle(status_());
     if (title != title_sent_) {
       std::lock_guard lock(mutex_);
-      handed_title_ = title;
-      title_ready_ = true;
+      handed_.title = title;
+      handed_.title_ready = true;
       title_sent_ = std::move(title);
       wake = true;
     }
@@ -186,7 +187,7 @@ void SdlWindow::PresentIfDue() {
     std::lock_guard lock(mutex_);
     // While the window is still busy with the last frame, a later pump
     // hands over the newest one instead.
-    if (!presenting_) {
+    if (!handed_.presenting) {
       HandOverLocked();
       wake = true;
     }
@@ -196,7 +197,30 @@ void SdlWindow::PresentIfDue() {
 
 // ---- The window thread's side: all of SDL's video happens here ----
 
+// What the window thread took over, under the lock, to do: a command, or
+// a new frame or title to show (the frame is in pixels_ and registers_).
+struct SdlWindow::Work {
+  Command command = Command::kNone;
+  bool new_frame = false;
+  bool new_title = false;
+  std::string title;
+};
+
 void SdlWindow::WindowThread() {
+  if (!Probe()) return;
+  for (;;) {
+    const Work work = WaitForWork();
+    if (work.command == Command::kNone) {
+      Show(work);
+    } else if (!Carry(work.command)) {
+      return;
+    }
+  }
+}
+
+// Sets up SDL's video and says whether it is a real window system; the
+// thread has nothing more to do when it is not.
+bool SdlWindow::Probe() {
   {
     [[maybe_unused]] const ForeignLeaksIgnored libdbus;
     video_ = std::make_unique<SdlSubsystem>(SDL_INIT_VIDEO);
@@ -213,74 +237,88 @@ void SdlWindow::WindowThread() {
   if (!ok) video_.reset();
   {
     std::lock_guard lock(mutex_);
-    probe_done_ = true;
-    command_ok_ = ok;
-    window_error_ = why;
+    request_.probed = true;
+    request_.ok = ok;
+    request_.error = why;
   }
   wake_search_.notify_all();
-  if (!ok) return;
+  return ok;
+}
 
-  for (;;) {
-    std::unique_lock lock(mutex_);
-    const auto work = [this] { return command_ != Command::kNone || frame_ready_ || title_ready_; };
-    if (window_ != nullptr) {
-      wake_window_.wait_for(lock, kEventInterval, work);
-    } else {
-      wake_window_.wait(lock, work);
-    }
-    if (command_ != Command::kNone) {
-      const Command command = command_;
-      lock.unlock();
-      bool done = true;
-      std::string error;
-      if (command == Command::kOpen) {
-        [[maybe_unused]] const ForeignLeaksIgnored gl_driver;  // the window and its renderer
-        done = Open();
-        if (!done) error = SDL_GetError();
-      } else {
-        Close();
-        if (command == Command::kQuit) video_.reset();
-      }
-      lock.lock();
-      command_ = Command::kNone;
-      command_ok_ = done;
-      window_error_ = error;
-      lock.unlock();
-      wake_search_.notify_all();
-      if (command == Command::kQuit) return;
-      continue;
-    }
-    const bool new_frame = frame_ready_;
-    if (new_frame) {
-      pixels_.swap(handed_pixels_);
-      registers_ = handed_registers_;
-      frame_ready_ = false;
-      presenting_ = true;
-    }
-    std::string title;
-    const bool new_title = title_ready_;
-    if (new_title) {
-      title = std::move(handed_title_);
-      title_ready_ = false;
-    }
-    lock.unlock();
+// Waits for a command, a frame or a title (while the window is open, at
+// most an event interval, for its events), and takes it over.
+SdlWindow::Work SdlWindow::WaitForWork() {
+  std::unique_lock lock(mutex_);
+  const auto any = [this] {
+    return request_.command != Command::kNone || handed_.frame_ready || handed_.title_ready;
+  };
+  if (window_ != nullptr) {
+    wake_window_.wait_for(lock, kEventInterval, any);
+  } else {
+    wake_window_.wait(lock, any);
+  }
+  Work work;
+  work.command = request_.command;
+  if (work.command != Command::kNone) return work;
+  if (handed_.frame_ready) {
+    pixels_.swap(handed_.pixels);
+    registers_ = handed_.registers;
+    handed_.frame_ready = false;
+    handed_.presenting = true;
+    work.new_frame = true;
+  }
+  if (handed_.title_ready) {
+    work.title = std::move(handed_.title);
+    handed_.title_ready = false;
+    work.new_title = true;
+  }
+  return work;
+}
 
-    if (window_ != nullptr) {
-      const KeyPress key = TakeEvents();
-      if (!key.empty()) {
-        std::lock_guard guard(mutex_);
-        if (key_.empty()) key_ = key;
-      }
-      if (new_title) SDL_SetWindowTitle(window_, title.c_str());
-      if (new_frame || repaint_) {
-        [[maybe_unused]] const ForeignLeaksIgnored gl_driver;  // it sets itself up at the first frame
-        Present(new_frame);
-      }
+// Opens or closes the window (and with kQuit lets SDL's video go), then
+// answers the search. Returns false after kQuit.
+bool SdlWindow::Carry(Command command) {
+  bool done = true;
+  std::string error;
+  if (command == Command::kOpen) {
+    [[maybe_unused]] const ForeignLeaksIgnored gl_driver;  // the window and its renderer
+    done = Open();
+    if (!done) error = SDL_GetError();
+  } else {
+    Close();
+    if (command == Command::kQuit) video_.reset();
+  }
+  Answer(done, std::move(error));
+  return command != Command::kQuit;
+}
+
+void SdlWindow::Answer(bool ok, std::string error) {
+  {
+    std::lock_guard lock(mutex_);
+    request_.command = Command::kNone;
+    request_.ok = ok;
+    request_.error = std::move(error);
+  }
+  wake_search_.notify_all();
+}
+
+// The window's events (the first key goes to the search), the new title,
+// and the new frame or a repaint.
+void SdlWindow::Show(const Work& work) {
+  if (window_ != nullptr) {
+    if (const KeyPress key = TakeEvents(); !key.empty()) {
+      std::lock_guard lock(mutex_);
+      if (key_.empty()) key_ = key;
     }
-    if (new_frame) {
-      std::lock_guard guard(mutex_);
-      presenting_ = false;
+    if (work.new_title) SDL_SetWindowTitle(window_, work.title.c_str());
+    if (work.new_frame || repaint_) {
+      [[maybe_unused]] const ForeignLeaksIgnored gl_driver;  // it sets itself up at the first frame
+      Present(work.new_frame);
     }
+  }
+  if (work.new_frame) {
+    std::lock_guard lock(mutex_);
+    handed_.presenting = false;
   }
 }
 

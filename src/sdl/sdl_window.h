@@ -86,7 +86,13 @@ class SdlWindow final : public Display {
   void HandOverLocked();
 
   // The window thread's side.
+  struct Work;  // what the window thread took over, under the lock, to do
   void WindowThread();
+  bool Probe();
+  Work WaitForWork();
+  bool Carry(Command command);
+  void Answer(bool ok, std::string error);
+  void Show(const Work& work);
   bool Open();
   void Close();
   KeyPress TakeEvents();
@@ -106,20 +112,28 @@ class SdlWindow final : public Display {
   std::chrono::steady_clock::time_point last_title_{};
   std::string title_sent_;
 
-  // Shared by the two threads, under `mutex_`.
+  // Shared by the two threads, under `mutex_`: the search's request and
+  // the window thread's answer, what the search hands over to be shown,
+  // and the key the window saw.
+  struct Request {
+    Command command = Command::kNone;  // back to kNone once carried out
+    bool probed = false;               // the video probe is done
+    bool ok = false;                   // how the probe, or the last command, went
+    std::string error;                 // and why not
+  };
+  struct Handover {
+    bool frame_ready = false;
+    std::vector<std::uint8_t> pixels;
+    Palette registers{};
+    bool presenting = false;  // the window thread is showing the last frame
+    bool title_ready = false;
+    std::string title;
+  };
   std::mutex mutex_;
   std::condition_variable wake_window_;
   std::condition_variable wake_search_;
-  Command command_ = Command::kNone;
-  bool probe_done_ = false;
-  bool command_ok_ = false;
-  std::string window_error_;
-  bool frame_ready_ = false;
-  bool presenting_ = false;
-  std::vector<std::uint8_t> handed_pixels_;
-  Palette handed_registers_{};
-  bool title_ready_ = false;
-  std::string handed_title_;
+  Request request_;
+  Handover handed_;
   KeyPress key_;
 
   // The window thread's own.

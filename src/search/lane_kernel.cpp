@@ -10,11 +10,13 @@
 
 #include "search/lane_kernel.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "search/search_driver.h"
 #include "state/constants.h"
+#include "steps/exact/lane_mask.h"
 #include "steps/exact/lane_tools.h"
 #include "steps/exact/log.h"
 #include "steps/exact/orbit_step.h"
@@ -70,7 +72,7 @@ double LeastDoubleNotBelow(long double t) {
 
 }  // namespace
 
-struct LaneKernel::Lanes {
+struct KernelLanes {
   OrbitLanes orbit;
   MapLanes maps;
   alignas(32) double n[kLanes];
@@ -107,38 +109,10 @@ struct LaneKernel::Lanes {
   const LogTable* log = nullptr;
 };
 
-// The lanes start zero; a free lane takes the values of an attached one
-// (MirrorFree) before any step computes it.
-LaneKernel::LaneKernel(LaneFaults* faults) : lanes_(std::make_unique<Lanes>()), faults_(faults) {
-  lanes_->log = &KernelLogTable();
-}
-
-LaneKernel::~LaneKernel() = default;
-
-int LaneKernel::attached() const { return lanes_->attached; }
-std::uint64_t LaneKernel::engine_iterations(int l) const { return lanes_->engine_iterations[l]; }
-
-void LaneKernel::Attach(int l, SearchContext& ctx) {
-  lanes_->ctx[l] = &ctx;
-  lanes_->attached |= 1 << l;
-  LoadLane(l);
-  MirrorFree();
-}
-
-void LaneKernel::Sync(int l) {
-  if ((lanes_->moved >> l) & 1) WriteBackLane(l);
-}
-
-void LaneKernel::Detach(int l) {
-  Sync(l);
-  lanes_->attached &= ~(1 << l);
-  lanes_->ctx[l] = nullptr;
-  MirrorFree();
-}
+namespace {
 
 // Lane l from its record: the state, and what is fixed for the candidate.
-void LaneKernel::LoadLane(int l) {
-  Lanes& L = *lanes_;
+void LoadLane(KernelLanes& L, int l) {
   SearchContext& ctx = *L.ctx[l];
   const SearchState& s = ctx.s;
   FromEngine(L.orbit, l, s, ctx.rng);
@@ -176,8 +150,7 @@ void LaneKernel::LoadLane(int l) {
 // Lane l into its record, as the engine's steps would have left it at the
 // end of an iteration: xnew is then x, and lyap the estimate of the
 // iteration just done.
-void LaneKernel::WriteBackLane(int l) {
-  Lanes& L = *lanes_;
+void WriteBackLane(KernelLanes& L, int l) {
   SearchContext& ctx = *L.ctx[l];
   SearchState& s = ctx.s;
   ToEngine(LaneOf(L.orbit, l), s, ctx.rng);
@@ -200,19 +173,17 @@ void LaneKernel::WriteBackLane(int l) {
 
 // A free lane is computed with the others; it copies an attached one, so
 // that its values stay those of a real orbit.
-void LaneKernel::MirrorFree() {
-  Lanes& L = *lanes_;
+void MirrorFree(KernelLanes& L) {
   const int free = ~L.attached & kAllLanes;
   if (L.attached == 0 || free == 0) return;
-  const int from = __builtin_ctz(unsigned(L.attached));
+  const int from = std::countr_zero(unsigned(L.attached));
   for (double* a : {L.orbit.x, L.orbit.y, L.orbit.xe, L.orbit.ye, L.orbit.second, L.orbit.run1, L.orbit.run2,
                     L.orbit.colour, L.n, L.lsum, L.nsmall, L.nlarge, L.dim, L.xp, L.yp, L.xmin, L.xmax, L.ymin,
                     L.ymax, L.xl, L.xh, L.yl, L.yh, L.xscale, L.yscale, L.large, L.small, L.dim_min,
                     L.lyap_max, L.graphics}) {
-    for (int bits = free; bits != 0; bits &= bits - 1) a[__builtin_ctz(unsigned(bits))] = a[from];
+    ForEachLane(free, [&](int l) { a[l] = a[from]; });
   }
-  for (int bits = free; bits != 0; bits &= bits - 1) {
-    const int l = __builtin_ctz(unsigned(bits));
+  ForEachLane(free, [&](int l) {
     for (int w = 0; w < 4; ++w) L.orbit.rng[w][l] = L.orbit.rng[w][from];
     for (int k = 0; k < 6; ++k) {
       L.maps.c[0][k][l] = L.maps.c[0][k][from];
@@ -220,11 +191,222 @@ void LaneKernel::MirrorFree() {
     }
     L.maps.threshold[l] = L.maps.threshold[from];
     L.engine[l] = MaskOf(false);
+  });
+}
+
+// The parts of one iteration of the lanes (LaneKernel::Step puts them
+// together). Each adds to `engine` the lanes whose iteration it leaves to
+// Iterate; `live` are the attached lanes.
+
+// The iterations Iterate does whatever the values: the set-ups of
+// iterations 200 (d2max and the first reference point) and 1000 (the
+// screen), the end of a candidate in iteration 201001, and lanes flagged
+// by the step before.
+IFS_VECTOR_INLINE int IterateAnyway(const KernelLanes& L, Vec n, int live, int refused) {
+  const Vec set_up = Or(Eq(n, Splat(kDimensionFrom)), Eq(n, Splat(kSetupAt)));
+  return (Bits(Or(Or(set_up, Gt(n, Splat(ACCEPT_AFTER))), Load(L.engine))) | refused) & live;
+}
+
+// CollectBounds, iterations 100 to 1000: exact comparisons.
+struct BoxLanes {
+  Vec xmin, xmax, ymin, ymax;
+};
+IFS_VECTOR_INLINE BoxLanes CollectBoundsLanes(const KernelLanes& L, Vec n, Vec x, Vec y) {
+  const Vec box = And(Ge(n, Splat(kBoxFrom)), Le(n, Splat(kBoxUntil)));
+  BoxLanes b{Load(L.xmin), Load(L.xmax), Load(L.ymin), Load(L.ymax)};
+  b.xmin = Select(And(box, Lt(x, b.xmin)), b.xmin, x);
+  b.xmax = Select(And(box, Gt(x, b.xmax)), b.xmax, x);
+  b.ymin = Select(And(box, Lt(y, b.ymin)), b.ymin, y);
+  b.ymax = Select(And(box, Gt(y, b.ymax)), b.ymax, y);
+  return b;
+}
+
+// The points the lanes draw: where on the screen, in which colour.
+struct PixelLanes {
+  int drawn = 0;  // lanes whose point is drawn
+  alignas(16) std::int32_t pixel[kLanes];
+  alignas(16) std::int32_t shade[kLanes];
+};
+
+// PlotStep from iteration 1001: the window test is exact; a pixel whose
+// rounding the vector path cannot be sure of is Iterate's. Inside the
+// window, 0 < v < W (1 + 2^-50) rounds to 0..W: the point is on the
+// screen, which the set-up left in graphics mode (DrawPoint's tests, made
+// once when the lane is loaded).
+IFS_VECTOR_INLINE void PlotLanes(const KernelLanes& L, Vec n, Vec x, Vec y, Vec plotted, int live, int& engine,
+                                 PixelLanes& out) {
+  const Vec xl = Load(L.xl), xh = Load(L.xh), yl = Load(L.yl), yh = Load(L.yh);
+  const Vec inside = And(And(Gt(n, Splat(kSetupAt)), And(Lt(xl, x), Lt(x, xh))), And(Lt(yl, y), Lt(y, yh)));
+  const Vec vx = (x - xl) * Load(L.xscale);
+  const Vec vy = (yh - y) * Load(L.yscale);
+  const Vec px = RoundEven(vx), py = RoundEven(vy);
+  const Vec unsure_pixel = Or(Gt(Abs(vx - px), Splat(kPixelRoom)), Gt(Abs(vy - py), Splat(kPixelRoom)));
+  engine |= Bits(And(inside, unsure_pixel)) & live;
+  out.drawn = Bits(And(inside, Load(L.graphics))) & live;
+  IFS_EACH {
+    const __m128i column = _mm256_cvtpd_epi32(px.v[i]), row = _mm256_cvtpd_epi32(py.v[i]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.pixel + kLanesPerVec * i),
+                    _mm_add_epi32(_mm_mullo_epi32(row, _mm_set1_epi32(Screen::kWidth)), column));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.shade + kLanesPerVec * i), _mm256_cvtpd_epi32(plotted.v[i]));
   }
 }
 
+// LyapunovStep's sum, settled or the engine's expression (logl) for the
+// lanes in `lanes`.
+IFS_VECTOR_INLINE Vec SumLanes(const KernelLanes& L, Vec growth, int lanes, int refused) {
+  Vec ok_sum;
+  Vec lsum = LyapunovSum(growth, Load(L.lsum), *L.log, ok_sum);
+  if (const int resum = (~Bits(ok_sum) | refused) & lanes; resum != 0) {
+    Spill sum = Spilled(lsum);
+    const Spill g = Spilled(growth);
+    ForEachLane(resum, [&](int l) { sum.v[l] = ifs::LyapunovSum(g.v[l], L.lsum[l]); });
+    lsum = Load(sum.v);
+  }
+  return lsum;
+}
+
+// The dimension's state after the step.
+struct DimensionLanes {
+  Vec xp, yp;  // the reference point
+  Vec nlarge, nsmall, dim;
+};
+
+// DimensionStep from iteration 201: the reference draw (after the map's),
+// the new point's squared distance from the reference point, compared
+// with the two thresholds where the margin decides, the counts and the
+// estimate (the engine's expression, for the lanes in `lanes` whose small
+// count grew). The old shadow point (xe, ye) is where LyapunovStep leaves
+// x and y, the reference point a hit takes.
+IFS_VECTOR_INLINE DimensionLanes DimensionStepLanes(const KernelLanes& L, Vec n, Vec xe, Vec ye, OrbitNext& next,
+                                                    int live, int& engine) {
+  DimensionLanes d;
+  const Vec counting = Gt(n, Splat(kDimensionFrom));
+  const Words draw = DrawBits(counting, next.rng);
+  const Vec hit = AndNot(counting, AsDoubles(Above(draw, kReferenceDraw - 1)));
+  d.xp = Select(hit, Load(L.xp), xe);
+  d.yp = Select(hit, Load(L.yp), ye);
+  const Vec dx = next.x - d.xp, dy = next.y - d.yp;
+  const Vec d2 = dx * dx + dy * dy;
+  const Vec up = MulAdd(d2, Splat(1 + kDistanceSlack), Splat(kDistanceFloor));
+  const Vec down = MulAdd(d2, Splat(1 - kDistanceSlack), Splat(-kDistanceFloor));
+  const Vec large = Load(L.large), small = Load(L.small);
+  const Vec in_large = Lt(up, large), in_small = Lt(up, small);
+  const Vec sure = And(Or(in_large, Ge(down, large)), Or(in_small, Ge(down, small)));
+  engine |= Bits(AndNot(counting, sure)) & live;
+  d.nlarge = Load(L.nlarge) + And(And(counting, in_large), Splat(1.0));
+  d.nsmall = Load(L.nsmall) + And(And(counting, in_small), Splat(1.0));
+  d.dim = Load(L.dim);
+  if (const int grew = Bits(And(counting, in_small)) & live & ~engine; grew != 0) {
+    Spill dim = Spilled(d.dim);
+    const Spill large_count = Spilled(d.nlarge), small_count = Spilled(d.nsmall);
+    ForEachLane(grew, [&](int l) { dim.v[l] = ifs::DimensionEstimate(large_count.v[l], small_count.v[l]); });
+    d.dim = Load(dim.v);
+  }
+  return d;
+}
+
+// The checks: the lanes that may escape (returned), and those that fail
+// (or may fail) the tests from iteration 999, are Iterate's.
+IFS_VECTOR_INLINE int CheckLanes(const KernelLanes& L, Vec n, Vec lsum, Vec dim, const OrbitNext& next, int live,
+                                 int& engine) {
+  const Vec p = lsum * Splat(kBitsPerNat2);
+  const Vec stable_not = Lt(MulAdd(Abs(p), Splat(kLyapunovSlack), p), n * Load(L.lyap_max));
+  const Vec fails = AndNot(Gt(n, Splat(TEST_FROM)), And(Ge(dim, Load(L.dim_min)), stable_not));
+  const Vec far = Gt(Abs(next.x) + Abs(next.y), Splat(kEscapeHint));
+  engine |= Bits(Or(fails, far)) & live;
+  return Bits(far);
+}
+
+// The new state of every lane stored; first the records of Iterate's lanes
+// get the state before this iteration, still in the lanes.
+IFS_VECTOR_INLINE void StoreLanes(KernelLanes& L, Vec n, const OrbitNext& next, Vec lsum, const BoxLanes& box,
+                                  const DimensionLanes& d, int engine, int vector) {
+  ForEachLane(engine & L.moved, [&](int l) { WriteBackLane(L, l); });
+  StoreOrbit(L.orbit, next);
+  Store(L.n, n + Splat(1.0));
+  Store(L.lsum, lsum);
+  Store(L.nsmall, d.nsmall);
+  Store(L.nlarge, d.nlarge);
+  Store(L.dim, d.dim);
+  Store(L.xp, d.xp);
+  Store(L.yp, d.yp);
+  Store(L.xmin, box.xmin);
+  Store(L.xmax, box.xmax);
+  Store(L.ymin, box.ymin);
+  Store(L.ymax, box.ymax);
+  Store(L.engine, MaskFromBits(next.out));  // values the vector path cannot take next time
+  L.moved |= vector;
+}
+
+// The vector path's lanes after their iteration: their pixels, then their
+// key polls. Returns the lanes whose search is to quit.
+IFS_VECTOR_INLINE int DrawAndPoll(KernelLanes& L, Vec n, const PixelLanes& pixels, int vector) {
+  ForEachLane(pixels.drawn & vector, [&](int l) {
+    L.screen[l]->DrawKnownPoint(std::size_t(pixels.pixel[l]), static_cast<std::uint8_t>(pixels.shade[l]));
+  });
+  const Spill n_now = Spilled(n);
+  int left = 0;
+  ForEachLane(vector, [&](int l) {
+    SearchContext& ctx = *L.ctx[l];
+    ctx.s.n = n_now.v[l];  // for whoever the poll lets look at the search's progress
+    if (!L.keyboard[l]->PollKey().empty() || ctx.stop) {
+      WriteBackLane(L, l);
+      ctx.s.state = STATE_QUIT;
+      left |= 1 << l;
+    }
+  });
+  return left;
+}
+
+// Iterate's iterations. Returns the lanes whose candidate ended.
+int IterateLanes(KernelLanes& L, int engine) {
+  int left = 0;
+  ForEachLane(engine, [&](int l) {
+    SearchContext& ctx = *L.ctx[l];
+    Iterate(ctx);
+    ++L.engine_iterations[l];
+    if (ctx.s.state == STATE_ITERATE) {
+      LoadLane(L, l);
+    } else {
+      left |= 1 << l;
+    }
+  });
+  return left;
+}
+
+}  // namespace
+
+// The lanes start zero; a free lane takes the values of an attached one
+// (MirrorFree) before any step computes it.
+LaneKernel::LaneKernel(LaneFaults* faults) : lanes_(std::make_unique<KernelLanes>()), faults_(faults) {
+  lanes_->log = &KernelLogTable();
+}
+
+LaneKernel::~LaneKernel() = default;
+
+int LaneKernel::attached() const { return lanes_->attached; }
+std::uint64_t LaneKernel::engine_iterations(int l) const { return lanes_->engine_iterations[l]; }
+
+void LaneKernel::Attach(int l, SearchContext& ctx) {
+  lanes_->ctx[l] = &ctx;
+  lanes_->attached |= 1 << l;
+  LoadLane(*lanes_, l);
+  MirrorFree(*lanes_);
+}
+
+void LaneKernel::Sync(int l) {
+  if ((lanes_->moved >> l) & 1) WriteBackLane(*lanes_, l);
+}
+
+void LaneKernel::Detach(int l) {
+  Sync(l);
+  lanes_->attached &= ~(1 << l);
+  lanes_->ctx[l] = nullptr;
+  MirrorFree(*lanes_);
+}
+
 IFS_VECTOR int LaneKernel::Step() {
-  Lanes& L = *lanes_;
+  KernelLanes& L = *lanes_;
   const int live = L.attached;
   if (live == 0) return 0;
   const LaneRefusals refused = faults_ != nullptr ? faults_->Next() : LaneRefusals{};
@@ -234,153 +416,29 @@ IFS_VECTOR int LaneKernel::Step() {
   const Vec xe = Load(L.orbit.xe);
   const Vec ye = Load(L.orbit.ye);
 
-  // The iterations Iterate does: the set-ups of iterations 200 (d2max and
-  // the first reference point) and 1000 (the screen), the end of a
-  // candidate in iteration 201001, and lanes flagged by the step before.
-  const Vec set_up = Or(Eq(n, Splat(kDimensionFrom)), Eq(n, Splat(kSetupAt)));
-  int engine = (Bits(Or(Or(set_up, Gt(n, Splat(ACCEPT_AFTER))), Load(L.engine))) | refused.iteration) & live;
-
+  int engine = IterateAnyway(L, n, live, refused.iteration);
   // ChaosStep, and the LyapunovStep's shadow point (exact core).
   OrbitNext next = OrbitStep(L.orbit, L.maps, engine, live & ~engine, refused.orbit);
   engine = next.engine & live;
-
-  // CollectBounds, iterations 100 to 1000: exact comparisons.
-  const Vec box = And(Ge(n, Splat(kBoxFrom)), Le(n, Splat(kBoxUntil)));
-  Vec xmin = Load(L.xmin), xmax = Load(L.xmax), ymin = Load(L.ymin), ymax = Load(L.ymax);
-  xmin = Select(And(box, Lt(x, xmin)), xmin, x);
-  xmax = Select(And(box, Gt(x, xmax)), xmax, x);
-  ymin = Select(And(box, Lt(y, ymin)), ymin, y);
-  ymax = Select(And(box, Gt(y, ymax)), ymax, y);
-
-  // PlotStep from iteration 1001: the window test is exact; a pixel whose
-  // rounding the vector path cannot be sure of is Iterate's.
-  const Vec xl = Load(L.xl), xh = Load(L.xh), yl = Load(L.yl), yh = Load(L.yh);
-  const Vec inside = And(And(Gt(n, Splat(kSetupAt)), And(Lt(xl, x), Lt(x, xh))), And(Lt(yl, y), Lt(y, yh)));
-  const Vec vx = (x - xl) * Load(L.xscale);
-  const Vec vy = (yh - y) * Load(L.yscale);
-  const Vec px = RoundEven(vx), py = RoundEven(vy);
-  const Vec unsure_pixel = Or(Gt(Abs(vx - px), Splat(kPixelRoom)), Gt(Abs(vy - py), Splat(kPixelRoom)));
-  engine |= Bits(And(inside, unsure_pixel)) & live;
-  // Inside the window, 0 < v < W (1 + 2^-50) rounds to 0..W: the point is
-  // on the screen, which the set-up left in graphics mode (DrawPoint's
-  // tests, made once when the lane is loaded).
-  const int drawn = Bits(And(inside, Load(L.graphics))) & live;
-  alignas(16) std::int32_t pixel[kLanes], shade[kLanes];
-  IFS_EACH {
-    const __m128i column = _mm256_cvtpd_epi32(px.v[i]), row = _mm256_cvtpd_epi32(py.v[i]);
-    _mm_store_si128(reinterpret_cast<__m128i*>(pixel + kLanesPerVec * i),
-                    _mm_add_epi32(_mm_mullo_epi32(row, _mm_set1_epi32(Screen::kWidth)), column));
-    _mm_store_si128(reinterpret_cast<__m128i*>(shade + kLanesPerVec * i), _mm256_cvtpd_epi32(next.plotted.v[i]));
-  }
-
-  // LyapunovStep's sum, settled or the engine's expression (logl).
-  Vec ok_sum;
-  const Vec lsum_before = Load(L.lsum);
-  Vec lsum = LyapunovSum(next.growth, lsum_before, *L.log, ok_sum);
-  if (const int resum = (~Bits(ok_sum) | refused.lyapunov) & live & ~engine; resum != 0) {
-    Spill sum = Spilled(lsum);
-    const Spill growth = Spilled(next.growth);
-    for (int bits = resum; bits != 0; bits &= bits - 1) {
-      const int l = __builtin_ctz(unsigned(bits));
-      sum.v[l] = ifs::LyapunovSum(growth.v[l], L.lsum[l]);
-    }
-    lsum = Load(sum.v);
-  }
-
-  // DimensionStep from iteration 201: the reference draw (after the map's),
-  // the new point's squared distance from the reference point, compared
-  // with the two thresholds where the margin decides, the counts.
-  const Vec counting = Gt(n, Splat(kDimensionFrom));
-  const Words draw = DrawBits(counting, next.rng);
-  const Vec hit = AndNot(counting, AsDoubles(Above(draw, kReferenceDraw - 1)));
-  const Vec xp = Select(hit, Load(L.xp), xe);  // LyapunovStep leaves x, y at the shadow point's old place
-  const Vec yp = Select(hit, Load(L.yp), ye);
-  const Vec dx = next.x - xp, dy = next.y - yp;
-  const Vec d2 = dx * dx + dy * dy;
-  const Vec up = MulAdd(d2, Splat(1 + kDistanceSlack), Splat(kDistanceFloor));
-  const Vec down = MulAdd(d2, Splat(1 - kDistanceSlack), Splat(-kDistanceFloor));
-  const Vec large = Load(L.large), small = Load(L.small);
-  const Vec in_large = Lt(up, large), in_small = Lt(up, small);
-  const Vec sure = And(Or(in_large, Ge(down, large)), Or(in_small, Ge(down, small)));
-  engine |= Bits(AndNot(counting, sure)) & live;
-  const Vec nlarge = Load(L.nlarge) + And(And(counting, in_large), Splat(1.0));
-  const Vec nsmall = Load(L.nsmall) + And(And(counting, in_small), Splat(1.0));
-  Vec dim = Load(L.dim);
-  if (const int grew = Bits(And(counting, in_small)) & live & ~engine; grew != 0) {
-    Spill d = Spilled(dim);
-    const Spill large_count = Spilled(nlarge), small_count = Spilled(nsmall);
-    for (int bits = grew; bits != 0; bits &= bits - 1) {
-      const int l = __builtin_ctz(unsigned(bits));
-      d.v[l] = ifs::DimensionEstimate(large_count.v[l], small_count.v[l]);
-    }
-    dim = Load(d.v);
-  }
-
-  // The checks: a lane that may escape, or fails (or may fail) the tests
-  // from iteration 999, is Iterate's; so is one due for acceptance (above).
-  const Vec p = lsum * Splat(kBitsPerNat2);
-  const Vec stable_not = Lt(MulAdd(Abs(p), Splat(kLyapunovSlack), p), n * Load(L.lyap_max));
-  const Vec fails = AndNot(Gt(n, Splat(TEST_FROM)), And(Ge(dim, Load(L.dim_min)), stable_not));
-  const Vec far = Gt(Abs(next.x) + Abs(next.y), Splat(kEscapeHint));
-  engine |= Bits(Or(fails, far)) & live;
+  const BoxLanes box = CollectBoundsLanes(L, n, x, y);
+  PixelLanes pixels;
+  PlotLanes(L, n, x, y, next.plotted, live, engine, pixels);
+  const Vec lsum = SumLanes(L, next.growth, live & ~engine, refused.lyapunov);
+  const DimensionLanes dimension = DimensionStepLanes(L, n, xe, ye, next, live, engine);
+  const int far = CheckLanes(L, n, lsum, dimension.dim, next, live, engine);
   const int vector = live & ~engine;
+  StoreLanes(L, n, next, lsum, box, dimension, engine, vector);
 
-  // Iterate's lanes: their records get the state before this iteration,
-  // still in the lanes; the others' new state is stored.
-  for (int bits = engine & L.moved; bits != 0; bits &= bits - 1) WriteBackLane(__builtin_ctz(unsigned(bits)));
-  StoreOrbit(L.orbit, next);
-  Store(L.n, n + Splat(1.0));
-  Store(L.lsum, lsum);
-  Store(L.nsmall, nsmall);
-  Store(L.nlarge, nlarge);
-  Store(L.dim, dim);
-  Store(L.xp, xp);
-  Store(L.yp, yp);
-  Store(L.xmin, xmin);
-  Store(L.xmax, xmax);
-  Store(L.ymin, ymin);
-  Store(L.ymax, ymax);
-  Store(L.engine, MaskFromBits(next.out));  // values the vector path cannot take next time
-  L.moved |= vector;
-
-  // The pixels of the vector path's lanes, then their key polls.
-  for (int bits = drawn & vector; bits != 0; bits &= bits - 1) {
-    const int l = __builtin_ctz(unsigned(bits));
-    L.screen[l]->DrawKnownPoint(std::size_t(pixel[l]), static_cast<std::uint8_t>(shade[l]));
-  }
-  const Spill n_now = Spilled(n);
-  int left = 0;
-  for (int bits = vector; bits != 0; bits &= bits - 1) {
-    const int l = __builtin_ctz(unsigned(bits));
-    SearchContext& ctx = *L.ctx[l];
-    ctx.s.n = n_now.v[l];  // for whoever the poll lets look at the search's progress
-    if (!L.keyboard[l]->PollKey().empty() || ctx.stop) {
-      WriteBackLane(l);
-      ctx.s.state = STATE_QUIT;
-      left |= 1 << l;
-    }
-  }
-
-  // Iterate's iterations.
-  for (int bits = engine; bits != 0; bits &= bits - 1) {
-    const int l = __builtin_ctz(unsigned(bits));
-    SearchContext& ctx = *L.ctx[l];
-    Iterate(ctx);
-    ++L.engine_iterations[l];
-    if (ctx.s.state == STATE_ITERATE) {
-      LoadLane(l);
-    } else {
-      left |= 1 << l;
-    }
-  }
+  int left = DrawAndPoll(L, n, pixels, vector);
+  left |= IterateLanes(L, engine);
   if (left != 0) {
     L.attached &= ~left;
-    for (int bits = left; bits != 0; bits &= bits - 1) L.ctx[__builtin_ctz(unsigned(bits))] = nullptr;
+    ForEachLane(left, [&](int l) { L.ctx[l] = nullptr; });
   }
   // A free lane that wanders off (its values are not repaired) starts again
   // as a copy of an attached one.
   const int free = ~L.attached & kAllLanes;
-  if (free != 0 && (engine != 0 || left != 0 || (Bits(far) & free) != 0)) MirrorFree();
+  if (free != 0 && (engine != 0 || left != 0 || (far & free) != 0)) MirrorFree(L);
   return left;
 }
 

@@ -35,6 +35,8 @@ class LaneFaults {
   virtual LaneRefusals Next() = 0;  // asked once per step
 };
 
+struct KernelLanes;  // the lanes' state, laid out for the vector registers
+
 class LaneKernel {
  public:
   explicit LaneKernel(LaneFaults* faults = nullptr);
@@ -61,11 +63,7 @@ class LaneKernel {
   std::uint64_t engine_iterations(int l) const;
 
  private:
-  struct Lanes;
-  void LoadLane(int l);
-  void WriteBackLane(int l);
-  void MirrorFree();
-  std::unique_ptr<Lanes> lanes_;
+  std::unique_ptr<KernelLanes> lanes_;
   LaneFaults* faults_;
 };
 

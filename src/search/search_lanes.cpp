@@ -5,6 +5,7 @@
 
 #include "search/search_driver.h"
 #include "steps/exact/available.h"
+#include "steps/exact/lane_mask.h"
 
 namespace ifs {
 namespace {
@@ -43,9 +44,7 @@ class LaneGroups {
     while (live_ > 0) {
       if (live_ == 1) return FinishLast();
       for (std::size_t k = 0; k < groups_.size(); ++k) {
-        for (int left = groups_[k].kernel->Step(); left != 0; left &= left - 1) {
-          Next(k, __builtin_ctz(unsigned(left)));
-        }
+        exact::ForEachLane(groups_[k].kernel->Step(), [&](int l) { Next(k, l); });
       }
       while (!groups_.empty() && groups_.back().kernel->attached() == 0) groups_.pop_back();
     }

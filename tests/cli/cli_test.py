@@ -335,6 +335,46 @@ class Ending(unittest.TestCase):
             self.assertEqual(p.stderr.count("could not save"), 6, p.stderr)
             self.assertEqual(os.listdir(d), [])
 
+    def test_a_failed_save_on_a_terminal_does_not_tear_the_status_line(self):
+        # stderr on a pseudo-terminal shows the status line; at --rate 1e6 a
+        # find takes long enough for it to be up when the writer thread's
+        # save fails. Every warning must begin a line of its own: the status
+        # line wiped first ("\r\x1b[K"), never run on after it.
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+        master, slave = pty.openpty()
+        with tempfile.TemporaryDirectory() as d:
+            env = dict(os.environ)
+            env.pop("DISPLAY", None)
+            env.pop("WAYLAND_DISPLAY", None)
+            p = subprocess.Popen([BINARY, "--headless", "--quiet", "--seed", "3", "--count", "2", "--rate", "1000000",
+                                  "--png", "--output", d], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=slave, env=env, preexec_fn=small_files)
+            os.close(slave)
+            err = b""
+            while True:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:  # the other end closed
+                    break
+                if not chunk:
+                    break
+                err += chunk
+            os.close(master)
+            p.communicate(timeout=120)
+        self.assertEqual(p.returncode, 0, err)
+        text = err.decode()
+        warning = "ifs-search: could not save "
+        self.assertEqual(text.count(warning), 4, text)  # a PCX and a PNG for each find
+        self.assertIn(" candidates/s ", text)  # the status line was shown
+        at = text.find(warning)
+        while at >= 0:
+            before = text[:at]
+            self.assertTrue(before == "" or before.endswith("\n") or before.endswith("\r\x1b[K"),
+                            repr(text[max(0, at - 80):at + 40]))
+            at = text.find(warning, at + 1)
+
     def test_a_killed_search_leaves_only_whole_files(self):
         peers.require("pillow")
         from PIL import Image
@@ -455,6 +495,20 @@ class Inspect(unittest.TestCase):
                 self.assertEqual(check.stdout.split(), ["800", "600", "P"])
 
 
+class Cores(unittest.TestCase):
+    """--jobs 0 is one thread per CPU this process may use (its affinity mask,
+    as taskset or a cpuset leaves it), for render as for the search."""
+
+    def test_render_jobs_0_follows_the_affinity_mask(self):
+        cpus = sorted(os.sched_getaffinity(0))[:2]
+        with tempfile.TemporaryDirectory() as d:
+            p = subprocess.run([BINARY, "render", "aRHRRMMHHRHWM", "-o", os.path.join(d, "p.png"), "--size", "80x60",
+                                "--points", "100000", "--jobs", "0"], stdin=subprocess.DEVNULL, capture_output=True,
+                               text=True, timeout=120, preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(" %d threads, " % len(cpus), p.stderr)
+
+
 class BadInput(unittest.TestCase):
     CASES = [
         ["inspect", "bad"],
@@ -516,16 +570,6 @@ class BadInput(unittest.TestCase):
             self.assertEqual(p.returncode, 0, p.stderr)
             self.assertEqual(len([n for n in os.listdir(folder) if n.endswith(".PCX")]), 1)
 
-    def test_help_documents_everything(self):
-        p = run(["--help"])
-        self.assertEqual(p.returncode, 0)
-        for option in ("--seed", "--count", "--output", "--png", "--quiet", "--jobs", "--json",
-                       "--window", "--headless", "--gallery", "inspect", "render", "gallery"):
-            self.assertIn(option, p.stdout)
-        p = run(["inspect", "--help"])
-        for option in ("--no-reject", "--iterations", "--seed", "--image", "--json"):
-            self.assertIn(option, p.stdout)
-
 
 class EveryCommand(unittest.TestCase):
     """Rules that hold for every option of every command, found in their
@@ -541,6 +585,8 @@ class EveryCommand(unittest.TestCase):
         "render": ["render", "aFISIIAWONGAR", "-o", "{d}/p.png", "--size", "40x30", "--points", "20000"],
         "export": ["export", "aFISIIAWONGAR", "-o", "{d}/g.flam3"],
         "gallery": ["gallery", "{d}"],
+        "film": ["film", "aFISIIAWONGAR", "aRHRRMMHHRHWM", "-o", "{d}/f.mp4", "--size", "40x30", "--points", "2000",
+                 "--seconds", "0.1"],
     }
 
     def commands(self):

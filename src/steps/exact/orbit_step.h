@@ -130,6 +130,177 @@ struct OrbitNext {
   int out = 0;     // lanes whose new values the vector path cannot take as inputs
 };
 
+// The driver's ChaosStep up to the map: only while x != xe (true when
+// either is NaN, as in C++), one draw of the lane's generator, map 2 when
+// r > p1, that is when the whole number r x 2^53 is above floor(p1 x
+// 2^53); the run counters and the colour follow the map, and the shadow
+// call's step folds the colour once more.
+IFS_VECTOR_INLINE void ChooseMap(const OrbitLanes& L, const MapLanes& maps, Vec x, Vec xe, OrbitNext& next) {
+  Vec second = Load(L.second);
+  Vec run1 = Load(L.run1);
+  Vec run2 = Load(L.run2);
+  Vec colour = Load(L.colour);
+  const Vec draw = Compare<_CMP_NEQ_UQ>(x, xe);
+  const Words bits = DrawBits(draw, next.rng);
+  const Vec above = AsDoubles(Above(bits, LoadWords(maps.threshold)));
+  const Vec two = And(draw, above);
+  const Vec one = AndNot(draw, above);
+  const Vec next1 = Next16(run1);
+  const Vec next2 = Next16(run2);
+  second = Select(draw, second, two);
+  run1 = Select(two, Select(one, run1, next1), Splat(170.0));
+  run2 = Select(two, Select(one, run2, Splat(85.0)), next2);
+  colour = Select(two, Select(one, colour, next1), next2);
+  next.second = second;
+  next.run1 = run1;
+  next.run2 = run2;
+  next.plotted = Fold(colour);
+  next.colour = FoldFolded(next.plotted);  // the shadow call's step
+}
+
+// The images of the current point and of the shadow point by the same map.
+struct MappedPoints {
+  Vec xnew, ynew;  // the driver's ChaosStep
+  Vec xs, ys;      // the shadow call's
+};
+
+// ChaosStep of the driver and of the shadow point, by the map `second`
+// chose. A value the vector path cannot settle is worked out again by the
+// engine's expression for that lane alone: about one step in six has one.
+// The inputs are still in the lanes' state and the map is known from
+// `second`, so only the results are spilled.
+IFS_VECTOR_INLINE MappedPoints MapPoints(const OrbitLanes& L, const MapLanes& maps, Vec second, Vec x, Vec y, Vec xe,
+                                         Vec ye, int lanes, int refuse, bool& patched) {
+  Vec c[6];
+  for (int k = 0; k < 6; ++k) c[k] = Select(second, Load(maps.c[0][k]), Load(maps.c[1][k]));
+  Vec ok_xn, ok_yn, ok_xs, ok_ys;
+  MappedPoints p;
+  p.xnew = MapRow(x, y, c[0], c[1], c[4], ok_xn);
+  p.ynew = MapRow(x, y, c[2], c[3], c[5], ok_yn);
+  p.xs = MapRow(xe, ye, c[0], c[1], c[4], ok_xs);
+  p.ys = MapRow(xe, ye, c[2], c[3], c[5], ok_ys);
+  if (((~Bits(And(And(ok_xn, ok_yn), And(ok_xs, ok_ys))) | refuse) & lanes) != 0) {
+    patched = true;
+    const int bx = (~Bits(ok_xn) | refuse) & lanes, by = (~Bits(ok_yn) | refuse) & lanes;
+    const int bxs = (~Bits(ok_xs) | refuse) & lanes, bys = (~Bits(ok_ys) | refuse) & lanes;
+    const int two = Bits(second);
+    Spill vxn = Spilled(p.xnew), vyn = Spilled(p.ynew), vxs = Spilled(p.xs), vys = Spilled(p.ys);
+    ForEachLane(bx | by | bxs | bys, [&](int l) {
+      const auto& m = maps.c[(two >> l) & 1];
+      if ((bx >> l) & 1) vxn.v[l] = ifs::MapRow(L.x[l], L.y[l], m[0][l], m[1][l], m[4][l]);
+      if ((by >> l) & 1) vyn.v[l] = ifs::MapRow(L.x[l], L.y[l], m[2][l], m[3][l], m[5][l]);
+      if ((bxs >> l) & 1) vxs.v[l] = ifs::MapRow(L.xe[l], L.ye[l], m[0][l], m[1][l], m[4][l]);
+      if ((bys >> l) & 1) vys.v[l] = ifs::MapRow(L.xe[l], L.ye[l], m[2][l], m[3][l], m[5][l]);
+    });
+    p.xnew = Load(vxn.v);
+    p.ynew = Load(vyn.v);
+    p.xs = Load(vxs.v);
+    p.ys = Load(vys.v);
+  }
+  return p;
+}
+
+// The separation of the shadow point's image from the point's.
+struct Separation {
+  Vec x, y;
+  int inexact = 0;  // lanes whose separation is the engine's expression's
+};
+
+// sepx = double(xs - xnew): exact when xs and xnew have the same sign and
+// lie within a factor two of each other (Sterbenz), as they do but for
+// points within about 1e-5 of an axis, and then also the 64-bit difference
+// the renormalisation reuses. Otherwise the engine's expressions take over
+// the lane's separation (and, later, its shadow point).
+IFS_VECTOR_INLINE Separation SeparationOf(const MappedPoints& p, int lanes, int refuse, bool& patched) {
+  Separation sep{p.xs - p.xnew, p.ys - p.ynew};
+  const int inexact_x = (~Bits(WithinTwice(p.xs, p.xnew)) | Bits(Xor(p.xs, p.xnew)) | refuse) & lanes;
+  const int inexact_y = (~Bits(WithinTwice(p.ys, p.ynew)) | Bits(Xor(p.ys, p.ynew)) | refuse) & lanes;
+  sep.inexact = inexact_x | inexact_y;
+  if (sep.inexact != 0) {
+    patched = true;
+    const Spill vxs = Spilled(p.xs), vys = Spilled(p.ys), vxn = Spilled(p.xnew), vyn = Spilled(p.ynew);
+    Spill vsx = Spilled(sep.x), vsy = Spilled(sep.y);
+    ForEachLane(sep.inexact, [&](int l) {
+      if ((inexact_x >> l) & 1) vsx.v[l] = ifs::Difference(vxs.v[l], vxn.v[l]);
+      if ((inexact_y >> l) & 1) vsy.v[l] = ifs::Difference(vys.v[l], vyn.v[l]);
+    });
+    sep.x = Load(vsx.v);
+    sep.y = Load(vsy.v);
+  }
+  return sep;
+}
+
+// sep2 = double(sepx^2 + sepy^2): T within 2^-64 (B(sepx^2) + B(sepy^2)
+// + |T|) of the exact value, which is below 2^-64 x 2 sep2, give or take
+// 2^-50 of it (neither square is negative).
+IFS_VECTOR_INLINE Vec SquaredSeparationOf(const Separation& sep, Vec& settled) {
+  const Vec p = sep.x * sep.x;
+  const Vec e = ProductError(sep.x, sep.x, p);
+  const Vec q = sep.y * sep.y;
+  const Vec f = ProductError(sep.y, sep.y, q);
+  Vec s, t, sep2, lo;
+  FastTwoSum(Max(p, q), Min(p, q), s, t);  // both squares, neither negative
+  FastTwoSum(s, (t + e) + f, sep2, lo);
+  settled = Settled(sep2, lo, sep2, 2 * kUnit);
+  return sep2;
+}
+
+// growth = double(sep2 x 1e10): the exact product is growth + its error,
+// T = RN64 of it is within 2^-64 B(growth).
+IFS_VECTOR_INLINE Vec GrowthOf(Vec sep2, Vec& settled) {
+  const Vec growth_scale = Splat(kGrowthScale);
+  const Vec growth = sep2 * growth_scale;
+  settled = Settled(growth, ProductError(sep2, growth_scale, growth), Binade(growth), kUnit);
+  return growth;
+}
+
+// rescale = double(1 / sqrt(growth)): S = RN64(sqrt g) is off by 2^-64
+// relative at most, so 1 / S by 2^-64 g^-1/2, and T = RN64(1 / S) adds
+// 2^-64 |T|: within 2^-64 (2 |T|) of g^-1/2. One Newton step from the
+// double 1/sqrt(g) gives g^-1/2 to about 2^-101: rho = 1 - g y^2 is formed
+// from exact products (1 - P is exact, P being within 2^-50 of 1), and
+// g^-1/2 = y (1 + rho/2) up to 3/8 rho^2.
+IFS_VECTOR_INLINE Vec RescaleOf(Vec growth, Vec& settled) {
+  const Vec y0 = Splat(1.0) / Sqrt(growth);
+  const Vec yy = y0 * y0;
+  const Vec yye = ProductError(y0, y0, yy);
+  const Vec p = growth * yy;
+  const Vec pe = ProductError(growth, yy, p);
+  Vec rho;
+  IFS_EACH rho.v[i] = _mm256_fnmadd_pd(growth.v[i], yye.v[i], ((Splat(1.0) - p) - pe).v[i]);
+  Vec rescale, lo;
+  FastTwoSum(y0, y0 * (rho * Splat(0.5)), rescale, lo);
+  settled = Settled(rescale, lo, rescale, 2 * kUnit);
+  return rescale;
+}
+
+// The lanes in `unsettled` have their growth and shadow point worked out
+// again by the engine's expressions, one after the other; a growth that is
+// not a normal number of at least 2^-900 (in particular zero) leaves the
+// whole iteration to the engine (added to `engine`).
+IFS_VECTOR_INLINE void RedoShadow(int unsettled, const Separation& sep, const MappedPoints& p, Vec& xe, Vec& ye,
+                                  Vec& growth, int& engine) {
+  const Spill vsx = Spilled(sep.x), vsy = Spilled(sep.y), vxs = Spilled(p.xs), vys = Spilled(p.ys),
+              vxn = Spilled(p.xnew), vyn = Spilled(p.ynew);
+  Spill vx = Spilled(xe), vy = Spilled(ye), vg = Spilled(growth);
+  ForEachLane(unsettled, [&](int l) {
+    const double g = ifs::Growth(ifs::SquaredSeparation(vsx.v[l], vsy.v[l]));
+    vg.v[l] = g;
+    if (!(g >= kTiny)) {
+      engine |= 1 << l;
+      vx.v[l] = vxn.v[l];  // keeps the lane quiet until the engine redoes it
+      vy.v[l] = vyn.v[l];
+      return;
+    }
+    const double r = ifs::Rescale(g);
+    vx.v[l] = ifs::Renormalised(vxs.v[l], vxn.v[l], r);
+    vy.v[l] = ifs::Renormalised(vys.v[l], vyn.v[l], r);
+  });
+  xe = Load(vx.v);
+  ye = Load(vy.v);
+  growth = Load(vg.v);
+}
+
 // One orbit step of every lane. Lanes set in `engine` are computed all the
 // same (their values are the kernel's to throw away) and come back in
 // next.engine with those whose growth leaves the vector path. Only the
@@ -143,165 +314,34 @@ IFS_VECTOR_INLINE OrbitNext OrbitStep(const OrbitLanes& L, const MapLanes& maps,
   const Vec y = Load(L.y);
   const Vec xe = Load(L.xe);
   const Vec ye = Load(L.ye);
-  Vec second = Load(L.second);
-  Vec run1 = Load(L.run1);
-  Vec run2 = Load(L.run2);
-  Vec colour = Load(L.colour);
   for (int w = 0; w < 4; ++w) next.rng[w] = LoadWords(L.rng[w]);
+  ChooseMap(L, maps, x, xe, next);
 
-  // Map choice, only while x != xe (true when either is NaN, as in C++):
-  // one draw of the lane's generator, map 2 when r > p1, that is when the
-  // whole number r x 2^53 is above floor(p1 x 2^53).
-  {
-    const Vec draw = Compare<_CMP_NEQ_UQ>(x, xe);
-    const Words bits = DrawBits(draw, next.rng);
-    const Vec above = AsDoubles(Above(bits, LoadWords(maps.threshold)));
-    const Vec two = And(draw, above);
-    const Vec one = AndNot(draw, above);
-    const Vec next1 = Next16(run1);
-    const Vec next2 = Next16(run2);
-    second = Select(draw, second, two);
-    run1 = Select(two, Select(one, run1, next1), Splat(170.0));
-    run2 = Select(two, Select(one, run2, Splat(85.0)), next2);
-    colour = Select(two, Select(one, colour, next1), next2);
-  }
-  next.second = second;
-  next.run1 = run1;
-  next.run2 = run2;
-  next.plotted = Fold(colour);
-  next.colour = FoldFolded(next.plotted);  // the shadow call's step
-
-  Vec c[6];
-  for (int k = 0; k < 6; ++k) c[k] = Select(second, Load(maps.c[0][k]), Load(maps.c[1][k]));
+  // The points' images and their separation; the values are copied out of
+  // the parts' records at once (which keeps them in registers).
   bool patched = false;  // some value came from the engine's expressions
+  const MappedPoints p = MapPoints(L, maps, next.second, x, y, xe, ye, lanes, refuse, patched);
+  const Vec xnew = p.xnew, ynew = p.ynew;
+  const Separation sep = SeparationOf(p, lanes, refuse, patched);
+  const Vec sepx = sep.x, sepy = sep.y;
 
-  // ChaosStep of the driver and of the shadow point, by the same map. A
-  // value the vector path cannot settle is worked out again by the
-  // engine's expression for that lane alone.
-  Vec ok_xn, ok_yn, ok_xs, ok_ys;
-  Vec xnew = MapRow(x, y, c[0], c[1], c[4], ok_xn);
-  Vec ynew = MapRow(x, y, c[2], c[3], c[5], ok_yn);
-  Vec xs = MapRow(xe, ye, c[0], c[1], c[4], ok_xs);
-  Vec ys = MapRow(xe, ye, c[2], c[3], c[5], ok_ys);
-  if (((~Bits(And(And(ok_xn, ok_yn), And(ok_xs, ok_ys))) | refuse) & lanes) != 0) {
-    // About one step in six has one. The inputs are still in the lanes'
-    // state, the map is known from `second`: only the results are spilled.
-    patched = true;
-    const int bx = (~Bits(ok_xn) | refuse) & lanes, by = (~Bits(ok_yn) | refuse) & lanes;
-    const int bxs = (~Bits(ok_xs) | refuse) & lanes, bys = (~Bits(ok_ys) | refuse) & lanes;
-    const int two = Bits(second);
-    Spill vxn = Spilled(xnew), vyn = Spilled(ynew), vxs = Spilled(xs), vys = Spilled(ys);
-    for (int bad = bx | by | bxs | bys; bad != 0; bad &= bad - 1) {
-      const int l = __builtin_ctz(unsigned(bad));
-      const auto& m = maps.c[(two >> l) & 1];
-      if ((bx >> l) & 1) vxn.v[l] = ifs::MapRow(L.x[l], L.y[l], m[0][l], m[1][l], m[4][l]);
-      if ((by >> l) & 1) vyn.v[l] = ifs::MapRow(L.x[l], L.y[l], m[2][l], m[3][l], m[5][l]);
-      if ((bxs >> l) & 1) vxs.v[l] = ifs::MapRow(L.xe[l], L.ye[l], m[0][l], m[1][l], m[4][l]);
-      if ((bys >> l) & 1) vys.v[l] = ifs::MapRow(L.xe[l], L.ye[l], m[2][l], m[3][l], m[5][l]);
-    }
-    xnew = Load(vxn.v);
-    ynew = Load(vyn.v);
-    xs = Load(vxs.v);
-    ys = Load(vys.v);
-  }
-
-  // sepx = double(xs - xnew): exact when xs and xnew have the same sign and
-  // lie within a factor two of each other (Sterbenz), as they do but for
-  // points within about 1e-5 of an axis, and then also the 64-bit difference
-  // the renormalisation reuses. Otherwise the engine's expressions take
-  // over the lane's separation and shadow point.
-  Vec sepx = xs - xnew;
-  Vec sepy = ys - ynew;
-  const int inexact_x = (~Bits(WithinTwice(xs, xnew)) | Bits(Xor(xs, xnew)) | refuse) & lanes;
-  const int inexact_y = (~Bits(WithinTwice(ys, ynew)) | Bits(Xor(ys, ynew)) | refuse) & lanes;
-  if ((inexact_x | inexact_y) != 0) {
-    patched = true;
-    const Spill vxs = Spilled(xs), vys = Spilled(ys), vxn = Spilled(xnew), vyn = Spilled(ynew);
-    Spill vsx = Spilled(sepx), vsy = Spilled(sepy);
-    for (int l = 0; l < kLanes; ++l) {
-      if ((inexact_x >> l) & 1) vsx.v[l] = ifs::Difference(vxs.v[l], vxn.v[l]);
-      if ((inexact_y >> l) & 1) vsy.v[l] = ifs::Difference(vys.v[l], vyn.v[l]);
-    }
-    sepx = Load(vsx.v);
-    sepy = Load(vsy.v);
-  }
-
-  // sep2 = double(sepx^2 + sepy^2): T within 2^-64 (B(sepx^2) + B(sepy^2)
-  // + |T|) of the exact value, which is below 2^-64 x 2 sep2, give or take
-  // 2^-50 of it (neither square is negative).
-  Vec sep2, ok_sep2;
-  {
-    const Vec p = sepx * sepx;
-    const Vec e = ProductError(sepx, sepx, p);
-    const Vec q = sepy * sepy;
-    const Vec f = ProductError(sepy, sepy, q);
-    Vec s, t, lo;
-    FastTwoSum(Max(p, q), Min(p, q), s, t);  // both squares, neither negative
-    FastTwoSum(s, (t + e) + f, sep2, lo);
-    ok_sep2 = Settled(sep2, lo, sep2, 2 * kUnit);
-  }
-
-  // growth = double(sep2 x 1e10): the exact product is growth + its error,
-  // T = RN64 of it is within 2^-64 B(growth).
-  const Vec growth_scale = Splat(kGrowthScale);
-  Vec growth = sep2 * growth_scale;
-  const Vec ok_growth = Settled(growth, ProductError(sep2, growth_scale, growth), Binade(growth), kUnit);
-
-  // rescale = double(1 / sqrt(growth)): S = RN64(sqrt g) is off by 2^-64
-  // relative at most, so 1 / S by 2^-64 g^-1/2, and T = RN64(1 / S) adds
-  // 2^-64 |T|: within 2^-64 (2 |T|) of g^-1/2. One Newton step from the
-  // double 1/sqrt(g) gives g^-1/2 to about 2^-101: rho = 1 - g y^2 is formed
-  // from exact products (1 - P is exact, P being within 2^-50 of 1), and
-  // g^-1/2 = y (1 + rho/2) up to 3/8 rho^2.
-  Vec rescale, ok_rescale;
-  {
-    const Vec y0 = Splat(1.0) / Sqrt(growth);
-    const Vec yy = y0 * y0;
-    const Vec yye = ProductError(y0, y0, yy);
-    const Vec p = growth * yy;
-    const Vec pe = ProductError(growth, yy, p);
-    Vec rho;
-    IFS_EACH rho.v[i] = _mm256_fnmadd_pd(growth.v[i], yye.v[i], ((Splat(1.0) - p) - pe).v[i]);
-    Vec lo;
-    FastTwoSum(y0, y0 * (rho * Splat(0.5)), rescale, lo);
-    ok_rescale = Settled(rescale, lo, rescale, 2 * kUnit);
-  }
-
-  // The shadow point put back 1e-5 from the new current point.
-  Vec ok_xe, ok_ye;
+  // The squared separation, the growth, the rescale, and the shadow point
+  // put back 1e-5 from the new current point.
+  Vec ok_sep2, ok_growth, ok_rescale, ok_xe, ok_ye;
+  const Vec sep2 = SquaredSeparationOf(sep, ok_sep2);
+  Vec growth = GrowthOf(sep2, ok_growth);
+  const Vec rescale = RescaleOf(growth, ok_rescale);
   Vec xe_new = Renormalised(sepx, rescale, xnew, ok_xe);
   Vec ye_new = Renormalised(sepy, rescale, ynew, ok_ye);
 
   // A lane with any of these values unsettled, or with a separation from
   // the engine's expressions (the renormalisation reuses its 64-bit
-  // difference), has them all worked out again by the engine's expressions,
-  // one after the other; a growth that is not a normal number of at least
-  // 2^-900 (in particular zero) leaves the whole iteration to the engine.
+  // difference), has them all worked out again by the engine's expressions.
   const int unsettled =
-      ((~Bits(And(And(ok_sep2, ok_growth), And(ok_rescale, And(ok_xe, ok_ye)))) | refuse) & lanes) | inexact_x |
-      inexact_y;
+      ((~Bits(And(And(ok_sep2, ok_growth), And(ok_rescale, And(ok_xe, ok_ye)))) | refuse) & lanes) | sep.inexact;
   if (unsettled != 0) {
     patched = true;
-    const Spill vsx = Spilled(sepx), vsy = Spilled(sepy), vxs = Spilled(xs), vys = Spilled(ys),
-                vxn = Spilled(xnew), vyn = Spilled(ynew);
-    Spill vx = Spilled(xe_new), vy = Spilled(ye_new), vg = Spilled(growth);
-    for (int l = 0; l < kLanes; ++l) {
-      if (((unsettled >> l) & 1) == 0) continue;
-      const double g = ifs::Growth(ifs::SquaredSeparation(vsx.v[l], vsy.v[l]));
-      vg.v[l] = g;
-      if (!(g >= kTiny)) {
-        engine |= 1 << l;
-        vx.v[l] = vxn.v[l];  // keeps the lane quiet until the engine redoes it
-        vy.v[l] = vyn.v[l];
-        continue;
-      }
-      const double r = ifs::Rescale(g);
-      vx.v[l] = ifs::Renormalised(vxs.v[l], vxn.v[l], r);
-      vy.v[l] = ifs::Renormalised(vys.v[l], vyn.v[l], r);
-    }
-    xe_new = Load(vx.v);
-    ye_new = Load(vy.v);
-    growth = Load(vg.v);
+    RedoShadow(unsettled, sep, p, xe_new, ye_new, growth, engine);
   }
   if (patched) {
     // A repaired value may be one the vector path cannot take as an input

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   AddRenderCommand(cli, action);
   AddGalleryCommand(cli, action);
   AddExportCommand(cli, action);
+  AddFilmCommand(cli, action);
   CheckEveryNumber(cli);
   try {
     cli.parse(argc, argv);

@@ -39,6 +39,8 @@ class EveryCommand(unittest.TestCase):
         "render": ["render", "aFISIIAWONGAR", "-o", "{d}/p.png", "--size", "40x30", "--points", "20000"],
         "export": ["export", "aFISIIAWONGAR", "-o", "{d}/g.flam3"],
         "gallery": ["gallery", "{d}"],
+        "film": ["film", "aFISIIAWONGAR", "aRHRRMMHHRHWM", "-o", "{d}/f.mp4", "--size", "40x30", "--points", "2000",
+                 "--seconds", "0.1"],
     }
 
     def commands(self):

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "gallery/thumbnail.h"
+#include "output/thumbnail.h"
 #include "output/pcx_file.h"
 #include "output/screen_read.h"
 

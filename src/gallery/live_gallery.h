@@ -3,7 +3,8 @@
 // the page, written when the run starts; the catalogue of this process,
 // started anew and added to once each find's images are written (on the
 // thread that wrote them); beside the PCX file of each find its PNG and its
-// thumbnail, written with it; and the data script for the page, rewritten
+// thumbnail, which its searches write with it (they must save both:
+// SearchOptions::files); and the data script for the page, rewritten
 // at most every few seconds while finds come (and now and then without,
 // so that the page sees the run is alive), and once at the end with the
 // run's final counts, marked ended. A file that cannot be written is
@@ -65,14 +66,17 @@ class LiveGallery {
   // order added.
   std::vector<std::string> Lines() const;
 
+  // What the saver of the run's finds tells of its commits.
+  SaveGroup& saves() { return saves_; }
+
  private:
   class Job;
-  // The catalogue's lines of a commit of saves, synced once after all of
-  // them are added.
-  class CatalogueSync final : public SyncPoint {
+  // The saves of its finds: the catalogue's lines of a commit synced once
+  // after all of them are added.
+  class Saves final : public SaveGroup {
    public:
-    explicit CatalogueSync(LiveGallery& gallery) : gallery_(gallery) {}
-    void Sync() override { gallery_.SyncCatalogue(); }
+    explicit Saves(LiveGallery& gallery) : gallery_(gallery) {}
+    void AfterCommit() override { gallery_.SyncCatalogue(); }
 
    private:
     LiveGallery& gallery_;
@@ -95,7 +99,7 @@ class LiveGallery {
   std::mutex catalogue_mutex_;  // held while the catalogue is written or synced
   CatalogueAppender catalogue_;
   bool sync_failing_ = false;
-  CatalogueSync catalogue_sync_;
+  Saves saves_;
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -55,6 +55,10 @@ class AtomicFile {
   bool committed() const { return committed_; }
   const std::string& error() const { return error_; }
   const std::filesystem::path& target() const { return target_; }
+  // The temporary file, once open: for a writer that opens it by name
+  // itself (a video muxer reads back what it wrote). Whatever it writes is
+  // synced and renamed by Commit as the stream's bytes are.
+  const std::filesystem::path& temporary() const { return temp_; }
 
  private:
   friend void CommitTogether(std::span<AtomicFile* const> files);

@@ -1,8 +1,7 @@
 #include "output/image_saver.h"
 
-#include <algorithm>
-
 #include "output/pcx_file.h"
+#include "output/thumbnail.h"
 
 namespace ifs {
 namespace {
@@ -32,47 +31,35 @@ StagedSave StageImageSave(const ImageSave& save) {
   ImageSaveResult& result = staged.result_;
   const Screen& screen = save.screen;
   staged.done_ = save.done;
-  staged.sync_after_ = save.sync_after;
-  result.extras.resize(save.extras.size());
-
+  auto stage = [&staged](const std::filesystem::path& path, StagedSave::Slot slot, std::string& why, auto write) {
+    AtomicFile file = Staged(path, why, write);
+    if (why.empty()) staged.files_.push_back({std::move(file), slot});
+  };
   if (!PcxRectangleFits(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY())) {
     result.pcx = -1;
   } else {
-    std::string why;
-    AtomicFile file = Staged(save.pcx, why, [&screen](AtomicFile& f, std::string&) {
+    stage(save.pcx, StagedSave::Slot::kPcx, result.pcx_error, [&screen](AtomicFile& f, std::string&) {
       return f.Write(EncodePcx(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY()));
     });
-    if (why.empty()) {
-      staged.files_.push_back({std::move(file), StagedSave::Slot::kPcx});
-    } else {
-      result.pcx_error = why;
-    }
   }
   if (save.png) {
-    std::string& why = result.png_error;
-    AtomicFile file = Staged(save.png->path, why, [&](AtomicFile& f, std::string& reason) {
-      return EncodeScreenPng(screen, f, save.png->texts, reason);
+    stage(save.png->path, StagedSave::Slot::kPng, result.png_error, [&](AtomicFile& f, std::string& why) {
+      return EncodeScreenPng(screen, f, save.png->texts, why);
     });
-    if (why.empty()) staged.files_.push_back({std::move(file), StagedSave::Slot::kPng});
   }
-  for (std::size_t k = 0; k < save.extras.size(); ++k) {
-    const ImageSave::Extra& extra = save.extras[k];
-    std::string& why = result.extras[k].error;
-    AtomicFile file = Staged(extra.path, why, [&](AtomicFile& f, std::string& reason) {
-      return extra.write(screen, f, reason);
-    });
-    if (why.empty()) staged.files_.push_back({std::move(file), StagedSave::Slot::kExtra, k});
+  if (save.thumb) {
+    stage(*save.thumb, StagedSave::Slot::kThumb, result.thumb_error,
+          [&screen](AtomicFile& f, std::string& why) { return EncodeThumbnail(screen, f, why); });
   }
   return staged;
 }
 
-void CommitSaves(std::span<StagedSave> saves) {
+void CommitSaves(std::span<StagedSave> saves, SaveGroup* group) {
   std::vector<AtomicFile*> files;
   for (StagedSave& save : saves) {
     for (StagedSave::File& f : save.files_) files.push_back(&f.file);
   }
   CommitTogether(files);
-  std::vector<SyncPoint*> sync_points;
   for (StagedSave& save : saves) {
     ImageSaveResult& result = save.result_;
     for (StagedSave::File& f : save.files_) {
@@ -86,25 +73,21 @@ void CommitSaves(std::span<StagedSave> saves) {
           result.png = ok;
           if (!ok) result.png_error = f.file.error();
           break;
-        case StagedSave::Slot::kExtra:
-          result.extras[f.extra].written = ok;
-          if (!ok) result.extras[f.extra].error = f.file.error();
+        case StagedSave::Slot::kThumb:
+          result.thumb = ok;
+          if (!ok) result.thumb_error = f.file.error();
           break;
       }
     }
     save.files_.clear();
     if (save.done_) save.done_(result);
-    if (save.sync_after_ != nullptr &&
-        std::find(sync_points.begin(), sync_points.end(), save.sync_after_) == sync_points.end()) {
-      sync_points.push_back(save.sync_after_);
-    }
   }
-  for (SyncPoint* point : sync_points) point->Sync();
+  if (group != nullptr) group->AfterCommit();
 }
 
-ImageSaveResult WriteImageSave(const ImageSave& save) {
+ImageSaveResult WriteImageSave(const ImageSave& save, SaveGroup* group) {
   StagedSave staged = StageImageSave(save);
-  CommitSaves({&staged, 1});
+  CommitSaves({&staged, 1}, group);
   return staged.result();
 }
 

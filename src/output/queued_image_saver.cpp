@@ -7,8 +7,8 @@
 
 namespace ifs {
 
-QueuedImageSaver::QueuedImageSaver(unsigned writers, std::size_t capacity)
-    : capacity_(std::max<std::size_t>(1, capacity)), queues_(std::max(1u, writers)) {
+QueuedImageSaver::QueuedImageSaver(unsigned writers, std::size_t capacity, SaveGroup* group)
+    : capacity_(std::max<std::size_t>(1, capacity)), group_(group), queues_(std::max(1u, writers)) {
   // Named, so that top -H (and a test that watches the commits) can tell them.
   for (std::size_t w = 0; w < queues_.size(); ++w) {
     threads_.emplace_back([this, w] {
@@ -84,21 +84,13 @@ void QueuedImageSaver::Commit() {
       to_commit_.pop_front();
     }
     hold.unlock();
-    CommitSaves(batch);
+    CommitSaves(batch, group_);
     batch.clear();
     hold.lock();
     in_flight_ -= n;
     for (std::size_t k = 0; k < n; ++k) room_.notify_one();
     if (in_flight_ == 0) empty_.notify_all();
   }
-}
-
-unsigned SaverWriters(unsigned searches, unsigned cores) {
-  // A find's files take about a millisecond and a half of one core to
-  // encode (bench/saver_bench.py), and all cores together find up to two
-  // hundred a second each: a writer for every four cores keeps up.
-  const unsigned writers = std::max(1u, (cores + 3) / 4);
-  return std::max(1u, std::min(searches, writers));
 }
 
 std::size_t SaverCapacity(unsigned writers) { return std::max<std::size_t>(QueuedImageSaver::kDefaultCapacity, 32 * std::size_t(writers)); }

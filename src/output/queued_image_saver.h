@@ -26,7 +26,8 @@ class QueuedImageSaver final : public ImageSaver {
   // The most saves one commit takes.
   static constexpr std::size_t kMostInACommit = 256;
 
-  explicit QueuedImageSaver(unsigned writers, std::size_t capacity = kDefaultCapacity);
+  // `group` (may be null) is told of every commit.
+  explicit QueuedImageSaver(unsigned writers, std::size_t capacity = kDefaultCapacity, SaveGroup* group = nullptr);
   // Finishes every save handed over, then stops the threads.
   ~QueuedImageSaver() override;
   QueuedImageSaver(const QueuedImageSaver&) = delete;
@@ -49,6 +50,7 @@ class QueuedImageSaver final : public ImageSaver {
   };
 
   std::size_t capacity_;
+  SaveGroup* group_;
   std::mutex mutex_;
   std::condition_variable room_;    // in_flight_ fell below capacity_
   std::condition_variable empty_;   // in_flight_ reached 0
@@ -61,9 +63,6 @@ class QueuedImageSaver final : public ImageSaver {
   std::thread committer_;
 };
 
-// Writers for a run of `searches` searches on `cores` cores: enough to
-// encode what all cores find, never more than there are searches.
-unsigned SaverWriters(unsigned searches, unsigned cores);
 // Saves a run's saver holds before the search waits: a few commits' worth
 // for each writer.
 std::size_t SaverCapacity(unsigned writers);

@@ -1,4 +1,4 @@
-#include "gallery/thumbnail.h"
+#include "output/thumbnail.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,6 @@
 
 #include <png.h>
 
-#include "gallery/gallery_names.h"
 #include "output/png_file.h"
 #include "state/palette_entry.h"
 
@@ -163,15 +162,6 @@ bool WriteThumbnail(const Screen& screen, const std::filesystem::path& path, std
 
 bool WriteThumbnail(const IndexedImage& image, const std::filesystem::path& path, std::string& why) {
   return WriteThumbnailPixels(MakeThumbnail(image), path, why);
-}
-
-bool ThumbFolderInTheWay(const std::filesystem::path& folder, std::string& why) {
-  const std::filesystem::path thumbs = folder / kThumbFolder;
-  std::error_code ec;
-  const bool there = std::filesystem::exists(std::filesystem::symlink_status(thumbs, ec));
-  if (!there || std::filesystem::is_directory(thumbs, ec)) return false;
-  why = thumbs.string() + " is in the way of the thumbnails' folder: it is not a folder";
-  return true;
 }
 
 }  // namespace ifs

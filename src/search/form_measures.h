@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "platform/screen.h"
@@ -30,10 +31,11 @@
 
 namespace ifs {
 
+// Not a number where they were not made.
 struct FormMeasures {
-  double coverage = 0;
-  double spread = 0;
-  double balance = 0;
+  double coverage = std::numeric_limits<double>::quiet_NaN();
+  double spread = std::numeric_limits<double>::quiet_NaN();
+  double balance = std::numeric_limits<double>::quiet_NaN();
 };
 
 constexpr std::size_t kSpreadChains = 4;

@@ -42,7 +42,7 @@ struct SearchOptions {
   // The bounds of the dimension and Lyapunov test.
   Thresholds thresholds;
   // Whether every find's form is measured at its acceptance (off only to
-  // see what the measures cost: its form is then all zero).
+  // see what the measures cost: its form is then left unmeasured).
   bool measure_form = true;
 };
 

@@ -62,6 +62,7 @@ int RunInspect(const InspectOptions& o) {
   io.reject = !o.no_reject;
   io.max_iterations = o.iterations;
   if (std::string why; !PickedThresholds(o.picks, io.thresholds, why)) return UsageError(why);
+  io.form_minimums = PickedMinimums(o.picks);
 
   SignalWatch signals;  // before any thread
   SignalFlag interrupted(signals);

@@ -118,6 +118,7 @@ int RunOne(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds& 
   so.stream = planned.stream;
   so.output_dir = o.output;
   so.thresholds = bounds;
+  so.form_minimums = PickedMinimums(o.picks);
   SearchContext ctx({screen, keyboard, *speaker, console, images}, so);
 
   CounterPublisher publisher(ctx, board.job(0));
@@ -180,6 +181,7 @@ int RunMany(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds&
     so.stream = planned.stream;
     so.output_dir = o.output;
     so.thresholds = bounds;
+    so.form_minimums = PickedMinimums(o.picks);
     job->ctx = std::make_unique<SearchContext>(Platform{job->screen, job->keyboard, job->speaker, job->console, images}, so);
     job->stop = std::make_unique<StopFlagSource>(stop);
     job->publisher = std::make_unique<CounterPublisher>(*job->ctx, board.job(j));

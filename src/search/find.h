@@ -46,7 +46,7 @@ struct Find {
   std::uint64_t seed = 0;
   unsigned stream = 0;          // the random stream of its search (inspect --stream)
   unsigned job = 0;             // its search's place among the searches of its process
-  Picks picks;                  // the run's --min-dimension and --max-lyapunov
+  Picks picks;                  // the run's --min-dimension, --max-lyapunov, --min-coverage, --min-spread
 };
 
 // How a field's value is held and written.
@@ -169,6 +169,12 @@ inline constexpr FindField kFindFields[] = {
     {.key = "max_lyapunov", .member = &Picks::max_lyapunov, .kind = FieldKind::kReal,
      .places = kInCatalogue, .when = FieldWhen::kWhenSet,
      .page = {.view = 91}},
+    {.key = "min_coverage", .member = &Picks::min_coverage, .kind = FieldKind::kReal,
+     .places = kInCatalogue, .when = FieldWhen::kWhenSet,
+     .page = {.view = 92}},
+    {.key = "min_spread", .member = &Picks::min_spread, .kind = FieldKind::kReal,
+     .places = kInCatalogue, .when = FieldWhen::kWhenSet,
+     .page = {.view = 93}},
 };
 
 // Whether each row's kind fits its member: text in a string, reals in a

@@ -38,6 +38,17 @@ struct FormMeasures {
   double balance = std::numeric_limits<double>::quiet_NaN();
 };
 
+// The least coverage and spread a find must have to be kept (the picks
+// --min-coverage and --min-spread; 0: any). A measure that was not made
+// does not turn a find away.
+struct FormMinimums {
+  double coverage = 0;
+  double spread = 0;
+
+  bool any() const { return coverage > 0 || spread > 0; }
+  bool Keeps(const FormMeasures& form) const { return !(form.coverage < coverage) && !(form.spread < spread); }
+};
+
 constexpr std::size_t kSpreadChains = 4;
 constexpr std::uint64_t kSpreadSkip = 256;            // points each chain leaves out
 constexpr std::uint64_t kSpreadPoints = 8192;         // points measured, all chains together

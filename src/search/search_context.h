@@ -41,6 +41,8 @@ struct SearchOptions {
   std::filesystem::path output_dir;
   // The bounds of the dimension and Lyapunov test.
   Thresholds thresholds;
+  // The least measures of form a find must have to be kept.
+  FormMinimums form_minimums;
   // Whether every find's form is measured at its acceptance (off only to
   // see what the measures cost: its form is then left unmeasured).
   bool measure_form = true;

@@ -315,6 +315,31 @@ class Rebuild(Checks):
                 with open(os.path.join(d, name), "rb") as f:
                     self.assertEqual(f.read(), data, name)
 
+    def test_a_run_with_picks_of_form_carries_them_and_its_measures(self):
+        with tempfile.TemporaryDirectory() as d:
+            finds, summary = search(d, "--seed", 6, "--count", 3, "--min-coverage", "0.02", "--min-spread", "0.3")
+            self.assertGreater(summary["rejected"]["picks"], 0)
+            catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
+            for c, f in zip(catalogue, finds):
+                self.assertEqual((c["min_coverage"], c["min_spread"]), (0.02, 0.3))
+                self.assertEqual([c[k] for k in ("coverage", "spread", "balance")],
+                                 [f[k] for k in ("coverage", "spread", "balance")])
+                self.assertTrue(c["coverage"] >= 0.02 and c["spread"] >= 0.3, c)
+            data = read_data(os.path.join(d, "gallery-data.js"))
+            self.assertEqual(data["run"]["inspect"], "ifs-search inspect {code} --seed {seed} --stream {stream} "
+                             "--min-coverage 0.02 --min-spread 0.3")
+            self.assertIn("--min-coverage 0.02 --min-spread 0.3", data["run"]["command"])
+            c = catalogue[-1]
+            command = data["run"]["inspect"].format(code=c["code"], seed=c["seed"], stream=c["stream"])
+            q = run([*command.split()[1:], "--json"])
+            self.assertEqual(q.returncode, 0, q.stderr)
+            r = json.loads(q.stdout)
+            self.assertEqual((r["verdict"], r["candidate"], r["spread"]), ("accepted", c["candidate"], c["spread"]))
+            # The PNG of a find says its measures.
+            with Image.open(os.path.join(d, c["png"])) as im:
+                self.assertEqual([float(im.text[k]) for k in ("Coverage", "Spread", "Balance")],
+                                 [c[k] for k in ("coverage", "spread", "balance")])
+
 
 def record_lines(summary_extra="", find=None):
     f = find or {"code": "aFISIIAWONGAR", "file": "aFISIIAW.PCX", "lyapunov": -0.3, "dimension": 1.9,

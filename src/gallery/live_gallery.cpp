@@ -1,13 +1,9 @@
 #include "gallery/live_gallery.h"
 
-#include <atomic>
-
 #include "gallery/gallery_page.h"
-#include "gallery/thumbnail.h"
 #include "output/atomic_file.h"
 #include "output/image_names.h"
 #include "search/accept.h"
-#include "search/find_texts.h"
 
 namespace ifs {
 
@@ -16,46 +12,29 @@ class LiveGallery::Job final : public SearchListener {
  public:
   Job(LiveGallery& gallery, unsigned job) : gallery_(gallery), job_(job) {}
 
-  void AddFiles(const SearchContext& ctx, ImageSave& save) override {
-    const std::filesystem::path& folder = gallery_.options_.folder;
-    if (!save.png) save.png = ImageSave::Png{folder / PngFileName(ctx.s.code), FindPngTexts(FindOf(ctx))};
-    thumb_extra_.store(save.extras.size(), std::memory_order_relaxed);
-    save.extras.push_back([path = folder / ThumbPath(ctx.s.code)](const Screen& screen, std::string& why) {
-      return WriteThumbnail(screen, path, why);
-    });
-  }
-
   bool OnAccepted(SearchContext& ctx) override {
     gallery_.Counted(job_, ctx.stats);
     return true;
   }
 
   void OnSaved(const Find& find, const ImageSaveResult& result) override {
-    Find entry = find;
-    entry.job = job_;
-    entry.picks = gallery_.options_.picks;
-    if (result.pcx != 1) entry.file.clear();
-    entry.png = result.png ? PngFileName(find.code) : "";
-    const std::size_t k = thumb_extra_.load(std::memory_order_relaxed);
-    if (k < result.extras.size()) {
-      if (result.extras[k].written) {
-        entry.thumb = ThumbPath(find.code);
-      } else {
-        gallery_.Warn("could not save " + (gallery_.options_.folder / ThumbPath(find.code)).string() + ": " +
-                      result.extras[k].error);
-      }
+    if (!find.thumb.empty() && !result.thumb) {
+      gallery_.Warn("could not save " + (gallery_.options_.folder / find.thumb).string() + ": " + result.thumb_error);
     }
+    Find entry = AsSaved(find, result);
+    entry.picks = gallery_.options_.picks;
     gallery_.Add(entry);
   }
 
  private:
   LiveGallery& gallery_;
   unsigned job_;
-  std::atomic<std::size_t> thumb_extra_{0};  // where the thumbnail is among the save's extras
 };
 
 LiveGallery::LiveGallery(LiveGalleryOptions options)
-    : options_(std::move(options)), script_path_(options_.folder / DataScriptName(options_.source)) {}
+    : options_(std::move(options)),
+      script_path_(options_.folder / DataScriptName(options_.source)),
+      saves_(*this) {}
 
 LiveGallery::~LiveGallery() {
   {
@@ -81,8 +60,11 @@ void LiveGallery::Start() {
     Warn("could not save " + (options_.folder / kGalleryPageName).string() + ": " + why);
   }
   const std::filesystem::path catalogue = options_.folder / CatalogueName(options_.source);
+  {
+    std::lock_guard<std::mutex> hold(catalogue_mutex_);
+    if (!catalogue_.Start(catalogue, why)) Warn("could not start " + catalogue.string() + ": " + why);
+  }
   std::unique_lock<std::mutex> hold(mutex_);
-  if (!catalogue_.Start(catalogue, why)) Warn("could not start " + catalogue.string() + ": " + why);
   const std::string text = DataText(false, StatsJson({}, 0));
   hold.unlock();
   Publish(text);
@@ -107,16 +89,30 @@ void LiveGallery::Add(const Find& entry) {
   const std::string line = CatalogueLine(entry);
   std::string page_line = FindPageJson(entry);
   {
-    std::lock_guard<std::mutex> hold(mutex_);
+    // Synced with the others of its commit (SyncCatalogue).
+    std::lock_guard<std::mutex> hold(catalogue_mutex_);
     std::string why;
-    if (!catalogue_.Append(line, why)) {
+    if (!catalogue_.Write(line, why)) {
       Warn("could not add " + entry.code + " to " + (options_.folder / CatalogueName(options_.source)).string() +
            ": " + why);
     }
+  }
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
     lines_.push_back(std::move(page_line));
     ++added_;
   }
   wake_.notify_all();
+}
+
+void LiveGallery::SyncCatalogue() {
+  std::lock_guard<std::mutex> hold(catalogue_mutex_);
+  std::string why;
+  const bool ok = catalogue_.Sync(why);
+  if (!ok && !sync_failing_) {
+    Warn("could not sync " + (options_.folder / CatalogueName(options_.source)).string() + ": " + why);
+  }
+  sync_failing_ = !ok;
 }
 
 std::vector<std::string> LiveGallery::Lines() const {
@@ -163,6 +159,7 @@ void LiveGallery::KeepWriting() {
 }
 
 void LiveGallery::End(const SearchStats& stats, double seconds) {
+  SyncCatalogue();
   {
     std::lock_guard<std::mutex> hold(mutex_);
     stopping_ = true;

@@ -1,34 +1,42 @@
 #pragma once
 // Where the images of a find are written. The search hands over a copy of
 // its screen and goes on at once; the saver writes the PCX file (and any
-// PNG copy, and any further files made from the same screen) and then says
-// how it went, on the thread that wrote them. The saves handed over under
-// one key are written, and reported, in the order they were handed over.
+// PNG copy and thumbnail made from the same screen) and then says how it
+// went. The saves handed over under one key are written, and reported, in
+// the order they were handed over.
+//
+// A save is written in two steps: staged (its files encoded and written
+// under temporary names, on any thread) and committed (their data synced,
+// each put in place, their folders synced), many saves' files in one
+// commit. A save is reported only once its files are committed, so what
+// its report writes (a line of a catalogue) never names a file that a
+// crash could still take back.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "output/atomic_file.h"
 #include "output/png_file.h"
 #include "platform/screen.h"
 
 namespace ifs {
 
 struct ImageSaveResult {
-  struct Extra {
-    bool written = false;
-    std::string error;  // why not
-  };
-  std::int16_t pcx = 0;  // SavePcx's result: 1 written, 0 not, -1 refused
+  std::int16_t pcx = 0;   // SavePcx's result: 1 written, 0 not, -1 refused
   std::string pcx_error;  // why not, for whoever tells the user
   bool png = false;       // the PNG copy was written
   std::string png_error;
-  std::vector<Extra> extras;  // one per ImageSave::extras, in their order
+  bool thumb = false;    // the thumbnail was written
+  std::string thumb_error;
 };
 
+// The files of one screen: the PCX file always, a PNG copy and a
+// thumbnail when asked for, written in that order.
 struct ImageSave {
   struct Png {
     std::filesystem::path path;
@@ -37,21 +45,58 @@ struct ImageSave {
   ImageSave(Screen screen_in, std::filesystem::path pcx_in, std::optional<Png> png_in = std::nullopt)
       : screen(std::move(screen_in)), pcx(std::move(pcx_in)), png(std::move(png_in)) {}
 
-  Screen screen;             // a snapshot of the screen to save
+  Screen screen;              // a snapshot of the screen to save
   std::filesystem::path pcx;  // the PCX file of the whole screen
   std::optional<Png> png;     // an 8-bit indexed PNG copy of the same screen
-  // Further files made from the same screen, written after the PCX and the
-  // PNG, in this order: each writes its file (atomically) and says whether
-  // it did, with the reason when not.
-  std::vector<std::function<bool(const Screen&, std::string& error)>> extras;
-  // Called once the files are written or have failed.
+  std::optional<std::filesystem::path> thumb;  // its thumbnail (output/thumbnail.h)
+  // Called once the files are committed or have failed.
   std::function<void(const ImageSaveResult&)> done;
   unsigned key = 0;  // saves of one key keep their order
 };
 
-// Writes `save` now, on this thread, and calls its `done`. Nothing is
-// printed: a failure is in the result, for `done` to tell.
-ImageSaveResult WriteImageSave(const ImageSave& save);
+// What the saves of one saver share (a gallery's catalogue, say): told of
+// every commit, on the thread that commits.
+class SaveGroup {
+ public:
+  virtual ~SaveGroup() = default;
+  // After the saves of a commit are reported: what their reports wrote can
+  // be synced once for all of them.
+  virtual void AfterCommit() {}
+};
+
+// A save whose files are written under their temporary names and sealed,
+// waiting for its commit. It holds no screen.
+class StagedSave {
+ public:
+  StagedSave() = default;
+  StagedSave(StagedSave&&) noexcept = default;
+  StagedSave& operator=(StagedSave&&) noexcept = default;
+
+  // As far as known: what failed while staging (the rest once committed).
+  const ImageSaveResult& result() const { return result_; }
+
+ private:
+  friend StagedSave StageImageSave(const ImageSave& save);
+  friend void CommitSaves(std::span<StagedSave> saves, SaveGroup* group);
+  enum class Slot { kPcx, kPng, kThumb };
+  struct File {
+    AtomicFile file;
+    Slot slot;
+  };
+  std::vector<File> files_;
+  ImageSaveResult result_;
+  std::function<void(const ImageSaveResult&)> done_;
+};
+
+// Encodes and writes the files of `save` under their temporary names.
+StagedSave StageImageSave(const ImageSave& save);
+// Commits the files of all `saves` together, then reports each in order,
+// then tells the group. Nothing is printed: a failure is in the result,
+// for `done` to tell.
+void CommitSaves(std::span<StagedSave> saves, SaveGroup* group = nullptr);
+
+// Writes `save` now, on this thread, and calls its `done`, as CommitSaves.
+ImageSaveResult WriteImageSave(const ImageSave& save, SaveGroup* group = nullptr);
 
 class ImageSaver {
  public:
@@ -69,7 +114,11 @@ class ImageSaver {
 // for whoever wants the files there at once.
 class InlineImageSaver final : public ImageSaver {
  public:
-  std::int16_t Save(ImageSave save) override { return WriteImageSave(save).pcx; }
+  explicit InlineImageSaver(SaveGroup* group = nullptr) : group_(group) {}
+  std::int16_t Save(ImageSave save) override { return WriteImageSave(save, group_).pcx; }
+
+ private:
+  SaveGroup* group_;
 };
 
 }  // namespace ifs

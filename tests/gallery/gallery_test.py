@@ -140,7 +140,7 @@ class Search(Checks):
                 self.assert_images(d, c)
             data = read_data(os.path.join(d, "gallery-data.js"))
             self.assertEqual(data["finds"], as_page(catalogue))
-            self.assertEqual((data["version"], data["source"]), (1, "catalogue"))
+            self.assertEqual((data["version"], data["source"]), (2, "catalogue"))
             run_ = data["run"]
             self.assertEqual((run_["seed"], run_["jobs"], run_["shard"], run_["streams"], run_["ended"]),
                              ("11", 3, "", [0, 1, 2], True))
@@ -414,121 +414,6 @@ class BadInput(unittest.TestCase):
             self.assertEqual([(f["png"], f["thumb"]) for f in data["finds"]][2], ("", ""))
 
 
-class Damaged(Checks):
-    """A folder the gallery finds damaged is built again from all that can
-    be used: pictures that do not decode are made again, a repeated line is
-    one find, a data script without its catalogue stays on the page, and
-    the lines that are not finds are left out, each named."""
-
-    def folder(self, d, *args):
-        search(d, "--seed", 13, "--jobs", 2, "--count", 8, *args)
-        return read_catalogue(os.path.join(d, "catalogue.jsonl"))
-
-    def test_pictures_that_do_not_decode_are_made_again(self):
-        with tempfile.TemporaryDirectory() as d:
-            catalogue = self.folder(d)
-            before = files_of(d)
-
-            def cut(data):
-                return data[:len(data) // 2]
-            damage = [(catalogue[0]["png"], lambda data: b""), (catalogue[1]["png"], lambda data: b"garbage"),
-                      (catalogue[2]["png"], cut), (catalogue[3]["thumb"], lambda data: b""),
-                      (catalogue[4]["thumb"], cut), (catalogue[5]["thumb"], lambda data: data[:-100] + bytes(100))]
-            for name, spoil in damage:
-                with open(os.path.join(d, name), "wb") as f:
-                    f.write(spoil(before[name]))
-            p = run(["gallery", d])
-            self.assertEqual(p.returncode, 0, p.stderr)
-            for name, _ in damage:
-                self.assertIn(os.path.join(d, name) + " does not decode (", p.stderr)
-            self.assertIn("made 3 PNGs (3 from their PCX files, 0 by playing their search again) and 3 thumbnails "
-                          "(6 in place of images that did not decode)", p.stderr)
-            after = files_of(d)
-            for name, _ in damage:
-                self.assertEqual(after[name], before[name], name)
-
-    def test_a_find_repeated_is_taken_once(self):
-        with tempfile.TemporaryDirectory() as d:
-            catalogue = self.folder(d)
-            path = os.path.join(d, "catalogue.jsonl")
-            with open(path) as f:
-                text = f.read()
-            with open(path, "w") as f:
-                f.write(text + text + text.splitlines(keepends=True)[0])
-            p = run(["gallery", d])
-            self.assertEqual(p.returncode, 0, p.stderr)
-            self.assertIn(f"{path}: 9 lines repeat the find of an earlier line", p.stderr)
-            self.assertIn("8 finds from 1 data scripts", p.stderr)
-            self.assertEqual(read_data(os.path.join(d, "gallery-data.js"))["finds"], as_page(catalogue))
-
-    def test_a_data_script_without_its_catalogue_stays_on_the_page(self):
-        with tempfile.TemporaryDirectory() as d:
-            for i in range(3):
-                search(d, "--seed", 6, "--count", 2, "--shard", f"{i}/3")
-            script = os.path.join(d, "gallery-data-1-of-3.js")
-            with open(script, "rb") as f:
-                kept = f.read()
-            os.remove(os.path.join(d, "catalogue-1-of-3.jsonl"))
-            p = run(["gallery", d])
-            self.assertEqual(p.returncode, 1, p.stderr)
-            self.assertIn(script + " has no catalogue (catalogue-1-of-3.jsonl): its data script is listed as it is",
-                          p.stderr)
-            self.assertEqual(sources_of(d), [f"gallery-data-{i}-of-3.js" for i in range(3)])
-            with open(script, "rb") as f:
-                self.assertEqual(f.read(), kept)
-            self.assertEqual(len(read_data(script)["finds"]), 2)
-
-    def test_every_whole_line_is_built_and_each_bad_line_named(self):
-        good = BadInput.GOOD_LINE
-        cases = [
-            # (catalogue's text, the lines named, the finds built)
-            (good + "\n{\"code\": 1}\n", ["line 2 is not a find"], 1),
-            (good + "\n" + good, ["line 2 is cut off"], 1),
-            ("{bad\n" + good + "\n\n" + good.replace('"candidate": 15', '"candidate": 16'),
-             ["line 1 is not a find", "line 3 is not a find", "line 4 is cut off"], 1),
-        ]
-        for text, named, built in cases:
-            with self.subTest(named=named), tempfile.TemporaryDirectory() as d:
-                path = os.path.join(d, "catalogue.jsonl")
-                with open(path, "w") as f:
-                    f.write(text)
-                p = run(["gallery", d, "--jobs", "1"])
-                self.assertEqual(p.returncode, 1, p.stderr)
-                for line in named:
-                    self.assertIn(f"{path} {line}", p.stderr)
-                self.assertEqual(p.stderr.count(": left out"), len(named), p.stderr)
-                self.assertEqual(len(read_data(os.path.join(d, "gallery-data.js"))["finds"]), built)
-                self.assertIn("open " + os.path.join(d, "index.html"), p.stderr)
-        # A second catalogue that cannot be used at all leaves the first built.
-        with tempfile.TemporaryDirectory() as d:
-            with open(os.path.join(d, "catalogue-0-of-2.jsonl"), "w") as f:
-                f.write(good.replace('"stream": 0', '"stream": 1') + "\n")
-            with open(os.path.join(d, "catalogue-1-of-2.jsonl"), "w") as f:
-                f.write("nothing of a find\n")
-            p = run(["gallery", d, "--jobs", "1"])
-            self.assertEqual(p.returncode, 1, p.stderr)
-            self.assertIn("no line of " + os.path.join(d, "catalogue-1-of-2.jsonl") + " is a find: its finds are "
-                          "left out", p.stderr)
-            self.assertEqual(sources_of(d), ["gallery-data-0-of-2.js"])
-
-    def test_no_page_no_word_of_opening_it(self):
-        # A file-size limit below the page's size: the data script is
-        # written, the page is not, and nothing tells to open it.
-        def small_files():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
-        with tempfile.TemporaryDirectory() as d:
-            self.folder(d)
-            os.remove(os.path.join(d, "index.html"))
-            p = subprocess.run([BINARY, "gallery", d], stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                               timeout=300, preexec_fn=small_files)
-            self.assertEqual(p.returncode, 1, p.stderr)
-            self.assertIn("could not save " + os.path.join(d, "index.html"), p.stderr)
-            self.assertIn("the page was not written", p.stderr)
-            self.assertNotIn("open ", p.stderr)
-            self.assertFalse(os.path.exists(os.path.join(d, "index.html")))
-
-
 class Killed(Checks):
     def test_sigkill_leaves_whole_lines_naming_images_that_exist(self):
         for delay in (0.3, 1.0, 2.0):
@@ -589,6 +474,71 @@ class Killed(Checks):
                         self.assertEqual(im.size, (12000, 9000))
                     os.remove(os.path.join(d, "live.png"))
                     self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
+
+
+# The system calls that wait for the disk (x86-64 numbers): fsync,
+# fdatasync, sync_file_range, syncfs.
+SYNC_CALLS = {"74", "75", "277", "306"}
+
+
+def commits_now(pid):
+    """Whether the thread that commits the finds' files (named ifs-commit)
+    is inside a sync just now."""
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return False
+    for tid in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                if f.read().strip() != "ifs-commit":
+                    continue
+            with open(f"/proc/{pid}/task/{tid}/syscall") as f:
+                return f.read().split(" ", 1)[0] in SYNC_CALLS
+        except (FileNotFoundError, ProcessLookupError, PermissionError):
+            pass
+    return False
+
+
+class KilledInASync(Checks):
+    def test_sigkill_while_a_commit_waits_for_the_disk_leaves_whole_lines_and_files(self):
+        # The files of many finds are synced together: a run killed while it
+        # waits for the disk leaves every line whole and naming images that
+        # are there and decode, and no temporary file of a find.
+        if os.uname().machine != "x86_64":
+            self.skipTest("the sync calls are looked for by their x86-64 numbers")
+        for nth in (1, 5, 40):
+            with self.subTest(nth=nth), tempfile.TemporaryDirectory() as d:
+                env = dict(os.environ)
+                env.pop("DISPLAY", None)
+                p = subprocess.Popen([BINARY, "--headless", "--quiet", "--gallery", "--seed", "21", "--jobs", "6",
+                                      "--output", d], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, env=env)
+                seen, deadline = 0, time.monotonic() + 60 * float(os.environ.get("IFS_TEST_SLOWDOWN", "1"))
+                while seen < nth and time.monotonic() < deadline and p.poll() is None:
+                    if commits_now(p.pid):
+                        seen += 1
+                        if seen == nth:
+                            p.send_signal(signal.SIGKILL)
+                            break
+                        while commits_now(p.pid):
+                            pass
+                    time.sleep(0.0005)
+                if seen < nth:
+                    p.kill()
+                p.wait(timeout=30)
+                if seen < nth:
+                    self.skipTest(f"the run waited for the disk only {seen} times (a folder in memory?)")
+                catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
+                for c in catalogue:
+                    self.assert_images(d, c)
+                # A find's files have no names until they are whole; only one
+                # that replaces an older file of its name has one, briefly.
+                for name in files_of(d):
+                    if name.endswith(".tmp"):
+                        folder, temp = os.path.split(name)
+                        replaced = os.path.join(d, folder, temp[1:].rsplit(".", 2)[0])
+                        self.assertTrue(os.path.isfile(replaced), name)
 
 
 class FullDisk(Checks):

@@ -1,5 +1,5 @@
 #pragma once
-// A find's thumbnail for the gallery's grid: the 800 x 600 screen brought
+// A find's thumbnail (for the gallery's grid, thumbs/<code>.png): the 800 x 600 screen brought
 // down to 200 x 150 RGB, each pixel the average of the 4 x 4 pixels it
 // stands for, taken in linear light, so that an orbit one pixel thin still
 // shows (a plain average of the stored values would darken it to a trace).
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "output/atomic_file.h"
 #include "output/screen_read.h"
 #include "platform/screen.h"
 
@@ -22,13 +23,10 @@ constexpr int kThumbHeight = Screen::kHeight / kThumbScale;  // 150
 std::vector<std::uint8_t> MakeThumbnail(const IndexedImage& image);
 std::vector<std::uint8_t> MakeThumbnail(const Screen& screen);  // of its colour registers times 4
 
-// The thumbnail as an 8-bit RGB PNG, written atomically.
+// The thumbnail as an 8-bit RGB PNG into `file`, opened and not yet
+// committed; or written atomically to `path`.
+bool EncodeThumbnail(const Screen& screen, AtomicFile& file, std::string& why);
 bool WriteThumbnail(const IndexedImage& image, const std::filesystem::path& path, std::string& why);
 bool WriteThumbnail(const Screen& screen, const std::filesystem::path& path, std::string& why);
-
-// Whether something that is not a folder stands where the thumbnails'
-// folder of the gallery in `folder` must be (a file named thumbs); then
-// true, with the reason.
-bool ThumbFolderInTheWay(const std::filesystem::path& folder, std::string& why);
 
 }  // namespace ifs

@@ -204,6 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Refusals, LaneKernelTest, ::testing::Values(0u, 8u),
 struct Outcome {
   SearchStats stats;
   std::vector<Find> finds;
+  std::vector<FormMeasures> forms;
   std::vector<std::pair<std::string, std::uint64_t>> saves;
   SearchState s;
   Random rng;
@@ -219,9 +220,11 @@ class Quota final : public SearchListener {
     finds.push_back({.code = ctx.s.code, .file = ctx.s.fname, .lyapunov = ctx.s.lyap, .dimension = ctx.s.dim,
                      .candidate = ctx.stats.candidates, .iterations = IterationsSoFar(ctx) + 1, .seed = ctx.seed,
                      .stream = ctx.options.stream});
+    forms.push_back(ctx.form);
     return ctx.stats.accepted < quota_;
   }
   std::vector<Find> finds;
+  std::vector<FormMeasures> forms;
 
  private:
   unsigned quota_;
@@ -236,7 +239,7 @@ struct Search {
     d.events.script = [this, key_at] { return d.events.pumps == key_at ? KeyPress::Char('q') : KeyPress{}; };
   }
   Outcome Result() const {
-    return {d.ctx.stats, quota.finds, d.images.saves, d.ctx.s, d.ctx.rng, d.screen.Pixels(), ""};
+    return {d.ctx.stats, quota.finds, quota.forms, d.images.saves, d.ctx.s, d.ctx.rng, d.screen.Pixels(), ""};
   }
   Devices d;
   Quota quota;
@@ -297,6 +300,14 @@ TEST_P(RunSearchLanesTest, EachSearchIsRunSearchOnItsOwn) {
                 std::tie(g.code, g.file, g.candidate, g.iterations, g.stream));
       EXPECT_EQ(std::bit_cast<std::uint64_t>(f.lyapunov), std::bit_cast<std::uint64_t>(g.lyapunov)) << f.code;
       EXPECT_EQ(std::bit_cast<std::uint64_t>(f.dimension), std::bit_cast<std::uint64_t>(g.dimension)) << f.code;
+      // The measures of its form, made at its acceptance, are the same numbers.
+      const FormMeasures& m = got.forms[k];
+      const FormMeasures& n = want.forms[k];
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(m.coverage), std::bit_cast<std::uint64_t>(n.coverage)) << f.code;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(m.spread), std::bit_cast<std::uint64_t>(n.spread)) << f.code;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(m.balance), std::bit_cast<std::uint64_t>(n.balance)) << f.code;
+      EXPECT_GT(m.coverage, 0) << f.code;
+      EXPECT_GT(m.spread, 0) << f.code;
     }
     EXPECT_EQ(got.saves, want.saves) << "search " << j;
     EXPECT_TRUE(SameState(got.s, want.s)) << "search " << j;

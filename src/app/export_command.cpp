@@ -33,6 +33,7 @@ struct ExportArgs {
   std::string palette_file = kDefaultPaletteFile;
   double colour_speed = 0.5;
   std::uint64_t seed = 1;
+  std::string frame = "99.5";
 };
 
 const char* const kFooter = R"(
@@ -40,10 +41,14 @@ The genome: the two maps of CODE as plain affine transforms (linear="1"),
 weighted by the search's probabilities p1 and 1 - p1, with the colour
 coordinates 0 and 1 and the colour speed (as color_speed and as symmetry),
 framed as `ifs-search render CODE --size WxH` frames its poster (the same
---seed gives the same box), y turned the other way up as flame renderers
+--seed and --frame give the same box), y turned the other way up as flame renderers
 have it, so that both draw the same picture the same way up. The palette is
 embedded (256 entries, upper-case hex); the flame's name is the code, its
-code, lyapunov and dimension attributes the search's estimates.
+code, lyapunov and dimension attributes the search's estimates. Flame
+renderers divide a point's exposure by the frame's area in the plane, so the
+brightness is 4 x max(1, area / 20): a point counts for as much as in a frame
+of 20 square units at brightness 4, and the picture comes out about as lit as
+the poster.
 
 Render it with `flam3-render < FILE.flam3` (Debian's flam3-utils: the
 picture goes to 00000.png, or to $out), or open it in a flame editor.)";
@@ -67,8 +72,14 @@ int RunExport(const ExportArgs& args) {
     return UsageError("export: --output " + Quoted(args.output) + ": a genome is written as *.flam3 (or *.flame)");
   }
 
+  const std::optional<double> frame_share = ParseFrameShare(args.frame);
+  if (!frame_share) {
+    return UsageError("export: --frame must be \"all\" or a percentage above 0 and at most 100, such as 99.5, "
+                      "not " + Quoted(args.frame));
+  }
+
   const std::array<double, 13> coef = *CoefficientsOf(args.code);
-  const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(args.seed, 0));
+  const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(args.seed, 0), *frame_share);
   if (m.escaped) {
     std::fprintf(stderr, "ifs-search: export: the orbit of %s escapes (iteration %" PRIu64
                          "): there is no attractor to frame\n",
@@ -83,7 +94,8 @@ int RunExport(const ExportArgs& args) {
   g.dimension = m.dim;
   g.coef = coef;
   g.p1 = s.p1;
-  g.frame = FitFrame(OrbitBox{m.xmin, m.xmax, m.ymin, m.ymax}, width, height, false);
+  g.frame = FitFrame(m.frame, width, height, false);
+  g.brightness = ExposedBrightness(g.frame);
   g.colour_speed = args.colour_speed;
   g.palette = palette->entries;
   const std::string xml = FlameXml(g);
@@ -119,6 +131,9 @@ void AddExportCommand(CLI::App& app, Action& action) {
   sub->add_option("--seed", args->seed, "Seed of the measurement that frames the picture (as render's --seed)")
       ->capture_default_str()
       ->check(SeedNumber());
+  sub->add_option("--frame", args->frame, "Frame the box that holds P % of the orbit's points, or all of them (as "
+                                          "render's --frame)")
+      ->capture_default_str();
   sub->callback([args, &action] { action = [args] { return RunExport(*args); }; });
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/command.h"
 #include "app/number_check.h"
+#include "app/output_folder.h"
 #include "search/picks.h"
 #include "gallery/gallery_names.h"
 #include "gallery/gallery_rebuild.h"
@@ -59,6 +60,9 @@ int RunGallery(const GalleryOptions& o) {
   const RebuildStatus status = RebuildGallery(ro, report, why);
   if (signals.Caught()) return Interrupted("gallery", signals.Signal());
   if (status == RebuildStatus::kBadInput) return UsageError(why);
+  if (const std::string swept = StaleSweepLine(report.stale, o.folder); !swept.empty()) {
+    std::fprintf(stderr, "%s\n", Visible(swept).c_str());
+  }
   if (!why.empty()) std::fprintf(stderr, "ifs-search: gallery: %s\n", Visible(why).c_str());
   std::fprintf(stderr, "%s\n", Visible(SummaryLine(report, o.folder)).c_str());
   return status == RebuildStatus::kDone ? kExitOk : kExitFailure;

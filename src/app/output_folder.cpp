@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "gallery/gallery_names.h"
 #include "output/atomic_file.h"
+#include "platform/visible_text.h"
 
 namespace ifs::app {
 namespace {
 
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const std::filesystem::path& path) { return ifs::Quoted(path.string()); }
 
 }  // namespace
 
@@ -58,6 +60,22 @@ bool UsableOutputFile(const std::filesystem::path& file, std::string& why) {
     return false;
   }
   return true;  // the probe goes away uncommitted
+}
+
+std::string StaleSweepLine(const StaleSweep& sweep, const std::filesystem::path& folder) {
+  if (sweep.removed == 0 && sweep.failed == 0) return "";
+  std::string line = "ifs-search: removed " + std::to_string(sweep.removed) + " temporary files in " +
+                     Quoted(folder) + " that runs killed before they finished left behind";
+  if (sweep.failed > 0) {
+    line += "; " + std::to_string(sweep.failed) + " could not be removed (" + sweep.why + ")";
+  }
+  return line;
+}
+
+std::string ClearStaleTemporaries(const std::filesystem::path& folder) {
+  StaleSweep sweep = RemoveStaleTemporaries(folder);
+  sweep += RemoveStaleTemporaries(folder / kThumbFolder);
+  return StaleSweepLine(sweep, folder);
 }
 
 }  // namespace ifs::app

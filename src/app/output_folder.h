@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "output/temporary_names.h"
+
 namespace ifs::app {
 
 // Makes `folder` (and its parents) when it is missing, then checks that
@@ -17,5 +19,13 @@ bool UsableOutputFolder(const std::filesystem::path& folder, std::string& why);
 // in a folder that exists, where a probe of that name can be made (and is
 // removed again). Otherwise false with a message naming it and the reason.
 bool UsableOutputFile(const std::filesystem::path& file, std::string& why);
+
+// What a sweep of the stale temporaries (output/temporary_names.h) of
+// `folder` did, as a line for stderr; "" when there were none.
+std::string StaleSweepLine(const StaleSweep& sweep, const std::filesystem::path& folder);
+
+// Removes the stale temporaries in `folder` and in its thumbnails' folder:
+// the line that says so, "" when there were none.
+std::string ClearStaleTemporaries(const std::filesystem::path& folder);
 
 }  // namespace ifs::app

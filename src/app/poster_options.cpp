@@ -80,4 +80,13 @@ std::optional<Background> ParseBackground(const std::string& text) {
   return b;
 }
 
+std::optional<double> ParseFrameShare(const std::string& text) {
+  if (text == "all") return 1.0;
+  double percent = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, percent);
+  if (text.empty() || ec != std::errc() || ptr != end || !(percent > 0 && percent <= 100)) return std::nullopt;
+  return double(static_cast<long double>(percent) / 100);
+}
+
 }  // namespace ifs::app

@@ -44,4 +44,8 @@ struct Background {
 // --background RRGGBB (hex) or "transparent".
 std::optional<Background> ParseBackground(const std::string& text);
 
+// --frame all or P: the share of the plotted points the frame holds, 1 for
+// all of them, P / 100 for a percentage P above 0 and at most 100.
+std::optional<double> ParseFrameShare(const std::string& text);
+
 }  // namespace ifs::app

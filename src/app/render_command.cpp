@@ -56,17 +56,21 @@ struct RenderArgs {
   double brightness = 0;  // 0: relative to the densest cell
   std::string background = "000000";
   double estimator = 0;
+  std::string frame = "99.5";
 };
 
 const char* const kFooter = R"(
 The picture: the orbit of CODE by the search's own rules (a map is drawn only
 while the point and its shadow point differ, exactly as the search does),
 from the search's standard start, split into independent chains that each
-leave out their first 1000 points. The frame is fitted to the box of the
-points the search would have plotted (iterations 1001 to 201001 of the
-measurement below): square pixels, the box centred with a margin of 5 %, or
-with --stretch the search screen's window (box plus 10 % on each side, x and
-y scaled apart). Every pixel (every cell, with --supersample) counts its
+leave out their first 1000 points. The frame is fitted to the box that
+holds the bulk of the points the search would have plotted (iterations 1001
+to 201001 of the measurement below): --frame P keeps P % of them (99.5 by
+default), each side of the box cutting off as many, so that the rays of an
+attractor that reaches far out from a small core run off the edges;
+--frame all keeps every one. Square pixels, the box centred with a margin of
+5 %, or with --stretch the search screen's window (box plus 10 % on each
+side, x and y scaled apart). Every pixel (every cell, with --supersample) counts its
 points and sums their colours. The colour of a point: with --colour run
 (the default) the search's run colour, with --colour map a colour
 coordinate c in [0, 1] that each map moves toward its own end, c <- s x ci +
@@ -128,6 +132,7 @@ struct PosterPlan {
   Background background;
   bool map_colouring = false;
   unsigned jobs = 1;
+  double frame_share = kDefaultFrameShare;  // of the plotted points
 };
 
 // Every option checked and the palette read (its file, if it is one, until
@@ -154,6 +159,12 @@ bool PlanPoster(const RenderArgs& args, const std::atomic<bool>& stop, PosterPla
     return false;
   }
   plan.background = *background;
+  const std::optional<double> frame_share = ParseFrameShare(args.frame);
+  if (!frame_share) {
+    why = "--frame must be \"all\" or a percentage above 0 and at most 100, such as 99.5, not " + Quoted(args.frame);
+    return false;
+  }
+  plan.frame_share = *frame_share;
   // Whether the file can be made at all, before the work.
   if (!UsableOutputFile(args.output, why)) {
     why = "--output: " + why;
@@ -191,10 +202,9 @@ RenderRequest RequestFor(const RenderArgs& args, const PosterPlan& plan, const s
 // when they do not fit in memory.
 bool Accumulate(const RenderArgs& args, const PosterPlan& plan, const OrbitMeasurement& m,
                 const std::atomic<bool>& cancel, RenderedImage& image) {
-  const OrbitBox box{m.xmin, m.xmax, m.ymin, m.ymax};
   ProgressBar bar(args.points);
   try {
-    image = RenderImage(RequestFor(args, plan, cancel), box, [&bar](std::uint64_t done) { bar.Update(done); });
+    image = RenderImage(RequestFor(args, plan, cancel), m.frame, [&bar](std::uint64_t done) { bar.Update(done); });
   } catch (const std::bad_alloc&) {
     bar.Finish();
     std::fprintf(stderr, "ifs-search: render: not enough memory for %" PRIu64 " cells\n", plan.cells);
@@ -293,7 +303,7 @@ int RunRender(const RenderArgs& args) {
   if (!planned) return UsageError("render: " + why);
 
   const auto start = std::chrono::steady_clock::now();
-  const OrbitMeasurement measurement = MeasureOrbit(plan.coef, Random::ForStream(args.seed, 0));
+  const OrbitMeasurement measurement = MeasureOrbit(plan.coef, Random::ForStream(args.seed, 0), plan.frame_share);
   if (measurement.escaped) {
     std::fprintf(stderr, "ifs-search: render: the orbit of %s escapes (iteration %" PRIu64
                          "): there is no attractor to draw\n",
@@ -349,6 +359,10 @@ void AddRenderCommand(CLI::App& app, Action& action) {
   sub->add_option("--seed", args->seed, "Seed of the random streams (fixed default: the same bytes every run)")
       ->capture_default_str()
       ->check(SeedNumber());
+  sub->add_option("--frame", args->frame,
+                  "Frame the box that holds P % of the orbit's points (each side cutting off as many), or all of "
+                  "them")
+      ->capture_default_str();
   sub->add_flag("--stretch", args->stretch, "Fill the frame in both directions, as the search screen does");
   sub->add_option("--depth", args->depth, "Bits per sample: 8 or 16")
       ->capture_default_str()

@@ -247,6 +247,7 @@ int RunSearchCommand(const SearchCommandOptions& options) {
   }
   const RunArguments args{seed, jobs, shard, o.count, o.picks};
   lines.Message("ifs-search: seed " + std::to_string(seed) + " (repeat with" + RepeatArguments(args) + ")");
+  if (const std::string swept = ClearStaleTemporaries(o.output); !swept.empty()) lines.Message(swept);
   std::unique_ptr<LiveGallery> gallery;
   if (o.gallery) gallery = StartSearchGallery(o.output, args, plan, lines);
 

@@ -76,6 +76,8 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
     return RebuildStatus::kBadInput;
   }
   const bool damaged = WarnOfDamage(options, sources);
+  report.stale = RemoveStaleTemporaries(folder);
+  report.stale += RemoveStaleTemporaries(folder / kThumbFolder);
   std::error_code ec;
   std::filesystem::create_directories(folder / kThumbFolder, ec);
   if (ec) {

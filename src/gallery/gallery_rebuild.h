@@ -17,6 +17,7 @@
 
 #include "gallery/gallery_input.h"
 #include "gallery/remake_images.h"
+#include "output/temporary_names.h"
 
 namespace ifs {
 
@@ -32,6 +33,7 @@ struct RebuildReport {
   std::vector<std::string> scripts;  // the data scripts the page lists
   RemakeCounts images;
   bool page_written = false;
+  StaleSweep stale;  // the temporaries of killed runs removed from the folder and its thumbnails' folder
 };
 
 enum class RebuildStatus {

@@ -5,7 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
+
+#include "output/temporary_names.h"
 
 namespace ifs {
 
@@ -30,13 +31,11 @@ void AtomicFile::Discard() {
 }
 
 bool AtomicFile::Open() {
-  // A fresh name beside the target, created exclusively with the usual
-  // mode (0666 less the umask).
-  std::random_device entropy;
-  const std::string base = "." + target_.filename().string() + ".";
+  // A fresh name beside the target (naming this process, so that one left
+  // by a kill can be told from one still being written), created
+  // exclusively with the usual mode (0666 less the umask).
   for (int attempt = 0; attempt < 16; ++attempt) {
-    std::filesystem::path temp = target_;
-    temp.replace_filename(base + std::to_string(entropy() % 100000000u) + ".tmp");
+    const std::filesystem::path temp = TemporaryNameFor(target_);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;

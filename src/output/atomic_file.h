@@ -1,6 +1,7 @@
 #pragma once
 // Writing a file so that it is either complete or not there: the bytes go
-// to a temporary file in the same directory, which is flushed and renamed
+// to a temporary file in the same directory (named for this process:
+// output/temporary_names.h), which is flushed and renamed
 // over the target on Commit. Until then, and whenever anything fails, an
 // older file of the target's name is left as it was; the temporary file is
 // removed if the object goes away uncommitted.

@@ -1,5 +1,6 @@
 #include "poster/flame_genome.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -57,6 +58,11 @@ std::string XmlEscaped(const std::string& text) {
   return out;
 }
 
+double ExposedBrightness(const RenderFrame& f) {
+  const long double area = static_cast<long double>(f.width) * f.height / (static_cast<long double>(f.sx) * f.sy);
+  return double(kFlameBrightness * std::max(1.0L, area / kExposedArea));
+}
+
 std::string FlameXml(const FlameGenome& g) {
   const RenderFrame& f = g.frame;
   const long double cx = static_cast<long double>(f.x0) + f.width / (2 * static_cast<long double>(f.sx));
@@ -64,7 +70,7 @@ std::string FlameXml(const FlameGenome& g) {
   std::string xml = "<flame" + Attribute("name", g.code) +
                     Attribute("size", std::to_string(f.width) + " " + std::to_string(f.height)) +
                     Attribute("center", Numbers({double(cx), double(-cy)})) + Attribute("scale", Number(f.sx)) +
-                    Attribute("rotate", "0") + Attribute("background", "0 0 0") + Attribute("brightness", "4") +
+                    Attribute("rotate", "0") + Attribute("background", "0 0 0") + Attribute("brightness", Number(g.brightness)) +
                     Attribute("gamma", Number(g.gamma)) + Attribute("vibrancy", "1") + Attribute("quality", "50") +
                     Attribute("oversample", "1") + Attribute("filter", "0.5") + Attribute("estimator_radius", "9") +
                     Attribute("estimator_minimum", "0") + Attribute("estimator_curve", "0.4") +

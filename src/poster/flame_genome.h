@@ -13,6 +13,14 @@
 // is conjugated by y -> -y (x' = a x + b y + c, y' = d x + e y + f becomes
 // a, -b, c, -d, e, -f) and the centre's y negated, so that both draw the
 // same picture the same way up.
+//
+// Flame renderers divide the exposure of every point by the area of the
+// frame in the plane, so a frame around an attractor that reaches far out
+// would come out nearly black at their usual brightness of 4. The genome's
+// brightness grows with the frame's area beyond kExposedArea square units,
+// so that a point counts for as much as it does in a frame of that area at
+// brightness 4: flam3-render, at the genome's own quality, then lights about
+// as much of the picture as the poster does.
 
 #include <array>
 #include <cstdint>
@@ -32,7 +40,15 @@ struct FlameGenome {
   double colour_speed = 0.5;
   Palette palette{};                   // 8-bit entries
   double gamma = 2.2;
+  double brightness = 4;
 };
+
+constexpr double kFlameBrightness = 4;  // the flame renderers' usual brightness
+constexpr double kExposedArea = 20;     // square units of the plane
+
+// The brightness for a genome framed on `frame`: 4 x max(1, area / 20),
+// the area being the frame's extent in the plane.
+double ExposedBrightness(const RenderFrame& frame);
 
 // The genome as text.
 std::string FlameXml(const FlameGenome& genome);

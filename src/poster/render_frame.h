@@ -1,18 +1,24 @@
 #pragma once
-// Where the poster's cells lie in the plane. The frame is fitted to the box
+// Where the poster's cells lie in the plane. The frame is fitted to a box
 // of the orbit: by default with square cells, the box centred and a margin
 // of 5 % of its larger relative extent; stretched, as the search screen
 // does it, the box widened by 10 % of its width and height on each side and
 // x and y scaled independently. Cell (i, j) covers x0 + [i, i + 1) / sx and
 // y0 - [j, j + 1) / sy: row 0 is at the top, larger y is higher up.
+//
+// The box is the one that holds a share of the points the search would
+// plot (search/trimmed_box.h: each side cuts off as many of them): by
+// default the bulk, kDefaultFrameShare, so that the rays of an attractor
+// that reaches far out from a small core run off the edges and the core
+// fills the picture; 1 for the box of every point.
 
 #include <cstdint>
 
+#include "search/trimmed_box.h"
+
 namespace ifs {
 
-struct OrbitBox {
-  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-};
+constexpr double kDefaultFrameShare = 0.995;
 
 struct RenderFrame {
   std::uint32_t width = 0, height = 0;  // cells

@@ -1,11 +1,12 @@
 #include "poster/render_measure.h"
 
 #include "search/inspection.h"
+#include "state/constants.h"
 #include "steps/new_candidate.h"
 
 namespace ifs {
 
-OrbitMeasurement MeasureOrbit(const std::array<double, 13>& coef, const Random& rng) {
+OrbitMeasurement MeasureOrbit(const std::array<double, 13>& coef, const Random& rng, double frame_share) {
   // The candidate run as inspect runs it, without the rejection tests and
   // without a screen: until accepted (iteration 201001) or escaped.
   Random stream = rng;
@@ -13,6 +14,10 @@ OrbitMeasurement MeasureOrbit(const std::array<double, 13>& coef, const Random& 
   StartCandidate(s, coef);
   InspectionOptions options;
   options.reject = false;
+  PlottedPoints plotted;
+  plotted.x.reserve(std::size_t(ACCEPT_AFTER - kSetupAt) + 1);
+  plotted.y.reserve(std::size_t(ACCEPT_AFTER - kSetupAt) + 1);
+  options.plotted = &plotted;
   const Inspection r = RunInspection(s, stream, nullptr, options);
   OrbitMeasurement m;
   m.lyap = r.lyapunov;
@@ -23,6 +28,7 @@ OrbitMeasurement MeasureOrbit(const std::array<double, 13>& coef, const Random& 
   m.xmax = r.plot_xmax;
   m.ymin = r.plot_ymin;
   m.ymax = r.plot_ymax;
+  m.frame = TrimmedBoxes(plotted.x, plotted.y, frame_share).Box(frame_share);
   return m;
 }
 

@@ -4,11 +4,13 @@
 // point, LyapunovStep, DimensionStep, the judgement), until the candidate
 // would be accepted (iteration 201001) or escapes. The poster reports these
 // estimates and frames its picture on the box of the points the search
-// would have plotted (iterations 1001 on).
+// would have plotted (iterations 1001 on), or on the box of a share of
+// them.
 
 #include <array>
 #include <cstdint>
 
+#include "poster/render_frame.h"
 #include "state/random.h"
 
 namespace ifs {
@@ -21,9 +23,14 @@ struct OrbitMeasurement {
   // Box of the plotted points (iterations 1001 on); empty (min > max) when
   // there is none.
   double xmin = 1, xmax = -1, ymin = 1, ymax = -1;
+  // The box of `frame_share` of the plotted points (the box above for a
+  // share of 1; all zero when there are none): what a poster is framed on.
+  OrbitBox frame;
 };
 
-// `coef` holds coef[1..12]; `rng` is the stream the search would draw from.
-OrbitMeasurement MeasureOrbit(const std::array<double, 13>& coef, const Random& rng);
+// `coef` holds coef[1..12]; `rng` is the stream the search would draw from;
+// `frame_share` in (0, 1].
+OrbitMeasurement MeasureOrbit(const std::array<double, 13>& coef, const Random& rng,
+                              double frame_share = kDefaultFrameShare);
 
 }  // namespace ifs

@@ -11,6 +11,7 @@ void CheckStep(SearchContext& ctx) {
 
   // The stores below are made in this order; the last one made wins.
   if (j.accept) {
+    ctx.form = ctx.options.measure_form ? MeasureForm(s, ctx.platform.screen) : FormMeasures{};
     AcceptAttractor(ctx);
     s.state = STATE_NEW;
   }

@@ -29,13 +29,20 @@ Inspection RunInspection(SearchState& s, Random& rng, Screen* screen, const Insp
       if (s.x > result.plot_xmax) result.plot_xmax = s.x;
       if (s.y < result.plot_ymin) result.plot_ymin = s.y;
       if (s.y > result.plot_ymax) result.plot_ymax = s.y;
+      if (options.plotted != nullptr) {
+        options.plotted->x.push_back(s.x);
+        options.plotted->y.push_back(s.y);
+      }
     }
     const Judgement j = EstimateAndJudge(s, rng, options.thresholds);
     result.iterations = std::uint64_t(s.n);
     const Ending ending = j.ending();
     if (ending == Ending::kAccepted) {
       result.verdict = Inspection::Verdict::kAccepted;
-      if (screen != nullptr) DrawResultCaption(*screen, s.code);
+      if (screen != nullptr) {
+        result.form = MeasureForm(s, *screen);
+        DrawResultCaption(*screen, s.code);
+      }
     } else if (ending == Ending::kDegenerate) {
       result.verdict = Inspection::Verdict::kRejected;  // with or without the test
       result.reason = std::string(j.reason());

@@ -4,19 +4,28 @@
 // without the rejection tests, and what became of it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/screen.h"
+#include "search/form_measures.h"
 #include "state/random.h"
 #include "state/search_state.h"
 #include "steps/judgement.h"
 
 namespace ifs {
 
+// The points the search plots (iterations 1001 on), in the order plotted.
+struct PlottedPoints {
+  std::vector<double> x, y;
+};
+
 struct InspectionOptions {
   bool reject = true;           // apply the dimension and Lyapunov test
   Thresholds thresholds;        // with these bounds
   std::uint64_t max_iterations = 0;  // 0: until accepted (or ended)
+  PlottedPoints* plotted = nullptr;  // when set, gets the plotted points
 };
 
 struct Inspection {
@@ -30,6 +39,9 @@ struct Inspection {
   // Box of the points the search plots (iterations 1001 on); empty
   // (min > max) when there are none.
   double plot_xmin = 1, plot_xmax = -1, plot_ymin = 1, plot_ymax = -1;
+  // For kAccepted on a screen: the find's form, measured as the search
+  // measures it at its acceptance.
+  std::optional<FormMeasures> form;
 };
 
 std::string VerdictName(Inspection::Verdict verdict);

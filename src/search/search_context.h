@@ -13,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "search/form_measures.h"
 #include "search/search_listener.h"
 #include "search/search_stats.h"
 #include "state/random.h"
@@ -40,6 +41,9 @@ struct SearchOptions {
   std::filesystem::path output_dir;
   // The bounds of the dimension and Lyapunov test.
   Thresholds thresholds;
+  // Whether every find's form is measured at its acceptance (off only to
+  // see what the measures cost: its form is then all zero).
+  bool measure_form = true;
 };
 
 struct SearchContext {
@@ -53,6 +57,7 @@ struct SearchContext {
   SearchStats stats;
   SearchListener* listener = nullptr;
   std::uint64_t seed = 0;  // the seed in use, once the search has started
+  FormMeasures form;       // of the candidate accepted last, made at its acceptance
   bool stop = false;       // set to end the search at the next key test
 };
 

@@ -527,6 +527,45 @@ class Killed(Checks):
                 self.assertEqual(data["finds"], as_page(catalogue)[:len(data["finds"])])
 
 
+    def test_the_temporaries_of_a_killed_run_are_cleared_away_and_no_others(self):
+        # A poster large enough to take seconds to write leaves its
+        # temporary when it is killed; another poster is still being
+        # written when the next run and `gallery DIR` come to the folder.
+        def poster(folder, name):
+            p = subprocess.Popen([BINARY, "render", "aFISIIAWONGAR", "-o", os.path.join(folder, name), "--size",
+                                  "12000x9000", "--supersample", "1", "--depth", "16", "--points", "1000000",
+                                  "--jobs", "2"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, text=True)
+            for _ in range(1200):
+                temporaries = [n for n in os.listdir(folder) if n.startswith("." + name) and n.endswith(".tmp")]
+                if temporaries or p.poll() is not None:
+                    break
+                time.sleep(0.05)
+            self.assertIsNone(p.poll(), "the poster ended before its file was begun")
+            return p, temporaries[0]
+
+        with tempfile.TemporaryDirectory() as d:
+            search(d, "--seed", 4, "--count", 2)
+            for command in (["--headless", "--quiet", "--count", "1", "--gallery", "--output", d], ["gallery", d]):
+                with self.subTest(command=command[0]):
+                    killed, stale = poster(d, "killed.png")
+                    killed.kill()
+                    killed.wait(timeout=30)
+                    self.assertTrue(os.path.exists(os.path.join(d, stale)))
+                    live, running = poster(d, "live.png")
+                    p = run(command)
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    self.assertIn(f'removed 1 temporary files in "{d}"', p.stderr)
+                    self.assertFalse(os.path.exists(os.path.join(d, stale)))
+                    self.assertTrue(os.path.exists(os.path.join(d, running)), "a running poster's was removed")
+                    _, err = live.communicate(timeout=300)
+                    self.assertEqual(live.returncode, 0, err)
+                    with Image.open(os.path.join(d, "live.png")) as im:
+                        self.assertEqual(im.size, (12000, 9000))
+                    os.remove(os.path.join(d, "live.png"))
+                    self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
+
+
 class FullDisk(Checks):
     def assert_whole(self, folder, lines):
         """Whole lines, each naming only files that are there and decode."""

@@ -9,6 +9,12 @@ pictures, Python's XML parser and Debian's flam3-render read the genomes.
   that split the picture as the maps' images do, and smooth gradients.
 - The density estimate cuts the seed-to-seed noise of a sparse render,
   while dense regions stay as close to a converged render as without it.
+- The default frame holds the bulk of the orbit: starbursts (a small core
+  with rays reaching far out) fill their posters, the dragon's poster is
+  lit as with the frame of every point; --frame's values and refusals.
+- The brightness of an exported genome: flam3-render at the genome's own
+  settings lights at least half as many cells as render at the same size,
+  for the dragon and for starbursts.
 
 Usage: poster_test.py path/to/ifs-search
 """
@@ -32,6 +38,7 @@ from PIL import Image  # noqa: E402
 
 BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
 DRAGON = "aRHRRMMHHRHWM"  # the Heighway dragon: z -> (1 + i) z / 2, z -> 1 - (1 - i) z / 2
+STARBURSTS = ["aJEJMDNDWWDGH", "aCAFHABOOFXSM", "aQJUXQBXIBSGO"]  # small cores, rays thousands of units long
 
 
 def run(args):
@@ -49,6 +56,12 @@ def grey(path, size=None):
     w, h = im.size
     px = list(im.getdata())
     return [px[y * w:(y + 1) * w] for y in range(h)]
+
+
+def lit_share(path):
+    """The share of the picture's pixels that are not black."""
+    px = list(Image.open(path).convert("RGB").getdata())
+    return sum(1 for p in px if max(p) > 0) / len(px)
 
 
 def correlation(a, b):
@@ -105,6 +118,73 @@ class ExportToPeer(unittest.TestCase):
                     self.assertGreater(r, 0.9, "%s: correlation %.3f" % (code, r))
                     if code == DRAGON:
                         self.assertLess(flipped, r - 0.3, "the dragon upside down matches as well")
+
+
+class Frames(unittest.TestCase):
+    def test_the_default_frame_holds_the_bulk_and_starbursts_fill_their_posters(self):
+        with tempfile.TemporaryDirectory() as d:
+            def poster(code, *extra):
+                path = os.path.join(d, "%s%s.png" % (code, "".join(extra)))
+                run(["render", code, "-o", path, "--size", "400x300"] + list(extra))
+                return path
+
+            for code in STARBURSTS:
+                with self.subTest(code=code):
+                    share, everything = lit_share(poster(code)), lit_share(poster(code, "--frame", "all"))
+                    print("  %s: %.1f %% of the pixels lit (%.1f %% with --frame all)" % (code, 100 * share, 100 * everything),
+                          file=sys.stderr)
+                    self.assertGreaterEqual(share, 0.08)
+            share, everything = lit_share(poster(DRAGON)), lit_share(poster(DRAGON, "--frame", "all"))
+            print("  dragon: %.1f %% of the pixels lit (%.1f %% with --frame all)" % (100 * share, 100 * everything),
+                  file=sys.stderr)
+            self.assertLess(abs(share - everything), 0.1 * everything)
+
+    def test_frame_values_name_the_same_frames(self):
+        with tempfile.TemporaryDirectory() as d:
+            def poster(*extra):
+                path = os.path.join(d, "p%d.png" % len(os.listdir(d)))
+                err = run(["render", STARBURSTS[0], "-o", path, "--size", "120x90", "--points", "300000"] + list(extra))
+                with open(path, "rb") as fh:
+                    return fh.read(), frame_of(err)
+
+            default, frame = poster()
+            self.assertEqual(poster("--frame", "99.5", "--jobs", "3")[0], default)
+            self.assertEqual(poster("--frame", "all")[0], poster("--frame", "100")[0])
+            wide = poster("--frame", "all")[1]
+            narrow = poster("--frame", "90")[1]
+            area = lambda f: (f[1] - f[0]) * (f[3] - f[2])
+            self.assertLess(area(narrow), area(frame))
+            self.assertLess(area(frame), area(wide))
+            for bad in ("0", "-1", "100.5", "nan", "inf", "abc", "", "99.5%", "ALL"):
+                for command in ("render", "export"):
+                    with self.subTest(command=command, frame=bad):
+                        out = os.path.join(d, "bad.png" if command == "render" else "bad.flam3")
+                        p = subprocess.run([BINARY, command, DRAGON, "-o", out, "--frame", bad],
+                                           capture_output=True, text=True, timeout=60)
+                        self.assertEqual(p.returncode, 2, p.stderr)
+                        self.assertEqual(len(p.stderr.splitlines()), 1, p.stderr)
+                        self.assertIn("--frame", p.stderr)
+                        self.assertFalse(os.path.exists(out))
+
+
+class ExportExposure(unittest.TestCase):
+    def test_flam3_lights_at_least_half_as_many_cells_as_render(self):
+        peers.require("flam3")
+        with tempfile.TemporaryDirectory() as d:
+            for code in [DRAGON] + STARBURSTS:
+                with self.subTest(code=code):
+                    genome, peer, ours = (os.path.join(d, code + ext) for ext in (".flam3", "-flam3.png", ".png"))
+                    run(["export", code, "-o", genome, "--size", "100x75"])
+                    env = dict(os.environ, out=peer, isaac_seed="3", verbose="0", nthreads="4")
+                    with open(genome) as fh:
+                        subprocess.run([shutil.which("flam3-render")], stdin=fh, env=env, check=True,
+                                       capture_output=True, timeout=300)
+                    run(["render", code, "-o", ours, "--size", "100x75"])
+                    theirs, mine = lit_share(peer), lit_share(ours)
+                    brightness = float(ET.parse(genome).getroot().get("brightness"))
+                    print("  %s: flam3-render lights %.1f %% of the cells at brightness %.4g, render %.1f %%"
+                          % (code, 100 * theirs, brightness, 100 * mine), file=sys.stderr)
+                    self.assertGreaterEqual(theirs, 0.5 * mine)
 
 
 def frame_of(stderr):

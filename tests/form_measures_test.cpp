@@ -1,0 +1,233 @@
+// The measures of a find's form on systems whose answers are known: the
+// boxes that hold a share of the points, the lit share of the screen, the
+// spread of a segment, a dragon and starbursts, the maps' balance; a fixed
+// point, which is never accepted, is never measured; the frame of a
+// poster holds the share of the plotted points it is asked to.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "drawing/palette.h"
+#include "platform/font_8x14.h"
+#include "poster/render_measure.h"
+#include "search/form_measures.h"
+#include "search/inspection.h"
+#include "search/trimmed_box.h"
+#include "state/code.h"
+#include "state/random.h"
+#include "steps/new_candidate.h"
+
+namespace ifs {
+namespace {
+
+constexpr double kPlotPixels = 800.0 * (600 - platform::kGlyphHeight);
+
+// Two orders of 0 .. n-1, the x and the y of n points.
+struct Shuffled {
+  explicit Shuffled(std::size_t n) : x(n), y(n) {
+    std::iota(x.begin(), x.end(), 0.0);
+    std::iota(y.begin(), y.end(), 0.0);
+    Random rng(3);
+    for (std::size_t i = n; i > 1; --i) {
+      std::swap(x[i - 1], x[std::size_t(rng.Uniform() * double(i))]);
+      std::swap(y[i - 1], y[std::size_t(rng.Uniform() * double(i))]);
+    }
+  }
+  std::vector<double> x, y;
+};
+
+TEST(TrimmedBoxesTest, EachSideCutsOffAQuarterOfTheRest) {
+  // n values 0 .. n-1 on each axis: the box of share P runs from k to
+  // n-1-k, k = floor(n (1 - P) / 4); with many to cut off (k above a
+  // thousand) the box is found another way, with the same answer.
+  for (const std::size_t n : {1, 7, 8192, 200001}) {
+    const Shuffled points(n);
+    for (const double least : {1.0, 0.98, 0.5}) {
+      const TrimmedBoxes boxes(points.x, points.y, least);
+      for (const double share : {1.0, 0.999, 0.995, 0.98, 0.5}) {
+        if (share < least) continue;
+        const double k = std::floor(double(n) * (1 - share) / 4);
+        EXPECT_EQ(CutOff(n, share), std::size_t(k));
+        const OrbitBox b = boxes.Box(share);
+        EXPECT_EQ(b.xmin, k) << n << " points, share " << share << " of " << least;
+        EXPECT_EQ(b.xmax, double(n - 1) - k) << n << " points, share " << share;
+        EXPECT_EQ(b.ymin, k);
+        EXPECT_EQ(b.ymax, double(n - 1) - k);
+      }
+    }
+  }
+}
+
+TEST(TrimmedBoxesTest, NoPointsAndEqualPoints) {
+  const std::vector<double> none;
+  const OrbitBox empty = TrimmedBoxes(none, none, 0.98).Box(0.98);
+  EXPECT_EQ(std::tie(empty.xmin, empty.xmax, empty.ymin, empty.ymax), std::make_tuple(0.0, 0.0, 0.0, 0.0));
+  const std::vector<double> x(5000, 2.5), y(5000, -1);
+  const OrbitBox same = TrimmedBoxes(x, y, 0.9).Box(0.95);
+  EXPECT_EQ(std::tie(same.xmin, same.xmax, same.ymin, same.ymax), std::make_tuple(2.5, 2.5, -1.0, -1.0));
+}
+
+TEST(CoverageTest, TheLitShareOfTheScreenBelowItsTextRow) {
+  Screen screen;
+  screen.SetMode800x600();
+  EXPECT_EQ(Coverage(screen), 0);
+  screen.DrawText(1, 255, 7, "ifs-search: hunting strange attractors..", 224, 0);  // the text row alone
+  EXPECT_EQ(Coverage(screen), 0);
+  // 1000 pixels of the plot area, some in its first and last rows and columns.
+  for (int k = 0; k < 1000; ++k) {
+    screen.DrawPoint(1, std::int16_t(1 + k % 254), std::int16_t((k * 37) % 800),
+                     std::int16_t(platform::kGlyphHeight + (k * 7) % (600 - platform::kGlyphHeight)));
+  }
+  std::size_t lit = 0;
+  for (int y = platform::kGlyphHeight; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) lit += screen.Pixel(x, y) != 0;
+  }
+  EXPECT_EQ(Coverage(screen), double(lit) / kPlotPixels);
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) screen.DrawPoint(1, 9, std::int16_t(x), std::int16_t(y));
+  }
+  EXPECT_EQ(Coverage(screen), 1);
+}
+
+TEST(BalanceTest, TwiceTheLessLikelyMapsProbability) {
+  const struct {
+    double p1, balance;
+  } kCases[] = {{0.5, 1}, {0.25, 0.5}, {0.75, 0.5}, {1, 0}, {0, 0}, {0.1, 0.2}};
+  for (const auto& c : kCases) EXPECT_DOUBLE_EQ(Balance(c.p1), c.balance) << c.p1;
+}
+
+// A code run from the standard start, without the rejection tests, on a
+// screen, as inspect runs it.
+Inspection Inspect(const char* code, Screen& screen, SearchState& s) {
+  Random rng(5);
+  s.palette = BuildPalette();
+  StartCandidate(s, *CoefficientsOf(code));
+  InspectionOptions options;
+  options.reject = false;
+  return RunInspection(s, rng, &screen, options);
+}
+
+struct KnownForm {
+  const char* what;
+  const char* code;
+  double spread_low, spread_high;
+  double coverage_low, coverage_high;
+  double balance;
+};
+
+void PrintTo(const KnownForm& c, std::ostream* os) { *os << c.what; }
+
+// The segment from (0, 0) to (1, 1), evenly filled by x -> x / 2 and
+// x -> (x + 1) / 2: each side of the 98 % box cuts off 0.49 % of it, of
+// the 99.9 % box 0.024 %, so its spread is (0.9902 / 0.9995)^2 = 0.981
+// (give or take the sampling of 8192 points); on the screen it is a line
+// across the box, 666 columns by 500 rows: about 1165 pixels. Along the
+// x axis the same, with the nil height counted as filled, and no pixel
+// (its window has no height). The dragon fills most of its box; the
+// starbursts' bulk fills a tiny part of theirs.
+const KnownForm kForms[] = {
+    {"diagonal segment", "aRMMRMMRMMRRR", 0.97, 0.99, 1150 / kPlotPixels, 1170 / kPlotPixels, 1},
+    {"segment on the x axis", "aRMMMMMRMMMRM", 0.98, 1.0, 0, 0, 1},
+    {"dragon", "aRHRRMMHHRHWM", 0.88, 0.97, 0.15, 0.35, 1},
+    {"starburst aJEJMDNDWWDGH", "aJEJMDNDWWDGH", 0, 0.01, 0, 0.05, 2 * 0.19 / (0.24 + 0.19)},
+    {"starburst aCAFHABOOFXSM", "aCAFHABOOFXSM", 0, 0.2, 0, 0.05, -1},
+    {"starburst aQJUXQBXIBSGO", "aQJUXQBXIBSGO", 0, 0.2, 0, 0.1, -1},
+};
+
+class KnownFormTest : public ::testing::TestWithParam<KnownForm> {};
+
+TEST_P(KnownFormTest, SpreadCoverageBalance) {
+  const KnownForm& c = GetParam();
+  Screen screen;
+  SearchState s;
+  const Inspection r = Inspect(c.code, screen, s);
+  const double spread = Spread(s.coef, s.p1, s.code);
+  EXPECT_GE(spread, c.spread_low);
+  EXPECT_LE(spread, c.spread_high);
+  if (c.balance >= 0) {
+    EXPECT_NEAR(Balance(s.p1), c.balance, 1e-9);
+  }
+  if (r.verdict == Inspection::Verdict::kAccepted) {
+    ASSERT_TRUE(r.form.has_value());
+    EXPECT_EQ(r.form->spread, spread);
+    EXPECT_EQ(r.form->balance, Balance(s.p1));
+    EXPECT_GE(r.form->coverage, c.coverage_low);
+    EXPECT_LE(r.form->coverage, c.coverage_high);
+  } else {
+    EXPECT_EQ(c.coverage_high, 0) << "only a system whose window plots nothing is turned away";
+    EXPECT_FALSE(r.form.has_value());
+  }
+  // A pure function of the code: the same again, whatever came before.
+  EXPECT_EQ(Spread(s.coef, s.p1, s.code), spread);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, KnownFormTest, ::testing::ValuesIn(kForms), [](const auto& info) {
+  std::string name = info.param.what;
+  for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+});
+
+TEST(KnownFormTest, AFixedPointIsNeverAcceptedSoNeverMeasured) {
+  // x -> (0.5, 0.5) and x -> (0.5, 0.5): the orbit sits on one point from
+  // its first step; the box has no width, so at iteration 201001 it is
+  // turned away as degenerate.
+  Screen screen;
+  SearchState s;
+  const Inspection r = Inspect("aMMMMRRMMMMRR", screen, s);
+  EXPECT_EQ(r.verdict, Inspection::Verdict::kRejected);
+  EXPECT_EQ(r.reason, "degenerate");
+  EXPECT_FALSE(r.form.has_value());
+}
+
+TEST(KnownFormTest, AnOrbitThatEscapesIsMeasuredOnThePointsItHad) {
+  // x -> 1.2 x + 1.2 on both axes, twice: gone within some 80 steps, before
+  // the chains start counting.
+  SearchState s;
+  StartCandidate(s, *CoefficientsOf("aYMMYYYYMMYYY"));
+  EXPECT_EQ(Spread(s.coef, s.p1, s.code), 0);
+}
+
+TEST(PosterFrameTest, HoldsTheShareOfThePlottedPointsAskedFor) {
+  // The starburst's plotted points, counted against its frames: each side
+  // of the box of share P leaves out floor(n (1 - P) / 4) of them (no two
+  // coordinates of this orbit are equal); share 1 is the box of them all.
+  const auto coef = *CoefficientsOf("aJEJMDNDWWDGH");
+  SearchState s;
+  StartCandidate(s, coef);
+  Random rng = Random::ForStream(1, 0);
+  PlottedPoints plotted;
+  InspectionOptions options;
+  options.reject = false;
+  options.plotted = &plotted;
+  Random copy = rng;
+  RunInspection(s, copy, nullptr, options);
+  const std::size_t n = plotted.x.size();
+  ASSERT_EQ(n, 200001u);
+  const OrbitMeasurement all = MeasureOrbit(coef, rng, 1);
+  EXPECT_EQ(std::tie(all.frame.xmin, all.frame.xmax, all.frame.ymin, all.frame.ymax),
+            std::tie(all.xmin, all.xmax, all.ymin, all.ymax));
+  for (const double share : {kDefaultFrameShare, 0.9, 0.5}) {
+    const OrbitBox b = MeasureOrbit(coef, rng, share).frame;
+    const std::size_t k = CutOff(n, share);
+    const auto below = [](const std::vector<double>& v, double t) { return std::count_if(v.begin(), v.end(), [t](double u) { return u < t; }); };
+    const auto above = [](const std::vector<double>& v, double t) { return std::count_if(v.begin(), v.end(), [t](double u) { return u > t; }); };
+    EXPECT_EQ(std::size_t(below(plotted.x, b.xmin)), k) << share;
+    EXPECT_EQ(std::size_t(above(plotted.x, b.xmax)), k) << share;
+    EXPECT_EQ(std::size_t(below(plotted.y, b.ymin)), k) << share;
+    EXPECT_EQ(std::size_t(above(plotted.y, b.ymax)), k) << share;
+    std::size_t inside = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      inside += plotted.x[i] >= b.xmin && plotted.x[i] <= b.xmax && plotted.y[i] >= b.ymin && plotted.y[i] <= b.ymax;
+    }
+    EXPECT_GE(double(inside), share * double(n)) << share;
+  }
+  // The starburst's bulk is a small part of the box of all its points.
+  const OrbitBox bulk = MeasureOrbit(coef, rng).frame;
+  EXPECT_LT((bulk.xmax - bulk.xmin) * (bulk.ymax - bulk.ymin), 0.01 * (all.xmax - all.xmin) * (all.ymax - all.ymin));
+}
+
+}  // namespace
+}  // namespace ifs

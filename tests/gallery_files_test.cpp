@@ -278,7 +278,7 @@ TEST(DataScriptTest, IsOneCallWithTheRunAndTheFindsInOrder) {
 
   ASSERT_TRUE(text.starts_with("ifsGallery(") && text.ends_with(");\n")) << text;
   const nlohmann::json data = nlohmann::json::parse(text.substr(11, text.size() - 14));
-  EXPECT_EQ(data["version"], 1);
+  EXPECT_EQ(data["version"], 2);
   EXPECT_EQ(data["source"], "catalogue-1-of-2");
   EXPECT_EQ(data["run"]["streams"], nlohmann::json::parse("[4,5,6,7]"));
   EXPECT_EQ(data["run"]["summary"]["rejected"]["picks"], 9);

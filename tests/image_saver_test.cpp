@@ -9,11 +9,13 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "drawing/palette.h"
 #include "output/image_saver.h"
 #include "output/pcx_file.h"
 #include "output/queued_image_saver.h"
+#include "output/thumbnail.h"
 #include "test_support.h"
 
 namespace ifs {
@@ -141,34 +143,39 @@ TEST(QueuedImageSaverTest, AFailedSaveIsReportedAndTheNextOneWritten) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"b.PCX"});
 }
 
-// Further files of a save are written after the PCX and the PNG, from the
-// same screen, on the writer, and each says how it went before `done` hears.
-TEST(QueuedImageSaverTest, ExtrasFollowThePcxAndThePngWithTheirResults) {
+// A save's thumbnail is written after its PCX file and its PNG, from the
+// same screen, on the writer, and says how it went before `done` hears; one
+// that cannot be written takes nothing from the others.
+TEST(QueuedImageSaverTest, TheThumbnailFollowsThePcxAndThePngWithItsResult) {
   TempDir dir;
   const Screen screen = Drawn(11);
   std::vector<ImageSaveResult> results;
+  std::vector<bool> before;  // whether the PCX file and the PNG were there when `done` heard
   {
     QueuedImageSaver saver(1);
-    ImageSave save{screen.Snapshot(), dir / "a.PCX", ImageSave::Png{dir / "a.png", {}}};
-    const std::thread::id caller = std::this_thread::get_id();
-    save.extras.push_back([&, caller](const Screen& s, std::string&) {
-      EXPECT_NE(std::this_thread::get_id(), caller);
-      EXPECT_TRUE(std::filesystem::exists(dir / "a.PCX") && std::filesystem::exists(dir / "a.png"));
-      EXPECT_EQ(s.Pixels(), screen.Pixels());
-      return true;
-    });
-    save.extras.push_back([](const Screen&, std::string& why) {
-      why = "no room";
-      return false;
-    });
-    save.done = [&results](const ImageSaveResult& r) { results.push_back(r); };
-    saver.Save(std::move(save));
+    for (const char* thumb : {"a-thumb.png", "no-such-folder/b-thumb.png"}) {
+      const std::string stem(1, thumb[0]);
+      ImageSave save{screen.Snapshot(), dir / (stem + ".PCX"), ImageSave::Png{dir / (stem + ".png"), {}}};
+      save.thumb = dir / thumb;
+      const std::thread::id caller = std::this_thread::get_id();
+      save.done = [&, caller, stem](const ImageSaveResult& r) {
+        EXPECT_NE(std::this_thread::get_id(), caller);
+        before.push_back(std::filesystem::exists(dir / (stem + ".PCX")) && std::filesystem::exists(dir / (stem + ".png")));
+        results.push_back(r);
+      };
+      saver.Save(std::move(save));
+    }
   }
-  ASSERT_EQ(results.size(), 1u);
-  ASSERT_EQ(results[0].extras.size(), 2u);
-  EXPECT_EQ((std::pair{results[0].extras[0].written, results[0].extras[0].error}), (std::pair{true, std::string()}));
-  EXPECT_EQ((std::pair{results[0].extras[1].written, results[0].extras[1].error}),
-            (std::pair{false, std::string("no room")}));
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(before, (std::vector<bool>{true, true}));
+  EXPECT_EQ((std::tuple{results[0].pcx, results[0].png, results[0].thumb, results[0].thumb_error}),
+            (std::tuple{std::int16_t{1}, true, true, std::string()}));
+  TempDir expected;
+  std::string why;
+  ASSERT_TRUE(WriteThumbnail(screen, expected / "thumb.png", why)) << why;
+  EXPECT_EQ(ReadBytes(dir / "a-thumb.png"), ReadBytes(expected / "thumb.png")) << "the thumbnail of the same screen";
+  EXPECT_EQ((std::tuple{results[1].pcx, results[1].png, results[1].thumb}), (std::tuple{std::int16_t{1}, true, false}));
+  EXPECT_FALSE(results[1].thumb_error.empty());
 }
 
 }  // namespace

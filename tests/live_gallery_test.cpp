@@ -68,6 +68,7 @@ TEST(LiveGalleryTest, KeepsEveryFindsFilesAndTellsTheEnd) {
   EXPECT_FALSE(DataOf(folder / "gallery-data.js")["run"]["ended"]);
 
   StopAfter stop(3, folder);
+  h.ctx.options.files = {.png = true, .thumb = true};  // what a search of the gallery saves
   h.ctx.listener = &gallery.Listen(0, stop);
   ASSERT_EQ(RunSearch(h.ctx), 0);
   gallery.End(h.ctx.stats, 1.25);
@@ -120,6 +121,7 @@ TEST(LiveGalleryTest, FilesThatCannotBeWrittenAreWarnedAbout) {
     gallery.Start();
     EndAfterOne stop;
     h.ctx.options.output_dir = o.folder;
+    h.ctx.options.files = {.png = true, .thumb = true};
     ::testing::internal::CaptureStderr();  // the PCX file's own warning
     h.ctx.listener = &gallery.Listen(0, stop);
     EXPECT_EQ(RunSearch(h.ctx), 0);

@@ -9,8 +9,10 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <tuple>
 
 #include "plan/repeat_command.h"
+#include "plan/run_plan.h"
 #include "plan/search_plan.h"
 #include "plan/shard.h"
 #include "plan/thread_shares.h"
@@ -131,6 +133,62 @@ TEST(ThreadSharesTest, EverySearchOnOneThreadAsEvenlyAsCanBe) {
   EXPECT_EQ(FastestJobs(15, true), 120u);
   EXPECT_EQ(FastestJobs(15, false), 15u);
   EXPECT_GE(UsableCores(), 1u);
+}
+
+// A run planned from its options: what it refuses (before anything runs),
+// and for the rest how many searches, which one is shown on the program's
+// own thread, and how the others share the threads and the writers.
+TEST(RunPlanTest, PlansOrRefusesEveryCombination) {
+  Picks loose;
+  loose.min_dimension = 0.9;
+  const struct {
+    const char* what;
+    RunRequest request;
+    Machine machine;
+    const char* refused;  // a piece of the reason; "" for a plan
+    unsigned jobs, searches, on_threads, places, writers;
+    bool shown, lanes;
+  } kCases[] = {
+      {"one search", {}, {4, true}, "", 1, 1, 0, 1, 1, true, true},
+      {"one counted search", {.count = 3}, {4, true}, "", 1, 1, 0, 1, 1, true, true},
+      {"four in the lanes", {.count = 12, .jobs = 4}, {15, true}, "", 4, 4, 4, 4, 4, false, true},
+      {"the engine's steps", {.jobs = 4, .engine_steps = true}, {15, true}, "", 4, 4, 4, 4, 4, false, false},
+      {"no lanes on the machine", {.jobs = 3}, {2, false}, "", 3, 3, 3, 3, 3, false, false},
+      {"more searches than writers", {.jobs = 20}, {2, true}, "", 20, 20, 20, 20, 8, false, true},
+      {"searches left out", {.count = 2, .jobs = 5}, {4, true}, "", 5, 2, 2, 2, 2, false, true},
+      {"--jobs 0 with the lanes", {.jobs = 0}, {3, true}, "", 24, 24, 24, 24, 8, false, true},
+      {"--jobs 0 without", {.jobs = 0}, {3, false}, "", 3, 3, 3, 3, 3, false, false},
+      {"--jobs 0 at most kMaxJobs", {.jobs = 0}, {256, true}, "", kMaxJobs, kMaxJobs, kMaxJobs, kMaxJobs, 8, false,
+       true},
+      {"a part of a sharded run", {.count = 7, .jobs = 4, .shard = "2/3"}, {4, true}, "", 4, 4, 4, 4, 4, false, true},
+      {"part 0 of 1", {.count = 3, .shard = "0/1"}, {4, true}, "", 1, 1, 0, 1, 1, true, true},
+      {"--window with one search", {.window = true}, {4, true}, "", 1, 1, 0, 1, 1, true, true},
+      {"--window and --headless", {.window = true, .headless = true}, {4, true}, "exclude each other"},
+      {"too many jobs", {.jobs = kMaxJobs + 1}, {4, true}, "is more than 1024"},
+      {"--window with several", {.jobs = 2, .window = true}, {4, true}, "shows one search only"},
+      {"--rate with several", {.jobs = 2, .watching = true}, {4, true}, "for watching one search"},
+      {"--rate with --jobs 0", {.jobs = 0, .watching = true}, {4, true}, "for watching one search"},
+      {"a bad shard", {.shard = "2/2"}, {4, true}, "--shard 2/2"},
+      {"too many streams", {.jobs = 1024, .shard = "0/1025"}, {4, true}, "more than 1048576 searches"},
+      {"a loosening pick", {.picks = loose}, {4, true}, "--min-dimension 0.9 would loosen"},
+  };
+  for (const auto& c : kCases) {
+    RunPlan plan;
+    std::string why;
+    const bool planned = PlanRun(c.request, c.machine, plan, why);
+    if (*c.refused != '\0') {
+      EXPECT_FALSE(planned) << c.what;
+      EXPECT_NE(why.find(c.refused), std::string::npos) << c.what << ": " << why;
+      continue;
+    }
+    ASSERT_TRUE(planned) << c.what << ": " << why;
+    const unsigned on_threads = std::accumulate(plan.shares.begin(), plan.shares.end(), 0u);
+    EXPECT_EQ((std::tuple{plan.jobs, unsigned(plan.searches.size()), on_threads, plan.places, plan.writers,
+                          plan.shown, plan.lanes}),
+              (std::tuple{c.jobs, c.searches, c.on_threads, c.places, c.writers, c.shown, c.lanes}))
+        << c.what;
+    EXPECT_EQ(plan.searches, PlanSearches(c.request.count, plan.jobs, plan.shard)) << c.what;
+  }
 }
 
 // One maker of the commands that repeat a run: every option that decides

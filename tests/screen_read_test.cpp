@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/palette.h"
-#include "gallery/thumbnail.h"
+#include "output/thumbnail.h"
 #include "output/pcx_file.h"
 #include "output/png_file.h"
 #include "output/screen_read.h"

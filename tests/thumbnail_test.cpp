@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "drawing/palette.h"
-#include "gallery/thumbnail.h"
+#include "output/thumbnail.h"
 
 namespace ifs {
 namespace {

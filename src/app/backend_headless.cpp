@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/backend.h"
+#include "platform/visible_text.h"
 
 namespace ifs::app {
 namespace {
@@ -26,7 +27,7 @@ Backend MakeBackend(const BackendOptions& options, Screen& screen, const std::st
     screen.AttachDisplay(backend.display.get());
   } else if (options.choice == BackendChoice::kDefault) {
     std::fprintf(stderr, "ifs-search: built without a window; drawing in memory, images go to %s\n",
-                 output_dir.c_str());
+                 Visible(output_dir).c_str());
   }
   return backend;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/backend.h"
+#include "platform/visible_text.h"
 #include "sdl/sdl_speaker.h"
 #include "sdl/sdl_window.h"
 
@@ -26,7 +27,7 @@ Backend MakeBackend(const BackendOptions& options, Screen& screen, const std::st
       backend.display = std::move(window);
     } else {
       std::fprintf(stderr, "ifs-search: no display for a window (%s); drawing in memory, images go to %s\n",
-                   window->why_not().c_str(), output_dir.c_str());
+                   window->why_not().c_str(), Visible(output_dir).c_str());
     }
     return backend;
   }

@@ -37,6 +37,7 @@ void AddInspectCommand(CLI::App& app, Action& action);
 void AddGalleryCommand(CLI::App& app, Action& action);
 void AddRenderCommand(CLI::App& app, Action& action);
 void AddExportCommand(CLI::App& app, Action& action);
+void AddFilmCommand(CLI::App& app, Action& action);
 // The search itself: the options of the program without a subcommand.
 void AddSearchOptions(CLI::App& app, Action& action);
 

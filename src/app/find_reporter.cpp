@@ -4,18 +4,12 @@
 #include "output/image_names.h"
 #include "search/accept.h"
 #include "search/find_lines.h"
-#include "search/find_texts.h"
 
 namespace ifs::app {
 
 FindReporter::FindReporter(ReportOptions options, unsigned job, TerminalLines& lines, RunBoard& board,
                            Console& console)
     : options_(std::move(options)), job_(job), lines_(lines), board_(board), console_(console) {}
-
-void FindReporter::AddFiles(const SearchContext& ctx, ImageSave& save) {
-  if (!options_.png) return;
-  save.png = ImageSave::Png{ctx.options.output_dir / PngFileName(ctx.s.code), FindPngTexts(FindOf(ctx))};
-}
 
 bool FindReporter::OnAccepted(SearchContext& ctx) {
   // The finds stay on the terminal: the exit no longer clears it.
@@ -35,10 +29,7 @@ void FindReporter::OnSaved(const Find& find, const ImageSaveResult& result) {
   };
   if (result.pcx == 0) failed(find.file, result.pcx_error);
   if (!result.png_error.empty()) failed(PngFileName(find.code), result.png_error);
-  Find record = find;
-  record.job = job_;
-  if (result.pcx != 1) record.file.clear();
-  record.png = options_.png && result.png ? PngFileName(find.code) : "";
+  const Find record = AsSaved(find, result);
   const RecordForm form{.png = options_.png, .jobs = options_.show_job};
   lines_.Record(options_.json ? FindRecordJson(record, form) : FindRecordText(record, form));
 }

@@ -1,7 +1,7 @@
 #pragma once
-// What a run does with each accepted attractor beyond saving its PCX: a
-// record line (text or JSON) once its files are written, the optional PNG
-// copy, the count of finds, and the optional pause to look at it.
+// What a run does with each accepted attractor: a record line (text or
+// JSON) once its files are written, the count of finds, and the optional
+// pause to look at it.
 
 #include <cstdint>
 #include <filesystem>
@@ -32,7 +32,6 @@ class FindReporter final : public SearchListener {
   // Sources pumped during a pause (window, terminal, signals).
   void SetPauseSources(std::vector<EventSource*> sources) { pause_sources_ = std::move(sources); }
 
-  void AddFiles(const SearchContext& ctx, ImageSave& save) override;
   bool OnAccepted(SearchContext& ctx) override;
   void OnSaved(const Find& find, const ImageSaveResult& result) override;
 

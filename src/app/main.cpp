@@ -7,6 +7,7 @@
 
 #include "app/command.h"
 #include "app/number_check.h"
+#include "platform/visible_text.h"
 
 int main(int argc, char** argv) {
   using namespace ifs::app;
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   AddRenderCommand(cli, action);
   AddGalleryCommand(cli, action);
   AddExportCommand(cli, action);
+  AddFilmCommand(cli, action);
   CheckEveryNumber(cli);
   try {
     cli.parse(argc, argv);
@@ -40,7 +42,7 @@ int main(int argc, char** argv) {
     // Unwinding restores the terminal and removes unfinished files.
     return action();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "ifs-search: %s\n", e.what());
+    std::fprintf(stderr, "ifs-search: %s\n", ifs::Visible(e.what()).c_str());
     return kExitFailure;
   }
 }

@@ -3,49 +3,32 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <optional>
-#include <thread>
-#include <vector>
+#include <string>
 
 #include "app/backend.h"
 #include "app/command.h"
 #include "app/number_check.h"
-#include "app/find_reporter.h"
-#include "output/json.h"
 #include "app/output_folder.h"
-#include "app/progress.h"
-#include "search/picks.h"
-#include "app/run_board.h"
 #include "app/search_gallery.h"
-#include "plan/search_plan.h"
-#include "app/search_threads.h"
-#include "plan/thread_shares.h"
-#include "platform/cores.h"
+#include "app/search_run.h"
 #include "app/terminal_lines.h"
-#include "app/watching.h"
-#include "gallery/thumbnail.h"
-#include "output/queued_image_saver.h"
+#include "gallery/gallery_names.h"
+#include "plan/repeat_command.h"
+#include "plan/run_plan.h"
+#include "plan/thread_shares.h"
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/cores.h"
 #include "platform/signal_watch.h"
-#include "platform/speaker.h"
-#include "platform/terminal_input.h"
-#include "search/search_context.h"
+#include "search/lane_kernel.h"
+#include "search/picks.h"
+#include "search/run_summary.h"
 #include "search/search_driver.h"
 #include "search/search_lanes.h"
-#include "search/run_summary.h"
 
 namespace ifs::app {
 namespace {
-
-constexpr unsigned kMaxJobs = 1024;
-// Threads that write the finds' files for several searches; the saves of
-// one search always go to the same one, so its records keep their order.
-constexpr unsigned kMaxWriters = 8;
 
 struct SearchCommandOptions {
   std::optional<std::uint64_t> seed;
@@ -65,11 +48,6 @@ struct SearchCommandOptions {
   bool engine_steps = false;
 };
 
-struct RunTotals {
-  SearchStats stats;
-  double seconds = 0;
-};
-
 void PrintSummary(const SearchCommandOptions& o, const RunArguments& args, const RunTotals& t, TerminalLines& lines) {
   RunSummary summary;
   summary.stats = t.stats;
@@ -85,176 +63,50 @@ void PrintSummary(const SearchCommandOptions& o, const RunArguments& args, const
   }
 }
 
-// What the records of a planned search say, and when it stops finding.
-ReportOptions ReportOptionsFor(const SearchCommandOptions& o, const PlannedSearch& planned) {
-  ReportOptions ro;
-  ro.json = o.json;
-  ro.png = o.png;
-  ro.output_dir = o.output;
-  ro.quota = planned.quota;
-  return ro;
-}
-
-// One search on this thread, with the window where there is one.
-int RunOne(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds& bounds, const PlannedSearch& planned,
-           SignalWatch& signals, TerminalLines& lines, LiveGallery* gallery, RunTotals& totals) {
-  Screen screen;
-  BackendOptions bo;
-  bo.choice = o.window ? BackendChoice::kWindow : o.headless ? BackendChoice::kHeadless : BackendChoice::kDefault;
-  bo.quiet = o.quiet;
-  Backend backend = MakeBackend(bo, screen, o.output);
-  SilentSpeaker silent;
-  Speaker* speaker = o.quiet ? static_cast<Speaker*>(&silent) : backend.speaker.get();
-
-  TerminalInput terminal;
-  Keyboard::Pacing pacing;
-  if (o.rate > 0) pacing.calls_per_check = 64;
-  Keyboard keyboard(pacing);
-  Console console;
-  QueuedImageSaver images(1);
-  RunBoard board(1);
-  SearchOptions so;
-  so.seed = seed;
-  so.stream = planned.stream;
-  so.output_dir = o.output;
-  so.thresholds = bounds;
-  SearchContext ctx({screen, keyboard, *speaker, console, images}, so);
-
-  CounterPublisher publisher(ctx, board.job(0));
-  if (backend.follow) backend.follow(ctx, board);
-  ProgressLine progress(board, lines);
-  std::vector<EventSource*> live;  // what must keep running during a wait
-  if (backend.events) live.push_back(backend.events.get());
-  live.push_back(&terminal);
-  live.push_back(&signals);
-  for (EventSource* s : live) keyboard.AddSource(s);
-  keyboard.AddSource(&publisher);
-  keyboard.AddSource(&progress);
-  std::optional<RateCap> cap;
-  if (o.rate > 0) {
-    cap.emplace(ctx, o.rate, live);
-    keyboard.AddSource(&*cap);
-  }
-
-  ReportOptions ro = ReportOptionsFor(o, planned);
-  ro.pause_seconds = o.pause;
-  FindReporter reporter(ro, 0, lines, board, console);
-  reporter.SetPauseSources(live);
-  ctx.listener = gallery != nullptr ? &gallery->Listen(0, reporter) : &reporter;
-
-  const int rc = RunSearch(ctx);
-  images.Finish();  // every find's files written and its record printed
-  lines.EndStatus();
-  totals.stats += ctx.stats;
-  return rc;
-}
-
-// `jobs` searches, each on its own in-memory screen and random stream, on
-// threads of search lanes (or one thread each with the engine's steps);
-// this thread watches the keyboard, the signals and the progress.
-int RunMany(const SearchCommandOptions& o, std::uint64_t seed, const Thresholds& bounds,
-            const std::vector<PlannedSearch>& plan, bool lanes, unsigned cores, SignalWatch& signals,
-            TerminalLines& lines, LiveGallery* gallery, RunTotals& totals) {
-  unsigned jobs = 0;  // places on the board: every planned job's, those left out included
-  for (const PlannedSearch& planned : plan) jobs = std::max(jobs, planned.job + 1);
-  struct Job {
-    Screen screen;
-    SilentSpeaker speaker;
-    Keyboard keyboard;
-    Console console;
-    std::unique_ptr<SearchContext> ctx;
-    std::unique_ptr<StopFlagSource> stop;
-    std::unique_ptr<CounterPublisher> publisher;
-    std::unique_ptr<FindReporter> reporter;
-  };
-  std::atomic<bool> stop{false};
-  QueuedImageSaver images(std::min(jobs, kMaxWriters));
-  RunBoard board(jobs);
-  std::vector<std::unique_ptr<Job>> list;
-  for (const PlannedSearch& planned : plan) {
-    const unsigned j = planned.job;
-    auto job = std::make_unique<Job>();
-    job->console.KeepScreen();
-    SearchOptions so;
-    so.seed = seed;
-    so.stream = planned.stream;
-    so.output_dir = o.output;
-    so.thresholds = bounds;
-    job->ctx = std::make_unique<SearchContext>(Platform{job->screen, job->keyboard, job->speaker, job->console, images}, so);
-    job->stop = std::make_unique<StopFlagSource>(stop);
-    job->publisher = std::make_unique<CounterPublisher>(*job->ctx, board.job(j));
-    job->keyboard.AddSource(job->stop.get());
-    job->keyboard.AddSource(job->publisher.get());
-    ReportOptions ro = ReportOptionsFor(o, planned);
-    ro.show_job = true;
-    job->reporter = std::make_unique<FindReporter>(ro, j, lines, board, job->console);
-    job->ctx->listener = gallery != nullptr ? &gallery->Listen(j, *job->reporter) : job->reporter.get();
-    list.push_back(std::move(job));
-  }
-
-  TerminalInput terminal;
-  ProgressLine progress(board, lines);
-  std::vector<SearchContext*> contexts;
-  for (auto& job : list) contexts.push_back(job->ctx.get());
-  SearchThreads threads(contexts, cores, lanes);
-  while (threads.Running()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool key = !terminal.Pump().empty();
-    const bool signal = !signals.Pump().empty();
-    if (key || signal) stop = true;
-    progress.Pump();
-  }
-  const int rc = threads.Join();
-  images.Finish();  // every find's files written and its record printed
-  lines.EndStatus();
-  for (auto& job : list) totals.stats += job->ctx->stats;
-  return rc;
-}
-
-int RunSearchCommand(const SearchCommandOptions& options) {
-  SearchCommandOptions o = options;
-  if (o.gallery) o.png = true;  // the gallery shows the PNG copies
-  if (o.window && o.headless) return UsageError("--window and --headless exclude each other");
-  if (o.jobs > kMaxJobs) return UsageError("--jobs: " + std::to_string(o.jobs) + " is more than " + std::to_string(kMaxJobs));
-  const bool lanes = !o.engine_steps && SearchLanesAvailable();
-  const unsigned cores = UsableCores();
-  const unsigned jobs = o.jobs == 0 ? std::min(kMaxJobs, FastestJobs(cores, lanes)) : o.jobs;
-  if (jobs > 1 && o.window) return UsageError("--window shows one search only: it cannot be used with --jobs above 1");
-  if (jobs > 1 && (o.rate > 0 || o.pause > 0)) {
-    return UsageError("--rate and --pause are for watching one search: they cannot be used with --jobs above 1");
-  }
-  Shard shard;
+int RunSearchCommand(const SearchCommandOptions& o) {
+  RunRequest request;
+  request.count = o.count;
+  request.jobs = o.jobs;
+  request.shard = o.shard;
+  request.picks = o.picks;
+  request.window = o.window;
+  request.headless = o.headless;
+  request.watching = o.rate > 0 || o.pause > 0;
+  request.engine_steps = o.engine_steps;
+  RunPlan plan;
   std::string why;
-  if (!o.shard.empty() && !ParseShard(o.shard, shard, why)) return UsageError(why);
-  if (std::uint64_t(jobs) * shard.parts > kMaxStreams) {
-    return UsageError("--jobs " + std::to_string(jobs) + " with --shard " + o.shard + " makes more than " +
-                      std::to_string(kMaxStreams) + " searches");
-  }
-  Thresholds bounds;
-  if (!PickedThresholds(o.picks, bounds, why)) return UsageError(why);
+  if (!PlanRun(request, {UsableCores(), SearchLanesAvailable()}, plan, why)) return UsageError(why);
   if (!UsableOutputFolder(o.output, why)) return UsageError(why);
   if (o.gallery && ThumbFolderInTheWay(o.output, why)) return UsageError(why);
-  const std::vector<PlannedSearch> plan = PlanSearches(o.count, jobs, shard);
 
   // Before any thread exists, so that every thread keeps the signals blocked.
   SignalWatch signals;
   TerminalLines lines;
   const std::uint64_t seed = o.seed ? *o.seed : std::uint64_t(SecondsSinceMidnight());
   if (o.jobs == 0) {
-    lines.Message("ifs-search: --jobs 0 runs " + std::to_string(jobs) + " searches: " +
-                  (lanes ? std::to_string(cores) + " cores x " + std::to_string(kSearchLanes) + " lanes"
-                         : std::to_string(cores) + " cores, the engine's steps"));
+    lines.Message("ifs-search: --jobs 0 runs " + std::to_string(plan.jobs) + " searches: " +
+                  (plan.lanes ? std::to_string(plan.cores) + " cores x " + std::to_string(kSearchLanes) + " lanes"
+                              : std::to_string(plan.cores) + " cores, the engine's steps"));
   }
-  const RunArguments args{seed, jobs, shard, o.count, o.picks};
+  const RunArguments args{seed, plan.jobs, plan.shard, o.count, o.picks};
   lines.Message("ifs-search: seed " + std::to_string(seed) + " (repeat with" + RepeatArguments(args) + ")");
   if (const std::string swept = ClearStaleTemporaries(o.output); !swept.empty()) lines.Message(swept);
   std::unique_ptr<LiveGallery> gallery;
-  if (o.gallery) gallery = StartSearchGallery(o.output, args, plan, lines);
+  if (o.gallery) gallery = StartSearchGallery(o.output, args, plan.searches, lines);
 
+  SearchRunOptions ro;
+  ro.seed = seed;
+  ro.output = o.output;
+  ro.files.png = o.png || o.gallery;  // the gallery shows the PNG copies
+  ro.files.thumb = o.gallery;
+  ro.json = o.json;
+  ro.backend = o.window ? BackendChoice::kWindow : o.headless ? BackendChoice::kHeadless : BackendChoice::kDefault;
+  ro.quiet = o.quiet;
+  ro.rate = o.rate;
+  ro.pause = o.pause;
   RunTotals totals;
   const auto start = std::chrono::steady_clock::now();
-  const int rc = jobs == 1 ? RunOne(o, seed, bounds, plan.front(), signals, lines, gallery.get(), totals)
-                           : RunMany(o, seed, bounds, plan, lanes, cores, signals, lines, gallery.get(), totals);
+  const int rc = RunSearches(plan, ro, signals, lines, gallery.get(), totals);
   totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (gallery) gallery->End(totals.stats, totals.seconds);
   if (rc == kExitNoAdapter) return rc;

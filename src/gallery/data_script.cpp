@@ -50,7 +50,7 @@ std::string DataScript(std::string_view source_id, const GalleryRun& run, const 
       .Add("inspect", run.inspect);
   if (!run.summary.empty()) r.AddRaw("summary", run.summary);
   std::string text = std::string(kCallStart);
-  text += "{\"version\":1,\"source\":" + JsonString(source_id) + ",\"run\":" + r.str() + ",\"finds\":[";
+  text += "{\"version\":2,\"source\":" + JsonString(source_id) + ",\"run\":" + r.str() + ",\"finds\":[";
   for (std::size_t k = 0; k < find_lines.size(); ++k) {
     text += k ? ",\n" : "\n";
     text += find_lines[k];

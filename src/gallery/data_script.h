@@ -27,8 +27,9 @@ struct GalleryRun {
   std::string summary;            // its counts so far as a JSON object (StatsJson); "" when unknown
 };
 
-// The script: ifsGallery({"version":1,"source":..,"run":{..},"finds":[..]}); with one find a line
-// (`find_lines`: FindPageJson's).
+// The script: ifsGallery({"version":2,"source":..,"run":{..},"finds":[..]}); with one find a line
+// (`find_lines`: FindPageJson's). Version 2 carries the seeds as strings and
+// the inspect command's template; version 1 had numbers and "inspect_args".
 std::string DataScript(std::string_view source_id, const GalleryRun& run, const std::vector<std::string>& find_lines);
 
 // The run of a data script the program wrote, if `text` is one of `source_id`

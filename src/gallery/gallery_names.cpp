@@ -64,7 +64,14 @@ std::optional<Shard> SourceOfDataScript(std::string_view name) {
   return SourceOfName(name, "gallery-data", ".js");
 }
 
-std::string ThumbPath(std::string_view code) { return std::string(kThumbFolder) + "/" + std::string(code) + ".png"; }
+bool ThumbFolderInTheWay(const std::filesystem::path& folder, std::string& why) {
+  const std::filesystem::path thumbs = folder / kThumbFolder;
+  std::error_code ec;
+  const bool there = std::filesystem::exists(std::filesystem::symlink_status(thumbs, ec));
+  if (!there || std::filesystem::is_directory(thumbs, ec)) return false;
+  why = thumbs.string() + " is in the way of the thumbnails' folder: it is not a folder";
+  return true;
+}
 
 std::vector<std::string> RunDataScripts(unsigned parts) {
   std::vector<std::string> names;

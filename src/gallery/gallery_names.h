@@ -6,17 +6,18 @@
 // or gallery-data.js. Beside them: index.html, <code>.png and
 // thumbs/<code>.png. A source is named by its shard (plan/shard.h).
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "output/image_names.h"
 #include "plan/shard.h"
 
 namespace ifs {
 
 constexpr std::string_view kGalleryPageName = "index.html";
-constexpr std::string_view kThumbFolder = "thumbs";
 
 // "catalogue" or "catalogue-I-of-N": the source's id in its data script.
 std::string SourceId(const Shard& source);
@@ -28,8 +29,10 @@ std::optional<Shard> SourceOfCatalogue(std::string_view file_name);
 // The source whose data script is named `file_name`, if it is one.
 std::optional<Shard> SourceOfDataScript(std::string_view file_name);
 
-// "thumbs/<code>.png": the thumbnail's path in the folder.
-std::string ThumbPath(std::string_view code);
+// Whether something that is not a folder stands where the thumbnails'
+// folder of the gallery in `folder` must be (a file named thumbs); then
+// true, with the reason.
+bool ThumbFolderInTheWay(const std::filesystem::path& folder, std::string& why);
 
 // The data scripts of every source of a run of `parts` processes: what the
 // page of each of them lists.

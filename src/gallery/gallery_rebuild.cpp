@@ -5,7 +5,7 @@
 #include "gallery/data_script.h"
 #include "gallery/gallery_names.h"
 #include "gallery/gallery_page.h"
-#include "gallery/thumbnail.h"
+#include "output/thumbnail.h"
 #include "output/atomic_file.h"
 #include "output/image_names.h"
 

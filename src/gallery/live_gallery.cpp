@@ -1,13 +1,9 @@
 #include "gallery/live_gallery.h"
 
-#include <atomic>
-
 #include "gallery/gallery_page.h"
-#include "gallery/thumbnail.h"
 #include "output/atomic_file.h"
 #include "output/image_names.h"
 #include "search/accept.h"
-#include "search/find_texts.h"
 
 namespace ifs {
 
@@ -16,42 +12,23 @@ class LiveGallery::Job final : public SearchListener {
  public:
   Job(LiveGallery& gallery, unsigned job) : gallery_(gallery), job_(job) {}
 
-  void AddFiles(const SearchContext& ctx, ImageSave& save) override {
-    const std::filesystem::path& folder = gallery_.options_.folder;
-    if (!save.png) save.png = ImageSave::Png{folder / PngFileName(ctx.s.code), FindPngTexts(FindOf(ctx))};
-    thumb_extra_.store(save.extras.size(), std::memory_order_relaxed);
-    save.extras.push_back([path = folder / ThumbPath(ctx.s.code)](const Screen& screen, std::string& why) {
-      return WriteThumbnail(screen, path, why);
-    });
-  }
-
   bool OnAccepted(SearchContext& ctx) override {
     gallery_.Counted(job_, ctx.stats);
     return true;
   }
 
   void OnSaved(const Find& find, const ImageSaveResult& result) override {
-    Find entry = find;
-    entry.job = job_;
-    entry.picks = gallery_.options_.picks;
-    if (result.pcx != 1) entry.file.clear();
-    entry.png = result.png ? PngFileName(find.code) : "";
-    const std::size_t k = thumb_extra_.load(std::memory_order_relaxed);
-    if (k < result.extras.size()) {
-      if (result.extras[k].written) {
-        entry.thumb = ThumbPath(find.code);
-      } else {
-        gallery_.Warn("could not save " + (gallery_.options_.folder / ThumbPath(find.code)).string() + ": " +
-                      result.extras[k].error);
-      }
+    if (!find.thumb.empty() && !result.thumb) {
+      gallery_.Warn("could not save " + (gallery_.options_.folder / find.thumb).string() + ": " + result.thumb_error);
     }
+    Find entry = AsSaved(find, result);
+    entry.picks = gallery_.options_.picks;
     gallery_.Add(entry);
   }
 
  private:
   LiveGallery& gallery_;
   unsigned job_;
-  std::atomic<std::size_t> thumb_extra_{0};  // where the thumbnail is among the save's extras
 };
 
 LiveGallery::LiveGallery(LiveGalleryOptions options)

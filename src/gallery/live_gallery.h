@@ -3,7 +3,8 @@
 // the page, written when the run starts; the catalogue of this process,
 // started anew and added to once each find's images are written (on the
 // thread that wrote them); beside the PCX file of each find its PNG and its
-// thumbnail, written with it; and the data script for the page, rewritten
+// thumbnail, which its searches write with it (they must save both:
+// SearchOptions::files); and the data script for the page, rewritten
 // at most every few seconds while finds come (and now and then without,
 // so that the page sees the run is alive), and once at the end with the
 // run's final counts, marked ended. A file that cannot be written is

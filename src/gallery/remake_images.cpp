@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "gallery/gallery_names.h"
-#include "gallery/thumbnail.h"
+#include "output/thumbnail.h"
 #include "output/image_names.h"
 #include "output/png_check.h"
 #include "output/png_file.h"

@@ -31,6 +31,10 @@ class AtomicFile {
 
   const std::string& error() const { return error_; }
   const std::filesystem::path& target() const { return target_; }
+  // The temporary file, once open: for a writer that opens it by name
+  // itself (a video muxer reads back what it wrote). Whatever it writes is
+  // synced and renamed by Commit as the stream's bytes are.
+  const std::filesystem::path& temporary() const { return temp_; }
 
  private:
   void Fail(int err);

@@ -14,4 +14,9 @@ inline std::string ImageFileName(std::string_view code) { return std::string(cod
 // codes share their first 8 letters.
 inline std::string PngFileName(std::string_view code) { return std::string(code) + ".png"; }
 
+// The gallery's thumbnails' folder, and "thumbs/<code>.png", a thumbnail's
+// path in the output folder.
+constexpr std::string_view kThumbFolder = "thumbs";
+inline std::string ThumbPath(std::string_view code) { return std::string(kThumbFolder) + "/" + std::string(code) + ".png"; }
+
 }  // namespace ifs

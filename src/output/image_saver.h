@@ -1,8 +1,8 @@
 #pragma once
 // Where the images of a find are written. The search hands over a copy of
 // its screen and goes on at once; the saver writes the PCX file (and any
-// PNG copy, and any further files made from the same screen) and then says
-// how it went, on the thread that wrote them. The saves handed over under
+// PNG copy and thumbnail made from the same screen) and then says how it
+// went, on the thread that wrote them. The saves handed over under
 // one key are written, and reported, in the order they were handed over.
 
 #include <cstdint>
@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "output/png_file.h"
 #include "platform/screen.h"
@@ -18,17 +17,16 @@
 namespace ifs {
 
 struct ImageSaveResult {
-  struct Extra {
-    bool written = false;
-    std::string error;  // why not
-  };
-  std::int16_t pcx = 0;  // SavePcx's result: 1 written, 0 not, -1 refused
+  std::int16_t pcx = 0;   // SavePcx's result: 1 written, 0 not, -1 refused
   std::string pcx_error;  // why not, for whoever tells the user
   bool png = false;       // the PNG copy was written
   std::string png_error;
-  std::vector<Extra> extras;  // one per ImageSave::extras, in their order
+  bool thumb = false;    // the thumbnail was written
+  std::string thumb_error;
 };
 
+// The files of one screen: the PCX file always, a PNG copy and a
+// thumbnail when asked for, written in that order.
 struct ImageSave {
   struct Png {
     std::filesystem::path path;
@@ -37,13 +35,10 @@ struct ImageSave {
   ImageSave(Screen screen_in, std::filesystem::path pcx_in, std::optional<Png> png_in = std::nullopt)
       : screen(std::move(screen_in)), pcx(std::move(pcx_in)), png(std::move(png_in)) {}
 
-  Screen screen;             // a snapshot of the screen to save
+  Screen screen;              // a snapshot of the screen to save
   std::filesystem::path pcx;  // the PCX file of the whole screen
   std::optional<Png> png;     // an 8-bit indexed PNG copy of the same screen
-  // Further files made from the same screen, written after the PCX and the
-  // PNG, in this order: each writes its file (atomically) and says whether
-  // it did, with the reason when not.
-  std::vector<std::function<bool(const Screen&, std::string& error)>> extras;
+  std::optional<std::filesystem::path> thumb;  // its thumbnail (output/thumbnail.h)
   // Called once the files are written or have failed.
   std::function<void(const ImageSaveResult&)> done;
   unsigned key = 0;  // saves of one key keep their order

@@ -33,6 +33,7 @@ struct PlannedSearch {
   unsigned job = 0;                    // its place in this process
   unsigned stream = 0;                 // its random stream of the seed
   std::optional<std::uint64_t> quota;  // finds it makes, when the run is counted
+  friend bool operator==(const PlannedSearch&, const PlannedSearch&) = default;
 };
 
 // This part's searches, those with nothing to find left out.

@@ -67,14 +67,16 @@ std::string FlameXml(const FlameGenome& g) {
   const RenderFrame& f = g.frame;
   const long double cx = static_cast<long double>(f.x0) + f.width / (2 * static_cast<long double>(f.sx));
   const long double cy = static_cast<long double>(f.y0) - f.height / (2 * static_cast<long double>(f.sy));
-  std::string xml = "<flame" + Attribute("name", g.code) +
+  std::string xml = "<flame" + Attribute("name", g.name.empty() ? g.code : g.name) +
+                    (g.time >= 0 ? Attribute("time", Number(g.time)) : std::string()) +
                     Attribute("size", std::to_string(f.width) + " " + std::to_string(f.height)) +
                     Attribute("center", Numbers({double(cx), double(-cy)})) + Attribute("scale", Number(f.sx)) +
                     Attribute("rotate", "0") + Attribute("background", "0 0 0") + Attribute("brightness", Number(g.brightness)) +
                     Attribute("gamma", Number(g.gamma)) + Attribute("vibrancy", "1") + Attribute("quality", "50") +
                     Attribute("oversample", "1") + Attribute("filter", "0.5") + Attribute("estimator_radius", "9") +
                     Attribute("estimator_minimum", "0") + Attribute("estimator_curve", "0.4") +
-                    Attribute("code", g.code) + Attribute("lyapunov", Number(g.lyapunov)) +
+                    (g.code.empty() ? std::string() : Attribute("code", g.code)) +
+                    Attribute("lyapunov", Number(g.lyapunov)) +
                     Attribute("dimension", Number(g.dimension)) + ">\n";
   xml += Xform(g.coef, 0, g.p1, 0, g.colour_speed);
   xml += Xform(g.coef, 6, double(1 - static_cast<long double>(g.p1)), 1, g.colour_speed);
@@ -90,6 +92,13 @@ std::string FlameXml(const FlameGenome& g) {
     xml += "\n";
   }
   xml += "  </palette>\n</flame>\n";
+  return xml;
+}
+
+std::string FlameSequenceXml(const std::string& name, const std::vector<FlameGenome>& frames) {
+  std::string xml = "<flames" + Attribute("name", name) + ">\n";
+  for (const FlameGenome& g : frames) xml += FlameXml(g);
+  xml += "</flames>\n";
   return xml;
 }
 

@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "poster/render_frame.h"
 #include "state/palette_entry.h"
@@ -32,7 +33,9 @@
 namespace ifs {
 
 struct FlameGenome {
-  std::string code;
+  std::string code;                    // empty for a frame between codes: no code attribute
+  std::string name;                    // the flame's name; the code when empty
+  double time = -1;                    // a film's frame: its time in frames (none when below 0)
   double lyapunov = 0, dimension = 0;  // the search's estimates
   std::array<double, 13> coef{};       // coef[1..12]
   double p1 = 0.5;                     // map 1's probability
@@ -40,7 +43,7 @@ struct FlameGenome {
   double colour_speed = 0.5;
   Palette palette{};                   // 8-bit entries
   double gamma = 2.2;
-  double brightness = 4;
+  double brightness = 4;               // 0 draws nothing (a film's frame without an attractor)
 };
 
 constexpr double kFlameBrightness = 4;  // the flame renderers' usual brightness
@@ -52,6 +55,10 @@ double ExposedBrightness(const RenderFrame& frame);
 
 // The genome as text.
 std::string FlameXml(const FlameGenome& genome);
+
+// A film's frames as one file of flames with times, which a flame animator
+// renders frame by frame: <flames name="..."> around each FlameXml.
+std::string FlameSequenceXml(const std::string& name, const std::vector<FlameGenome>& frames);
 
 // `text` fit for an XML attribute value in double quotes.
 std::string XmlEscaped(const std::string& text);

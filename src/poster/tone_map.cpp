@@ -19,7 +19,7 @@ ToneMap::ToneMap(const RenderAccumulator& cells, const ToneOptions& options, std
       options_(options),
       width_(cells.width() / std::uint32_t(options.supersample)),
       height_(cells.height() / std::uint32_t(options.supersample)) {
-  Init(static_cast<long double>(max_count));
+  Init(options.full_count > 0 ? options.full_count : static_cast<long double>(max_count));
   // The small counts, which are nearly all cells, come from a table made
   // by the same formula.
   table_.resize(std::min(kTableSize, max_count + 1));
@@ -31,7 +31,7 @@ ToneMap::ToneMap(const DensityEstimate& cells, const ToneOptions& options)
       options_(options),
       width_(cells.width() / std::uint32_t(options.supersample)),
       height_(cells.height() / std::uint32_t(options.supersample)) {
-  Init(cells.MaxCount());
+  Init(options.full_count > 0 ? options.full_count : cells.MaxCount());
   // Up to twice the largest count, the only range an estimate reaches.
   const float top = std::max(2.0f, 2 * float(cells.MaxCount()));
   const std::uint32_t last = (std::bit_cast<std::uint32_t>(top) >> kSmoothShift) + 1;
@@ -63,8 +63,8 @@ long double ToneMap::Alpha(long double level) const {
   if (!(level > 0)) return 0;
   const long double alpha = std::pow(level, 1.0L / static_cast<long double>(options_.gamma));
   // Relative to the densest cell no count goes past 1; the absolute scale
-  // saturates there.
-  return options_.brightness > 0 ? std::min(1.0L, alpha) : alpha;
+  // and a given full count saturate there.
+  return options_.brightness > 0 || options_.full_count > 0 ? std::min(1.0L, alpha) : alpha;
 }
 
 double ToneMap::Compute(std::uint64_t count) const {

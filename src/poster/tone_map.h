@@ -6,7 +6,10 @@
 // brightness B, a = B x 268/256 x ln(1 + n / (points x cell area)), the
 // cell's share of the points over its share of the plane (so the same
 // attractor comes out equally bright at any size and number of points).
-// Its alpha is a^(1/gamma) (with the absolute scale clamped to 1).
+// A given full count (a film's exposure, smoothed across its frames) takes
+// the place of nmax: counts above it are full brightness. Its alpha is
+// a^(1/gamma) (clamped to 1 on the absolute scale and at a given full
+// count).
 //
 // Its hue is the mean colour of its points: in the run colouring scaled so
 // that the brightest of the three channels is 1 (the mean's hue and
@@ -40,6 +43,7 @@ struct ToneOptions {
   double vibrancy = 1;
   double brightness = 0;      // 0: relative to the densest cell; otherwise the absolute scale B
   double cells_per_point = 0;  // absolute scale: cells per unit of area over points
+  double full_count = 0;      // relative scale: the count at full brightness; 0: the densest cell's
   bool mean_hue = false;      // the map colouring's hue: the palette's mean colour
   int full = 63;              // the palette's full intensity (mean_hue)
   std::array<double, 3> background{0, 0, 0};

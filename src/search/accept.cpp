@@ -2,6 +2,7 @@
 
 #include "drawing/captions.h"
 #include "output/image_names.h"
+#include "search/find_texts.h"
 
 namespace ifs {
 namespace {
@@ -21,6 +22,16 @@ Find FindOf(const SearchContext& ctx) {
   find.iterations = IterationsSoFar(ctx) + 1;  // this iteration included
   find.seed = ctx.seed;
   find.stream = ctx.options.stream;
+  find.job = ctx.options.job;
+  if (ctx.options.files.png) find.png = PngFileName(s.code);
+  if (ctx.options.files.thumb) find.thumb = ThumbPath(s.code);
+  return find;
+}
+
+Find AsSaved(Find find, const ImageSaveResult& result) {
+  if (result.pcx != 1) find.file.clear();
+  if (!result.png) find.png.clear();
+  if (!result.thumb) find.thumb.clear();
   return find;
 }
 
@@ -32,12 +43,17 @@ void AcceptAttractor(SearchContext& ctx) {
   s.fname = ImageFileName(s.code);
   ++ctx.stats.accepted;
 
-  // The screen is copied: the next candidate may draw on it at once.
-  ImageSave save{screen.Snapshot(), ctx.options.output_dir / s.fname};
+  // The find is taken once: its save's files and texts, and what the
+  // listener hears once they are written. The screen is copied: the next
+  // candidate may draw on it at once.
+  const Find find = FindOf(ctx);
+  const std::filesystem::path& folder = ctx.options.output_dir;
+  ImageSave save{screen.Snapshot(), folder / find.file};
+  if (!find.png.empty()) save.png = ImageSave::Png{folder / find.png, FindPngTexts(find)};
+  if (!find.thumb.empty()) save.thumb = folder / find.thumb;
   save.key = ctx.options.stream;
   if (SearchListener* listener = ctx.listener; listener != nullptr) {
-    listener->AddFiles(ctx, save);
-    save.done = [listener, find = FindOf(ctx)](const ImageSaveResult& result) { listener->OnSaved(find, result); };
+    save.done = [listener, find](const ImageSaveResult& result) { listener->OnSaved(find, result); };
   }
   s.saverc = ctx.platform.images.Save(std::move(save));
   if (ctx.listener != nullptr && !ctx.listener->OnAccepted(ctx)) ctx.stop = true;

@@ -17,9 +17,6 @@ class ListenerChain final : public SearchListener {
   void OnStart(SearchContext& ctx) override {
     for (SearchListener* l : listeners_) l->OnStart(ctx);
   }
-  void AddFiles(const SearchContext& ctx, ImageSave& save) override {
-    for (SearchListener* l : listeners_) l->AddFiles(ctx, save);
-  }
   bool OnAccepted(SearchContext& ctx) override {
     bool go_on = true;
     for (SearchListener* l : listeners_) go_on = l->OnAccepted(ctx) && go_on;

@@ -32,13 +32,22 @@ struct Platform {
   ImageSaver& images;  // where the finds' images are written
 };
 
+// The files a search writes of each find besides its PCX file.
+struct FindFiles {
+  bool png = false;    // <code>.png, the same screen with the find's texts (--png)
+  bool thumb = false;  // thumbs/<code>.png, its thumbnail (--gallery)
+};
+
 struct SearchOptions {
   // The seed; by default the clock's seconds since midnight at start-up.
   std::optional<std::uint64_t> seed;
   // Which stream of that seed this search draws from (parallel workers).
   unsigned stream = 0;
+  // Its place among the searches of its process (its records' "job").
+  unsigned job = 0;
   // Where the images go; the current directory by default.
   std::filesystem::path output_dir;
+  FindFiles files;
   // The bounds of the dimension and Lyapunov test.
   Thresholds thresholds;
   // Whether every find's form is measured at its acceptance (off only to

@@ -10,19 +10,15 @@ namespace ifs {
 struct SearchContext;
 
 // Told when the search has been seeded, and of every accepted attractor:
-// once to add files to its save, once its save is handed over (on the
-// search's thread, before the two tones are queued; returning false ends
-// the search, as a key would), and once its files are written or have
-// failed (on the thread that wrote them; the finds of one search arrive in
-// the order found).
+// once its save is handed over (on the search's thread, before the two
+// tones are queued; returning false ends the search, as a key would), and
+// once its files are written or have failed (on the thread that wrote
+// them, with the find as it was taken at the acceptance; the finds of one
+// search arrive in the order found).
 class SearchListener {
  public:
   virtual ~SearchListener() = default;
   virtual void OnStart(SearchContext& ctx) { (void)ctx; }
-  virtual void AddFiles(const SearchContext& ctx, ImageSave& save) {
-    (void)ctx;
-    (void)save;
-  }
   virtual bool OnAccepted(SearchContext& ctx) = 0;
   virtual void OnSaved(const Find& find, const ImageSaveResult& result) {
     (void)find;

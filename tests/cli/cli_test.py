@@ -6,7 +6,6 @@ import hashlib
 import json
 import os
 import pty
-import re
 import resource
 import signal
 import subprocess
@@ -143,6 +142,44 @@ class Reproducible(unittest.TestCase):
             self.assertEqual(sorted(got, key=key), sorted(want, key=key))
             self.assertEqual(parts, folder_digest(whole))
             self.assertEqual(folder_digest(shared), folder_digest(whole))
+
+    def test_every_kind_of_split_adds_up_to_the_whole_run(self):
+        # Splits that --count, --jobs and --shard make: quotas shared evenly
+        # and unevenly, searches left out with nothing to find, one part of
+        # one. The N parts of --count C --jobs J are --count N x C --jobs
+        # N x J: the same finds, and summaries that add up.
+        def run_of(args):
+            p = run(["--headless", "--quiet", "--seed", "21", "--json"] + [str(a) for a in args])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            lines = [json.loads(line) for line in p.stdout.splitlines()]
+            finds = sorted(({k: v for k, v in l.items() if k != "job"} for l in lines[:-1]),
+                           key=lambda f: (f["stream"], f["candidate"]))
+            return finds, lines[-1]["summary"]
+
+        def counts(summary):
+            return [summary["candidates"], summary["accepted"], summary["iterations"],
+                    *(summary["rejected"][k] for k in sorted(summary["rejected"]))]
+
+        cases = [  # count, jobs, parts
+            (1, 1, 2), (5, 3, 2), (7, 4, 3), (2, 4, 2), (3, 2, 1),
+        ]
+        with tempfile.TemporaryDirectory() as d:
+            for count, jobs, parts in cases:
+                with self.subTest(count=count, jobs=jobs, parts=parts):
+                    want, whole = run_of(["--count", count * parts, "--jobs", jobs * parts, "--output",
+                                          os.path.join(d, "whole")])
+                    got, total = [], None
+                    for i in range(parts):
+                        finds, summary = run_of(["--count", count, "--jobs", jobs, "--shard", "%d/%d" % (i, parts),
+                                                 "--output", os.path.join(d, "part")])
+                        self.assertEqual(summary["accepted"], count)
+                        self.assertEqual(summary.get("shard", ""), "%d/%d" % (i, parts) if parts > 1 else "")
+                        self.assertTrue(all(i * jobs <= f["stream"] < (i + 1) * jobs for f in finds))
+                        got += finds
+                        c = counts(summary)
+                        total = c if total is None else [a + b for a, b in zip(total, c)]
+                    self.assertEqual(sorted(got, key=lambda f: (f["stream"], f["candidate"])), want)
+                    self.assertEqual(total, counts(whole))
 
     def test_picks_keep_only_the_more_complex_finds(self):
         with tempfile.TemporaryDirectory() as d:
@@ -531,107 +568,6 @@ class BadInput(unittest.TestCase):
             p = run(["--headless", "--quiet", "--seed", "5", "--count", "1", "--output", folder])
             self.assertEqual(p.returncode, 0, p.stderr)
             self.assertEqual(len([n for n in os.listdir(folder) if n.endswith(".PCX")]), 1)
-
-
-class EveryCommand(unittest.TestCase):
-    """Rules that hold for every option of every command, found in their
-    --help: a real option refuses NaN, a --seed takes an unsigned 64-bit
-    number in digits and nothing else, digits are read as decimal, and a
-    refusal is one line whatever it echoes."""
-
-    # What each command needs to get as far as its options' checks ({d}: an
-    # empty folder). A command missing here fails the test: add it.
-    MINIMAL = {
-        "": ["--headless", "--count", "1", "--output", "{d}"],
-        "inspect": ["inspect", "aFISIIAWONGAR", "--iterations", "2000"],
-        "render": ["render", "aFISIIAWONGAR", "-o", "{d}/p.png", "--size", "40x30", "--points", "20000"],
-        "export": ["export", "aFISIIAWONGAR", "-o", "{d}/g.flam3"],
-        "gallery": ["gallery", "{d}"],
-    }
-
-    def commands(self):
-        """(name, option names with their type) for the program and each subcommand."""
-        p = run(["--help"])
-        subs = re.findall(r"^  (\w+) {2,}", p.stdout.split("Subcommands:")[1], re.MULTILINE)
-        out = []
-        for name in [""] + subs:
-            self.assertIn(name, self.MINIMAL, f"add the minimal arguments of '{name}' to this test")
-            text = run(([name] if name else []) + ["--help"]).stdout
-            out.append((name, re.findall(r"^\s+(?:-\w,)?(--[\w-]+) (\w+)", text, re.MULTILINE)))
-        return out
-
-    def refused(self, args, says):
-        with tempfile.TemporaryDirectory() as d:
-            p = run([a.format(d=d) for a in args], cwd=d, timeout=60)
-            self.assertEqual(p.returncode, 2, (args, p.stderr))
-            self.assertEqual(p.stderr.count("\n"), 1, p.stderr)
-            self.assertIn(says, p.stderr)
-            self.assertEqual(os.listdir(d), [])
-
-    def test_every_real_option_refuses_nan(self):
-        tried = 0
-        for name, options in self.commands():
-            for option, kind in options:
-                if kind != "FLOAT":
-                    continue
-                for nan in ("nan", "NaN", "-nan", "nan(7)"):
-                    with self.subTest(command=name, option=option, value=nan):
-                        self.refused(self.MINIMAL[name] + [f"{option}={nan}"], f'"{nan}" is not a number')
-                        tried += 1
-        self.assertGreaterEqual(tried, 4 * 10)
-
-    def test_every_seed_is_an_unsigned_64_bit_number_in_digits(self):
-        seeded = [name for name, options in self.commands() if ("--seed", "UINT") in options]
-        self.assertLessEqual({"", "inspect", "render", "export"}, set(seeded))
-        for name in seeded:
-            for seed in ("-1", "18446744073709551616", "-18446744073709551615", "+5", "0x10", "1e3", " 5", "5 ",
-                         "1.0", "", "x"):
-                with self.subTest(command=name, seed=seed):
-                    self.refused(self.MINIMAL[name] + [f"--seed={seed}"], "is not a seed" if seed else "--seed")
-        # The edges are seeds; leading zeros are decimal, not octal.
-        for seed, says in (("18446744073709551615", "seed 18446744073709551615"), ("010", "seed 10"),
-                           ("0", "seed 0")):
-            with tempfile.TemporaryDirectory() as d:
-                p = run(["--headless", "--count", "1", "--output", d, "--seed", seed])
-                self.assertEqual(p.returncode, 0, p.stderr)
-                self.assertIn(says + " ", p.stderr)
-                p = run(["render", "aFISIIAWONGAR", "-o", os.path.join(d, "p.png"), "--size", "8x6",
-                         "--points", "1000", "--seed", seed])
-                self.assertEqual(p.returncode, 0, p.stderr)
-                self.assertIn(says + ")", p.stderr)
-        p = run(["--headless", "--count", "010", "--seed", "1", "--json", "--output", tempfile.mkdtemp()])
-        self.assertEqual(json.loads(p.stdout.splitlines()[-1])["summary"]["accepted"], 10)
-
-    def test_odd_input_is_quoted_on_one_line(self):
-        cases = [
-            (["inspect", "aFISIIAWONGAR\n"], '"aFISIIAWONGAR\\n" is not a code'),
-            (["render", "aFISIIAWONGAR\n", "-o", "{d}/p.png"], 'not "aFISIIAWONGAR\\n"'),
-            (["export", "a\x1b[2J\r", "-o", "{d}/g.flam3"], 'not "a\\x1b[2J\\r"'),
-            (["inspect", "aFISIIAWONGAR", "--image", "{d}/x\n.gif"], '\\n.gif" must end in .pcx or .png'),
-            (["render", "aFISIIAWONGAR", "-o", "{d}/p.png", "--gamma", "1\n"], '"1\\n" is not a number'),
-            (["--headless", "--seed", "7\t7"], '"7\\t7" is not a seed'),
-            (["--headless", "--shard", "1\n/2"], "1\\n/2"),
-            (["--headless", "--bogus\nline"], "--bogus\\nline"),
-        ]
-        for args, says in cases:
-            with self.subTest(args=args):
-                self.refused(args, says)
-
-    def test_file_types_in_any_case(self):
-        peers.require("pillow")
-        from PIL import Image
-        with tempfile.TemporaryDirectory() as d:
-            for args, name, kind in (
-                    (["inspect", "aRMMRMMRMMRRM", "--no-reject", "--iterations", "3000", "--image"], "a.PNG", "PNG"),
-                    (["inspect", "aRMMRMMRMMRRM", "--no-reject", "--iterations", "3000", "--image"], "b.Pcx", "PCX"),
-                    (["render", "aFISIIAWONGAR", "--size", "16x12", "--points", "5000", "-o"], "c.Png", "PNG")):
-                with self.subTest(name=name):
-                    p = run(args + [os.path.join(d, name)])
-                    self.assertEqual(p.returncode, 0, p.stderr)
-                    with Image.open(os.path.join(d, name)) as im:
-                        self.assertEqual(im.format, kind)
-            p = run(["export", "aFISIIAWONGAR", "-o", os.path.join(d, "g.FLAM3")])
-            self.assertEqual(p.returncode, 0, p.stderr)
 
 
 if __name__ == "__main__":

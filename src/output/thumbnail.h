@@ -1,5 +1,5 @@
 #pragma once
-// A find's thumbnail for the gallery's grid: the 800 x 600 screen brought
+// A find's thumbnail (for the gallery's grid, thumbs/<code>.png): the 800 x 600 screen brought
 // down to 200 x 150 RGB, each pixel the average of the 4 x 4 pixels it
 // stands for, taken in linear light, so that an orbit one pixel thin still
 // shows (a plain average of the stored values would darken it to a trace).
@@ -25,10 +25,5 @@ std::vector<std::uint8_t> MakeThumbnail(const Screen& screen);  // of its colour
 // The thumbnail as an 8-bit RGB PNG, written atomically.
 bool WriteThumbnail(const IndexedImage& image, const std::filesystem::path& path, std::string& why);
 bool WriteThumbnail(const Screen& screen, const std::filesystem::path& path, std::string& why);
-
-// Whether something that is not a folder stands where the thumbnails'
-// folder of the gallery in `folder` must be (a file named thumbs); then
-// true, with the reason.
-bool ThumbFolderInTheWay(const std::filesystem::path& folder, std::string& why);
 
 }  // namespace ifs

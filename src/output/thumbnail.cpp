@@ -1,11 +1,10 @@
-#include "gallery/thumbnail.h"
+#include "output/thumbnail.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
-#include "gallery/gallery_names.h"
 #include "output/png_file.h"
 #include "state/palette_entry.h"
 
@@ -96,15 +95,6 @@ bool WriteThumbnail(const IndexedImage& image, const std::filesystem::path& path
                     std::memcpy(row, pixels.data() + std::size_t(y) * row_bytes, row_bytes);
                   },
                   why);
-}
-
-bool ThumbFolderInTheWay(const std::filesystem::path& folder, std::string& why) {
-  const std::filesystem::path thumbs = folder / kThumbFolder;
-  std::error_code ec;
-  const bool there = std::filesystem::exists(std::filesystem::symlink_status(thumbs, ec));
-  if (!there || std::filesystem::is_directory(thumbs, ec)) return false;
-  why = thumbs.string() + " is in the way of the thumbnails' folder: it is not a folder";
-  return true;
 }
 
 }  // namespace ifs

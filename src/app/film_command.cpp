@@ -1,0 +1,366 @@
+// ifs-search film: one attractor turning into another, as an MP4 film or
+// as PNG frames.
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "app/command.h"
+#include "app/file_extension.h"
+#include "app/film_options.h"
+#include "app/number_check.h"
+#include "app/output_folder.h"
+#include "app/poster_options.h"
+#include "app/terminal_lines.h"
+#include "film/film_exposure.h"
+#include "film/film_maker.h"
+#include "film/film_plan.h"
+#include "film/frame_strip.h"
+#include "film/png_frames.h"
+#include "film/video_writer.h"
+#include "platform/cores.h"
+#include "platform/signal_watch.h"
+#include "platform/visible_text.h"
+
+namespace ifs::app {
+namespace {
+
+constexpr std::uint64_t kMaxFrameCells = std::uint64_t{1} << 28;  // 4 GiB of cells, as for a poster
+constexpr std::uint64_t kMaxPoints = 1'000'000'000'000;
+
+struct FilmArgs {
+  std::vector<std::string> codes;
+  std::string output;
+  FilmPathArgs course;
+  std::string size = "1280x720";
+  std::string frame = "99.5";
+  std::uint64_t points = 10'000'000;
+  int supersample = 1;
+  unsigned jobs = 0;
+  std::uint64_t seed = 1;
+  bool check = false;
+  std::uint64_t strip = 0;  // frames in a strip, or 0 for the film
+  std::string colour = "map";
+  double colour_speed = 0.5;
+  std::string palette = kSearchPaletteName;
+  std::string palette_file = kDefaultPaletteFile;
+  double gamma = 2.2;
+  double vibrancy = 1;
+  double brightness = 0;
+  std::string background = "000000";
+  double estimator = 0;
+};
+
+const char* const kFooter = R"(
+The path: the film passes through each CODE in turn, its first frame on the
+first code and its last on the last (with --loop it comes back round to the
+first). Each map is taken apart into a rotation and a symmetric stretch
+(its polar decomposition) and a translation; the angle, the three numbers
+of the stretch and the translation each follow a cubic spline through the
+codes' values, smooth in value, slope and curvature, so nothing jerks where
+the film passes a code. The map's probability follows from the
+determinants as in the search. --path straight splines the twelve
+coefficients themselves instead, which passes through flatter maps.
+
+Before drawing, every frame's system is measured as render measures a code
+(201001 iterations from the standard start, the seed's first stream); the
+seconds whose orbit escapes have no attractor and are drawn black, and the
+command says which they are. --check says so and draws nothing.
+
+The picture: each frame is a poster (see `ifs-search render --help`) of
+--points points, coloured by map by default. Its view is the box of the
+bulk of its orbit (--frame, as for render), smoothed across the frames (a running median over a quarter of a
+second each side, then a Gaussian of a quarter of a second), and its
+exposure the count of its densest cell, smoothed the same way in
+log(1 + count): the view follows the attractor and the brightness does not
+flicker. So every frame is drawn twice, once to find its exposure (not with
+--brightness, whose absolute scale needs none). The first and last frames
+keep their own view and exposure: they are `render`'s posters of the first
+and last codes with the same options.
+
+The file: -o FILM.mp4 writes H.264 video (libx264, constant quality 18),
+yuv420p, BT.709, its index at the front (it plays in browsers and common
+players); the size must then be even. -o DIR/ (a trailing slash) writes
+PNG frames DIR/frame-00000.png, ... instead, and --strip N with
+-o FILE.png a strip of N of the film's frames side by side. Nothing
+unfinished is left under a final name: not on a signal, not on a full disk.
+
+The same options give the same frames and the same file whatever --jobs.
+Memory: one frame's cells (16 bytes per cell, 32 with --estimator), a few
+pictures and the encoder's own.)";
+
+// The film's progress on a terminal: the phase, the frames done and the
+// rate, refreshed a few times a second.
+class FilmProgress {
+ public:
+  explicit FilmProgress(TerminalLines& lines) : lines_(lines) {}
+
+  // A pass over `frames` frames.
+  void Phase(const char* name, std::uint64_t frames) {
+    phase_ = name;
+    frames_ = frames;
+    start_ = std::chrono::steady_clock::now();
+    shown_ = {};
+  }
+  void Update(std::uint64_t done) {
+    if (!lines_.status_enabled()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < frames_ && now - shown_ < std::chrono::milliseconds(250)) return;
+    shown_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    char line[160];
+    std::snprintf(line, sizeof line, "film: %s %" PRIu64 "/%" PRIu64 " frames (%3.0f%%)  %.1f frames/s", phase_,
+                  done, frames_, 100.0 * double(done) / double(frames_), seconds > 0 ? double(done) / seconds : 0.0);
+    lines_.Status(line);
+  }
+  void End() { lines_.EndStatus(); }
+
+ private:
+  TerminalLines& lines_;
+  std::uint64_t frames_ = 0;
+  const char* phase_ = "";
+  std::chrono::steady_clock::time_point start_, shown_;
+};
+
+std::string Joined(const std::vector<std::string>& codes, const char* between) {
+  std::string text;
+  for (const std::string& code : codes) text += (text.empty() ? "" : between) + code;
+  return text;
+}
+
+int RunFilm(const FilmArgs& args) {
+  SignalWatch signals;  // before any thread, and before the palette file is read
+  SignalFlag interrupted(signals);
+  const std::atomic<bool>* cancel = &interrupted.raised();
+  std::string why;
+  const std::optional<FilmCourse> course = ChooseFilmCourse(args.codes, args.course, why);
+  if (!course) return UsageError("film: " + why);
+  const FilmTiming& timing = course->timing;
+  std::uint32_t width = 0, height = 0;
+  if (!PosterSize(args.size, width, height, why)) return UsageError("film: " + why);
+  const std::uint64_t k = std::uint64_t(args.supersample);
+  const std::uint64_t cells = std::uint64_t(width) * height * k * k;
+  if (cells > kMaxFrameCells) {
+    return UsageError("film: --size " + args.size + " with --supersample " + std::to_string(k) + " needs " +
+                      std::to_string(cells) + " cells a frame; at most " + std::to_string(kMaxFrameCells) + " fit");
+  }
+  const bool map_colouring = args.colour == "map";
+  const std::optional<PosterPalette> palette =
+      ChoosePalette(args.palette, args.palette_file, map_colouring, why, cancel);
+  if (signals.Wait(0)) return Interrupted("film", signals.Signal());
+  if (!palette) return UsageError("film: " + why);
+  const std::optional<Background> background = ParseBackground(args.background);
+  if (!background || background->transparent) {
+    return UsageError("film: --background must be a colour RRGGBB in hex, such as 102040, not " +
+                      Quoted(args.background));
+  }
+  const std::optional<double> share = ParseFrameShare(args.frame);
+  if (!share) {
+    return UsageError("film: --frame must be \"all\" or a percentage above 0 and at most 100, such as 99.5, not " +
+                      Quoted(args.frame));
+  }
+  const double frame_share = *share;
+  const bool frames_folder = !args.output.empty() && args.output.back() == '/';
+  if (args.strip > timing.frames) {
+    return UsageError("film: --strip " + std::to_string(args.strip) + ": the film has only " +
+                      std::to_string(timing.frames) + " frames");
+  }
+  if (!args.check) {
+    if (args.output.empty()) return UsageError("film: --output FILM.mp4 or --output DIR/ is required");
+    if (args.strip > 0) {
+      if (!HasExtension(args.output, ".png")) {
+        return UsageError("film: --output " + Quoted(args.output) + ": a strip of frames is written as *.png");
+      }
+      if (!UsableOutputFile(args.output, why)) return UsageError("film: --output: " + why);
+    } else if (frames_folder) {
+      if (!UsableOutputFolder(args.output, why)) return UsageError("film: --output: " + why);
+    } else if (!HasExtension(args.output, ".mp4")) {
+      return UsageError("film: --output " + Quoted(args.output) +
+                        ": a film is written as *.mp4, or as PNG frames into a folder named with a trailing slash "
+                        "(DIR/)");
+    } else if (width % 2 != 0 || height % 2 != 0) {
+      return UsageError("film: --size " + args.size + ": an MP4 film needs an even width and height");
+    } else if (!UsableOutputFile(args.output, why)) {
+      return UsageError("film: --output: " + why);
+    }
+  }
+
+  const unsigned jobs = args.jobs > 0 ? args.jobs : UsableCores();
+  const auto start = std::chrono::steady_clock::now();
+  TerminalLines lines;
+  FilmProgress progress(lines);
+  auto update = [&progress](std::uint64_t done) { progress.Update(done); };
+
+  progress.Phase("measuring", timing.frames);
+  const film::FilmPlan plan =
+      film::PlanFilm(course->path, timing.frames, {timing.fps, args.seed, frame_share, jobs}, cancel, update);
+  progress.End();
+  if (plan.cancelled) return Interrupted("film", signals.Signal());
+  std::FILE* report = args.check ? stdout : stderr;
+  const char* prefix = args.check ? "" : "ifs-search: film: ";
+  std::fprintf(report, "%s%" PRIu64 " frames, %.3f s at %u fps, through %s%s\n", prefix, timing.frames,
+               timing.seconds, timing.fps, Joined(args.codes, ", ").c_str(), args.course.loop ? " and back" : "");
+  for (const film::FrameSpan& span : plan.escapes) {
+    std::fprintf(report, "%sno attractor (%s): %s%s\n", prefix,
+                 film::NoAttractorText(span.why),
+                 SpanText(span.first, span.last, timing.fps).c_str(), args.check ? "" : ", drawn black");
+  }
+  std::fprintf(report, "%sescaping frames: %" PRIu64 " of %" PRIu64 "\n", prefix, plan.escaping(), timing.frames);
+  std::fflush(report);
+  if (args.check) return kExitOk;
+  if (plan.drawn() == 0) {
+    std::fprintf(stderr, "ifs-search: film: no frame has an attractor: nothing to draw, nothing written\n");
+    return kExitFailure;
+  }
+
+  film::FilmLook look;
+  look.width = width;
+  look.height = height;
+  look.supersample = args.supersample;
+  look.points = args.points;
+  look.seed = args.seed;
+  look.palette = *palette;
+  look.map_colouring = map_colouring;
+  look.colour_speed = args.colour_speed;
+  look.gamma = args.gamma;
+  look.vibrancy = args.vibrancy;
+  look.brightness = args.brightness;
+  look.estimator = args.estimator;
+  look.background = background->colour;
+  const film::FrameRenderer renderer(look, jobs, cancel);
+  const std::string title = Joined(args.codes, " to ") + (args.course.loop ? " and back" : "");
+  try {
+    std::vector<double> exposure(timing.frames, 0.0);
+    if (args.brightness == 0) {
+      progress.Phase("exposing", timing.frames);
+      const auto smoothed =
+          film::FilmExposure(plan, renderer, film::SmoothingFor(timing.fps, args.course.loop), cancel, update);
+      progress.End();
+      if (!smoothed) return Interrupted("film", signals.Signal());
+      exposure = *smoothed;
+    }
+    std::unique_ptr<film::FrameSink> sink;
+    const PngTexts texts = {{png_key::kTitle, title},
+                            {png_key::kSoftware, "ifs-search film"},
+                            {png_key::kPoints, std::to_string(args.points)},
+                            {png_key::kSeed, std::to_string(args.seed)}};
+    std::vector<std::uint64_t> chosen;
+    if (args.strip > 0) {
+      chosen = film::StripFrames(timing.frames, args.strip);
+      sink = film::OpenFrameStrip(args.output, width, height, args.strip, texts);
+    } else if (frames_folder) {
+      sink = film::OpenPngFrames(args.output, timing.frames, texts);
+    } else {
+      film::VideoSettings video;
+      video.width = width;
+      video.height = height;
+      video.fps = timing.fps;
+      video.title = title;
+      video.comment = "ifs-search film, seed " + std::to_string(args.seed);
+      sink = film::OpenVideo(args.output, video, why);
+      if (!sink) {
+        std::fprintf(stderr, "ifs-search: film: cannot write %s: %s\n", Quoted(args.output).c_str(), why.c_str());
+        return kExitFailure;
+      }
+    }
+    progress.Phase("drawing", chosen.empty() ? timing.frames : chosen.size());
+    const film::FilmResult result =
+        film::MakeFilm(plan, renderer, exposure, std::move(sink), cancel, update, chosen);
+    progress.End();
+    if (result.outcome == film::FilmResult::Outcome::kCancelled) return Interrupted("film", signals.Signal());
+    if (result.outcome == film::FilmResult::Outcome::kFailed) {
+      std::fprintf(stderr, "ifs-search: film: cannot write %s: %s\n", Quoted(args.output).c_str(),
+                   result.error.c_str());
+      return kExitFailure;
+    }
+  } catch (const std::bad_alloc&) {
+    progress.End();
+    std::fprintf(stderr, "ifs-search: film: not enough memory for %" PRIu64 " cells a frame\n", cells);
+    return kExitFailure;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::uint64_t drawn = args.strip > 0 ? args.strip : timing.frames;
+  std::fprintf(stderr, "ifs-search: film: %" PRIu64 " frames%s in %.2f s (%.1f frames/s, %u threads, seed %" PRIu64
+                       ") -> %s, %u x %u\n",
+               drawn, args.strip > 0 ? (" of " + std::to_string(timing.frames)).c_str() : "", seconds,
+               double(drawn) / seconds, jobs, args.seed, Visible(args.output).c_str(), width, height);
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddFilmCommand(CLI::App& app, Action& action) {
+  auto args = std::make_shared<FilmArgs>();
+  CLI::App* sub = app.add_subcommand("film", "Make a film of attractors turning into one another (MP4 or PNG frames)");
+  sub->footer(kFooter);
+  sub->add_option("CODE", args->codes, "The codes the film passes through, two or more: \"a\" and 12 letters A..Y")
+      ->required();
+  sub->add_option("-o,--output", args->output,
+                  "FILM.mp4 (replaced if it exists), or DIR/ with a trailing slash for PNG frames");
+  AddFilmPathOptions(*sub, args->course);
+  sub->add_option("--size", args->size, "Frame size in pixels, WIDTHxHEIGHT, each side 1 to 16384 (even for MP4)")
+      ->capture_default_str();
+  sub->add_option("--frame", args->frame,
+                  "Frame each frame on the box that holds P % of its orbit's points, or all of them (as render's "
+                  "--frame), smoothed across the frames")
+      ->capture_default_str();
+  sub->add_option("--points", args->points, "Orbit points per frame, after each chain's first 1000")
+      ->capture_default_str()
+      ->check(WholeNumber(1))
+      ->check(CLI::Range(std::uint64_t{1}, kMaxPoints));
+  sub->add_option("--supersample", args->supersample, "Cells per pixel along each side, K (1 to 8), box-filtered")
+      ->capture_default_str()
+      ->check(WholeNumber(1))
+      ->check(CLI::Range(1, 8));
+  sub->add_option("--jobs", args->jobs, "Threads; 0 for one per core this process may use. The frames do not depend on it")
+      ->capture_default_str()
+      ->check(WholeNumber(0))
+      ->check(CLI::Range(0u, 1024u));
+  sub->add_option("--seed", args->seed, "Seed of the random streams (fixed default: the same film every run)")
+      ->capture_default_str()
+      ->check(SeedNumber());
+  sub->add_flag("--check", args->check, "Only say which seconds have no attractor; draw nothing");
+  sub->add_option("--strip", args->strip,
+                  "N frames, evenly spaced from the first to the last, side by side in one PNG (-o FILE.png) "
+                  "instead of the film (2 to 32)")
+      ->check(WholeNumber(2))
+      ->check(CLI::Range(std::uint64_t{2}, std::uint64_t{32}));
+  sub->add_option("--colour", args->colour,
+                  "Colouring: map (each map's share, as gradients that flow with the maps) or run (the search's run "
+                  "colours)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"run", "map"}));
+  sub->add_option("--colour-speed", args->colour_speed,
+                  "How far each map moves the colour coordinate toward its end (0 to 1; --colour map)")
+      ->capture_default_str()
+      ->check(RealRange(0.0, 1.0));
+  sub->add_option("--palette", args->palette, PalettePhrase())->capture_default_str();
+  sub->add_option("--palette-file", args->palette_file, "Flame palette file for a --palette number")
+      ->capture_default_str();
+  sub->add_option("--gamma", args->gamma, "Gamma of the brightness curve (0.1 to 10)")
+      ->capture_default_str()
+      ->check(RealRange(0.1, 10.0));
+  sub->add_option("--vibrancy", args->vibrancy,
+                  "1: the hue kept at the brightness of the density; 0: each channel gamma-corrected alone")
+      ->capture_default_str()
+      ->check(RealRange(0.0, 1.0));
+  sub->add_option("--brightness", args->brightness,
+                  "Absolute brightness B (flame renderers use 4); without it the exposure follows the frames' "
+                  "densest cells")
+      ->check(RealRange(1e-6, 1e6));
+  sub->add_option("--background", args->background, "Background colour RRGGBB")->capture_default_str();
+  sub->add_option("--estimator", args->estimator,
+                  "Density estimation: kernel radius R in pixels at one point (0 to 20; 0 = off)")
+      ->capture_default_str()
+      ->check(RealRange(0.0, 20.0));
+  sub->callback([args, &action] { action = [args] { return RunFilm(*args); }; });
+}
+
+}  // namespace ifs::app

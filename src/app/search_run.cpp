@@ -1,0 +1,140 @@
+#include "app/search_run.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/find_reporter.h"
+#include "app/progress.h"
+#include "app/run_board.h"
+#include "app/search_threads.h"
+#include "app/watching.h"
+#include "output/queued_image_saver.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+#include "platform/terminal_input.h"
+#include "search/search_driver.h"
+
+namespace ifs::app {
+namespace {
+
+// One search of the run and the devices it draws on.
+struct Seat {
+  explicit Seat(Keyboard::Pacing pacing) : keyboard(pacing) {}
+
+  Screen screen;
+  Backend backend;  // the window and the sound of the search shown; none for the others
+  SilentSpeaker silent;
+  Keyboard keyboard;
+  Console console;
+  std::unique_ptr<SearchContext> ctx;
+  std::unique_ptr<CounterPublisher> publisher;
+  std::unique_ptr<FindReporter> reporter;
+  std::unique_ptr<StopFlagSource> stop;  // a search on a thread of its own: the run's stop flag
+  std::unique_ptr<RateCap> cap;          // the search shown with --rate
+};
+
+// The seat of one planned search: its devices, its context and its
+// reporter, heard through the gallery's side of it where there is one.
+// The search shown gets its window and sound (which may say on stderr that
+// it draws in memory); the others an in-memory screen, no sound, and a
+// console that keeps the terminal as it is.
+std::unique_ptr<Seat> MakeSeat(const RunPlan& plan, const PlannedSearch& planned, bool shown,
+                               const SearchRunOptions& o, ImageSaver& images, RunBoard& board, TerminalLines& lines,
+                               LiveGallery* gallery) {
+  Keyboard::Pacing pacing;
+  if (shown && o.rate > 0) pacing.calls_per_check = 64;
+  auto seat = std::make_unique<Seat>(pacing);
+  Speaker* speaker = &seat->silent;
+  if (shown) {
+    seat->backend = MakeBackend({o.backend, o.quiet}, seat->screen, o.output.string());
+    if (!o.quiet) speaker = seat->backend.speaker.get();
+  } else {
+    seat->console.KeepScreen();
+  }
+  SearchOptions so;
+  so.seed = o.seed;
+  so.stream = planned.stream;
+  so.job = planned.job;
+  so.output_dir = o.output;
+  so.files = o.files;
+  so.thresholds = plan.bounds;
+  seat->ctx = std::make_unique<SearchContext>(
+      Platform{seat->screen, seat->keyboard, *speaker, seat->console, images}, so);
+  seat->publisher = std::make_unique<CounterPublisher>(*seat->ctx, board.job(planned.job));
+  ReportOptions ro;
+  ro.json = o.json;
+  ro.png = o.files.png;
+  ro.output_dir = o.output;
+  ro.quota = planned.quota;
+  ro.show_job = plan.jobs > 1;
+  if (shown) ro.pause_seconds = o.pause;
+  seat->reporter = std::make_unique<FindReporter>(ro, planned.job, lines, board, seat->console);
+  seat->ctx->listener = gallery != nullptr ? &gallery->Listen(planned.job, *seat->reporter) : seat->reporter.get();
+  return seat;
+}
+
+}  // namespace
+
+int RunSearches(const RunPlan& plan, const SearchRunOptions& o, SignalWatch& signals, TerminalLines& lines,
+                LiveGallery* gallery, RunTotals& totals) {
+  QueuedImageSaver images(plan.writers);
+  RunBoard board(plan.places);
+  std::atomic<bool> stop{false};
+  std::vector<std::unique_ptr<Seat>> seats;
+  for (std::size_t k = 0; k < plan.searches.size(); ++k) {
+    seats.push_back(MakeSeat(plan, plan.searches[k], plan.shown && k == 0, o, images, board, lines, gallery));
+  }
+  Seat* shown = plan.shown ? seats.front().get() : nullptr;
+
+  TerminalInput terminal;
+  ProgressLine progress(board, lines);
+  std::vector<SearchContext*> others;
+  for (auto& seat : seats) {
+    if (seat.get() == shown) continue;
+    seat->stop = std::make_unique<StopFlagSource>(stop);
+    seat->keyboard.AddSource(seat->stop.get());
+    seat->keyboard.AddSource(seat->publisher.get());
+    others.push_back(seat->ctx.get());
+  }
+  if (shown != nullptr) {
+    // This thread's keyboard, signals and progress go through the shown
+    // search's own keyboard, and keep running while it waits.
+    if (shown->backend.follow) shown->backend.follow(*shown->ctx, board);
+    std::vector<EventSource*> live;
+    if (shown->backend.events) live.push_back(shown->backend.events.get());
+    live.push_back(&terminal);
+    live.push_back(&signals);
+    for (EventSource* s : live) shown->keyboard.AddSource(s);
+    shown->keyboard.AddSource(shown->publisher.get());
+    shown->keyboard.AddSource(&progress);
+    if (o.rate > 0) {
+      shown->cap = std::make_unique<RateCap>(*shown->ctx, o.rate, live);
+      shown->keyboard.AddSource(shown->cap.get());
+    }
+    shown->reporter->SetPauseSources(live);
+  }
+
+  SearchThreads threads(others, plan.cores, plan.lanes);
+  int rc = shown != nullptr ? RunSearch(*shown->ctx) : 0;
+  // The searches on threads: this thread watches for them.
+  while (threads.Running()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool key = !terminal.Pump().empty();
+    const bool signal = !signals.Pump().empty();
+    if (key || signal) stop = true;
+    progress.Pump();
+  }
+  const int threads_rc = threads.Join();
+  if (rc == 0) rc = threads_rc;
+  images.Finish();  // every find's files written and its record printed
+  lines.EndStatus();
+  for (auto& seat : seats) totals.stats += seat->ctx->stats;
+  return rc;
+}
+
+}  // namespace ifs::app

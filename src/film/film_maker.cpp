@@ -1,0 +1,35 @@
+#include "film/film_maker.h"
+
+#include "film/sink_thread.h"
+
+namespace ifs::film {
+
+FilmResult MakeFilm(const FilmPlan& plan, const FrameRenderer& renderer, const std::vector<double>& exposure,
+                    std::unique_ptr<FrameSink> sink, const std::atomic<bool>* cancel,
+                    const std::function<void(std::uint64_t)>& progress, const std::vector<std::uint64_t>& chosen) {
+  FilmResult result;
+  auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+  SinkThread writer(std::move(sink));
+  const FilmLook& look = renderer.look();
+  const std::size_t count = chosen.empty() ? plan.frames.size() : chosen.size();
+  for (std::size_t k = 0; k < count && !cancelled(); ++k) {
+    const std::size_t f = chosen.empty() ? k : std::size_t(chosen[k]);
+    RgbFrame picture(look.width, look.height);  // black
+    if (plan.frames[f].attractor()) {
+      const std::optional<DrawnFrame> drawn = renderer.Draw(plan.frames[f]);
+      if (!drawn || !renderer.Tone(*drawn, exposure[f], picture)) break;
+    }
+    if (!writer.Put(std::move(picture))) break;
+    if (progress) progress(k + 1);
+  }
+  if (writer.Finish(cancel)) return result;
+  if (cancelled()) {
+    result.outcome = FilmResult::Outcome::kCancelled;
+  } else {
+    result.outcome = FilmResult::Outcome::kFailed;
+    result.error = writer.error();
+  }
+  return result;
+}
+
+}  // namespace ifs::film

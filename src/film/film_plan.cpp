@@ -1,0 +1,131 @@
+#include "film/film_plan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "film/frame_pool.h"
+
+namespace ifs::film {
+namespace {
+
+using Real = long double;
+
+Real Determinant(const Coefficients& c, int first) {
+  return std::fabs(static_cast<Real>(c[std::size_t(first + 1)]) * c[std::size_t(first + 4)] -
+                   static_cast<Real>(c[std::size_t(first + 2)]) * c[std::size_t(first + 3)]);
+}
+
+// A box as the series that are smoothed: its centre and the logarithms of
+// its extents (an extent of 0 borrows the other one, or 1, as the framing
+// does).
+struct View {
+  double cx, cy, log_w, log_h;
+  static View Of(const OrbitBox& b) {
+    const Real w = static_cast<Real>(b.xmax) - b.xmin, h = static_cast<Real>(b.ymax) - b.ymin;
+    const Real we = w > 0 ? w : h > 0 ? h : 1;
+    const Real he = h > 0 ? h : we;
+    return {double((static_cast<Real>(b.xmin) + b.xmax) / 2), double((static_cast<Real>(b.ymin) + b.ymax) / 2),
+            double(std::log(we)), double(std::log(he))};
+  }
+  OrbitBox Box() const {
+    const Real w = std::exp(static_cast<Real>(log_w)) / 2, h = std::exp(static_cast<Real>(log_h)) / 2;
+    return {double(cx - w), double(cx + w), double(cy - h), double(cy + h)};
+  }
+};
+
+}  // namespace
+
+Smoothing SmoothingFor(unsigned fps, bool closed) {
+  Smoothing s;
+  s.median = int(std::lrint(kSmoothingSeconds * fps));
+  s.sigma = kSmoothingSeconds * fps;
+  s.closed = closed;
+  return s;
+}
+
+const char* NoAttractorText(NoAttractor why) {
+  return why == NoAttractor::kFlat ? "both maps are flat" : "the orbit escapes";
+}
+
+std::uint64_t FilmPlan::drawn() const {
+  return std::uint64_t(std::count_if(frames.begin(), frames.end(), [](const FramePlan& f) { return f.attractor(); }));
+}
+
+std::uint64_t FilmPlan::escaping() const {
+  return std::uint64_t(std::count_if(frames.begin(), frames.end(), [](const FramePlan& f) {
+    return !f.attractor() && f.why == NoAttractor::kEscapes;
+  }));
+}
+
+std::optional<OrbitMeasurement> MeasureFrame(const Coefficients& coef, std::uint64_t seed, double frame_share,
+                                             NoAttractor* why) {
+  // With both maps flat the search's choice of map is undefined: no picture.
+  if (Determinant(coef, 0) + Determinant(coef, 6) == 0) {
+    if (why != nullptr) *why = NoAttractor::kFlat;
+    return std::nullopt;
+  }
+  const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(seed, 0), frame_share);
+  if (m.escaped || !(m.xmin <= m.xmax && m.ymin <= m.ymax)) {
+    if (why != nullptr) *why = NoAttractor::kEscapes;
+    return std::nullopt;
+  }
+  return m;
+}
+
+FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, const PlanSettings& settings,
+                  const std::atomic<bool>* cancel, const std::function<void(std::uint64_t)>& progress) {
+  FilmPlan plan;
+  plan.frames.resize(frames);
+  ForEachFrame(
+      frames, settings.jobs, cancel,
+      [&](std::uint64_t f) {
+        FramePlan& frame = plan.frames[f];
+        frame.coef = path.Frame(f, frames);
+        frame.measurement = MeasureFrame(frame.coef, settings.seed, settings.frame_share, &frame.why);
+      },
+      progress);
+  if (cancel != nullptr && cancel->load()) {
+    plan.cancelled = true;
+    return plan;
+  }
+  for (std::uint64_t f = 0; f < frames; ++f) {
+    const FramePlan& frame = plan.frames[f];
+    if (frame.attractor()) continue;
+    if (!plan.escapes.empty() && plan.escapes.back().last + 1 == f && plan.escapes.back().why == frame.why) {
+      plan.escapes.back().last = f;
+    } else {
+      plan.escapes.push_back({f, f, frame.why});
+    }
+  }
+
+  // The centres weigh as the inverse of their boxes' areas: a frame near
+  // an escape, whose box reaches a thousand times as far, hardly moves the
+  // view of its neighbours.
+  std::vector<std::optional<double>> series[4];
+  std::vector<double> centre_weights;
+  for (const FramePlan& frame : plan.frames) {
+    std::optional<View> v;
+    if (frame.attractor()) v = View::Of(frame.measurement->frame);
+    series[0].push_back(v ? std::optional(v->cx) : std::nullopt);
+    series[1].push_back(v ? std::optional(v->cy) : std::nullopt);
+    series[2].push_back(v ? std::optional(v->log_w) : std::nullopt);
+    series[3].push_back(v ? std::optional(v->log_h) : std::nullopt);
+    centre_weights.push_back(v ? double(std::exp(-static_cast<Real>(v->log_w) - v->log_h)) : 0.0);
+  }
+  const Smoothing how = SmoothingFor(settings.fps, path.closed());
+  std::optional<std::vector<double>> smooth[4];
+  for (int k = 0; k < 4; ++k) smooth[k] = SmoothSeries(series[k], how, k < 2 ? centre_weights : std::vector<double>{});
+  if (!smooth[0]) return plan;  // no frame has an attractor
+  for (std::uint64_t f = 0; f < frames; ++f) {
+    FramePlan& frame = plan.frames[f];
+    const bool end = !path.closed() && (f == 0 || f + 1 == frames);
+    if (end && frame.attractor()) {
+      frame.box = frame.measurement->frame;  // exactly the poster's
+    } else {
+      frame.box = View{(*smooth[0])[f], (*smooth[1])[f], (*smooth[2])[f], (*smooth[3])[f]}.Box();
+    }
+  }
+  return plan;
+}
+
+}  // namespace ifs::film

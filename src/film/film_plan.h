@@ -1,0 +1,87 @@
+#pragma once
+// What a film will show, worked out before a frame is drawn: each frame's
+// coefficients on the path, whether its system has an attractor (the
+// search's own measurement: 201001 iterations from the standard start on
+// the seed's first stream, as render measures a poster's code), and the
+// box its picture is framed on.
+//
+// A poster is framed on the box of the bulk of its orbit's points
+// (poster/render_frame.h, render's --frame); a film frames each frame the
+// same way and then smooths the boxes across the
+// frames (film/series_smoothing.h: the centre and the logarithm of each
+// extent), so the view follows the attractor without a jump, and the first
+// and last frames keep their own boxes, as `render` of their codes frames
+// them. Frames without an attractor are black; the view passes over them
+// along the straight line between the frames on either side.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "film/film_path.h"
+#include "film/series_smoothing.h"
+#include "poster/render_frame.h"
+#include "poster/render_measure.h"
+
+namespace ifs::film {
+
+// How much the per-frame series are smoothed, in seconds (the median's
+// reach each side, the Gaussian's standard deviation).
+constexpr double kSmoothingSeconds = 0.25;
+Smoothing SmoothingFor(unsigned fps, bool closed);
+
+// Why a frame has no attractor.
+enum class NoAttractor {
+  kEscapes,  // the orbit escapes
+  kFlat,     // both maps are flat (no determinant to choose a map by)
+};
+
+// "the orbit escapes", "both maps are flat".
+const char* NoAttractorText(NoAttractor why);
+
+struct FramePlan {
+  Coefficients coef{};
+  std::optional<OrbitMeasurement> measurement;  // none: no attractor
+  NoAttractor why = NoAttractor::kEscapes;      // and why not
+  OrbitBox box;                                 // the smoothed box the frame is drawn on
+  bool attractor() const { return measurement.has_value(); }
+};
+
+// A run of frames without an attractor for the same reason, first to last.
+struct FrameSpan {
+  std::uint64_t first = 0, last = 0;
+  NoAttractor why = NoAttractor::kEscapes;
+};
+
+struct FilmPlan {
+  std::vector<FramePlan> frames;
+  std::vector<FrameSpan> escapes;
+  bool cancelled = false;
+  // Frames with an attractor, and frames whose orbit escapes.
+  std::uint64_t drawn() const;
+  std::uint64_t escaping() const;
+};
+
+// Whether the system of `coef` has an attractor to draw, and its
+// measurement (as render measures its code, its frame the box of
+// `frame_share` of the points), or why it has none.
+std::optional<OrbitMeasurement> MeasureFrame(const Coefficients& coef, std::uint64_t seed, double frame_share,
+                                             NoAttractor* why = nullptr);
+
+// Where the frames are measured and how they are framed.
+struct PlanSettings {
+  unsigned fps = 30;
+  std::uint64_t seed = 1;
+  double frame_share = kDefaultFrameShare;  // of the plotted points, as render's --frame
+  unsigned jobs = 1;                        // threads; the plan does not depend on them
+};
+
+// Plans `frames` frames of `path`. `progress` (from the calling thread, now
+// and then) gets the frames measured so far; `cancel` stops the measuring.
+FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, const PlanSettings& settings,
+                  const std::atomic<bool>* cancel = nullptr,
+                  const std::function<void(std::uint64_t)>& progress = {});
+
+}  // namespace ifs::film

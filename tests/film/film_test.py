@@ -1,0 +1,396 @@
+#!/usr/bin/python3
+"""Films from the command line, against independent peers: Pillow reads the
+PNG frames and the posters, FFmpeg's own ffprobe and ffmpeg read the MP4
+back, Python's XML parser and Debian's flam3-animate read the genome
+sequence.
+
+- The seconds without an attractor are named before anything is drawn and
+  drawn black; --check only names them.
+- The first and last frames are render's posters of the first and last
+  codes; the view and the brightness move without a jump; the frames and
+  the file are the same whatever --jobs.
+- The MP4 is H.264, yuv420p, with every frame and the film's length, its
+  index in front; decoded, it is the PNG frames.
+- A signal, before or while the film is encoded, and a full disk leave no
+  file; bad input is refused with status 2 and one line.
+- flam3-animate draws the exported sequence as the film draws it.
+
+Usage: film_test.py path/to/ifs-search
+"""
+
+import math
+import os
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import peers  # noqa: E402
+
+if peers.missing("pillow"):
+    print("skipped: " + peers.missing("pillow"))
+    sys.exit(77)
+from PIL import Image  # noqa: E402
+
+BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
+DRAGON = "aRHRRMMHHRHWM"
+OTHER = "aQHWGBKEUEOOI"
+THIRD = "aFISIIAWONGAR"
+# A path whose middle has no attractor: at 10 frames a second for a second,
+# frames 2 to 5 escape.
+ESCAPES = ["aPKIFVNOANVQT", "aAOIHUMEXBYNU"]
+SMALL = ["--size", "96x72", "--points", "150000"]
+
+
+def run(args, cwd=None, **kwargs):
+    return subprocess.run([BINARY] + args, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=600,
+                          cwd=cwd, **kwargs)
+
+
+def ok(args, cwd=None):
+    p = run(args, cwd)
+    if p.returncode != 0:
+        raise AssertionError("%s failed (%d): %s" % (" ".join(args), p.returncode, p.stderr))
+    return p
+
+
+def pixels(path):
+    with Image.open(path) as im:
+        return list(im.convert("RGB").getdata())
+
+
+def luma(px):
+    return [(299 * r + 587 * g + 114 * b) / 1000 for r, g, b in px]
+
+
+def psnr(a, b):
+    la, lb = luma(a), luma(b)
+    mse = sum((x - y) ** 2 for x, y in zip(la, lb)) / len(la)
+    return 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)
+
+
+def frames_in(folder):
+    return sorted(n for n in os.listdir(folder) if n.endswith(".png"))
+
+
+def ffprobe(path, entries):
+    p = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries", entries,
+                        "-of", "default=noprint_wrappers=1", path], capture_output=True, text=True, timeout=120,
+                       check=True)
+    return dict(line.split("=", 1) for line in p.stdout.split())
+
+
+def decode(video, folder):
+    os.makedirs(folder)
+    subprocess.run(["ffmpeg", "-v", "error", "-i", video, os.path.join(folder, "%05d.png")], check=True, timeout=300)
+    return [os.path.join(folder, n) for n in frames_in(folder)]
+
+
+def top_level_boxes(path):
+    """The MP4's top-level boxes in file order."""
+    names = []
+    with open(path, "rb") as fh:
+        while True:
+            head = fh.read(8)
+            if len(head) < 8:
+                return names
+            size = int.from_bytes(head[:4], "big")
+            names.append(head[4:].decode("latin-1"))
+            if size == 1:
+                size = int.from_bytes(fh.read(8), "big") - 8
+            fh.seek(size - 8, os.SEEK_CUR)
+
+
+class Escapes(unittest.TestCase):
+    def test_check_names_the_seconds_without_an_attractor_and_draws_nothing(self):
+        with tempfile.TemporaryDirectory() as d:
+            p = ok(["film", *ESCAPES, "--check", "--seconds", "1", "--fps", "10", "-o", "f.mp4"], cwd=d)
+            self.assertIn("no attractor (the orbit escapes): 0.200 s to 0.600 s (frames 2 to 5)", p.stdout)
+            self.assertIn("escaping frames: 4 of 10", p.stdout)
+            self.assertEqual(os.listdir(d), [])
+            # The straight line between the same codes escapes elsewhere:
+            # the report is the path's own.
+            p = ok(["film", *ESCAPES, "--check", "--seconds", "4", "--path", "straight"], cwd=d)
+            self.assertIn("escaping frames: 4 of 120", p.stdout)
+
+    def test_the_film_says_so_first_and_draws_them_black(self):
+        with tempfile.TemporaryDirectory() as d:
+            p = ok(["film", *ESCAPES, "--seconds", "1", "--fps", "10", "-o", d + "/frames/", *SMALL])
+            said = p.stderr.index("no attractor (the orbit escapes): 0.200 s to 0.600 s (frames 2 to 5), drawn black")
+            self.assertLess(said, p.stderr.index(" frames in "))
+            names = frames_in(d + "/frames")
+            self.assertEqual(names, ["frame-%05d.png" % f for f in range(10)])
+            for f, name in enumerate(names):
+                lit = max(max(px) for px in pixels(os.path.join(d, "frames", name)))
+                if 2 <= f <= 5:
+                    self.assertEqual(lit, 0, name)
+                elif f in (0, 9):  # the codes themselves
+                    self.assertGreater(lit, 100, name)
+
+
+class Frames(unittest.TestCase):
+    LOOK = ["--palette", "ember", "--seed", "4", "--estimator", "2"]
+
+    def test_first_and_last_frames_are_renders_posters(self):
+        with tempfile.TemporaryDirectory() as d:
+            ok(["film", DRAGON, OTHER, THIRD, "--seconds", "1", "--fps", "9", "-o", d + "/f/", *SMALL, *self.LOOK])
+            ok(["film", DRAGON, OTHER, THIRD, "--seconds", "1", "--fps", "9", "-o", d + "/f.mp4", *SMALL, *self.LOOK])
+            names = frames_in(d + "/f")
+            self.assertEqual(len(names), 9)
+            decoded = None
+            if not peers.missing("ffmpeg"):
+                decoded = decode(d + "/f.mp4", d + "/decoded")
+            for code, name, index in ((DRAGON, names[0], 0), (THIRD, names[-1], -1)):
+                poster = os.path.join(d, code + ".png")
+                ok(["render", code, "-o", poster, "--supersample", "1", "--colour", "map", *SMALL, *self.LOOK])
+                self.assertEqual(pixels(os.path.join(d, "f", name)), pixels(poster), "%s against render" % name)
+                if decoded:
+                    # Through H.264 and 4:2:0 chroma the same picture comes back
+                    # within the codec's loss.
+                    self.assertGreater(psnr(pixels(decoded[index]), pixels(poster)), 30)
+
+    def test_the_view_and_the_brightness_never_jump(self):
+        with tempfile.TemporaryDirectory() as d:
+            ok(["film", DRAGON, OTHER, THIRD, "--seconds", "4", "--fps", "20", "-o", d + "/f/", *SMALL])
+            means, boxes = [], []
+            for name in frames_in(d + "/f"):
+                px = luma(pixels(os.path.join(d, "f", name)))
+                means.append(sum(px) / len(px))
+                lit = [i for i, v in enumerate(px) if v > 40]
+                xs, ys = [i % 96 for i in lit], [i // 96 for i in lit]
+                boxes.append((min(xs), max(xs), min(ys), max(ys)))
+            # No frame jumps: a step is never much larger than both of its
+            # neighbours (it may be large where the whole film moves fast),
+            # neither in brightness nor in where the attractor lies.
+            def no_lone_jump(series, what, slack):
+                steps = [max(abs(x - y) for x, y in zip(a, b)) for a, b in zip(series, series[1:])]
+                for i in range(1, len(steps) - 1):
+                    self.assertLess(steps[i], 2.5 * max(steps[i - 1], steps[i + 1]) + slack,
+                                    "%s step %d of %s" % (what, i, series))
+            no_lone_jump([(m,) for m in means], "brightness", 0.3)
+            no_lone_jump(boxes, "box", 2)
+
+    def test_the_same_frames_and_file_whatever_jobs(self):
+        with tempfile.TemporaryDirectory() as d:
+            for jobs in ("1", "4"):
+                ok(["film", DRAGON, OTHER, "--seconds", "0.5", "--fps", "12", "-o", d + "/j%s/" % jobs,
+                    "--jobs", jobs, *SMALL])
+                ok(["film", DRAGON, OTHER, "--seconds", "0.5", "--fps", "12", "-o", d + "/j%s.mp4" % jobs,
+                    "--jobs", jobs, *SMALL])
+            names = frames_in(d + "/j1")
+            self.assertEqual(names, frames_in(d + "/j4"))
+            for name in names:
+                with open(os.path.join(d, "j1", name), "rb") as a, open(os.path.join(d, "j4", name), "rb") as b:
+                    self.assertEqual(a.read(), b.read(), name)
+            with open(d + "/j1.mp4", "rb") as a, open(d + "/j4.mp4", "rb") as b:
+                self.assertEqual(a.read(), b.read())
+
+
+    def test_a_strip_is_the_films_frames_side_by_side(self):
+        with tempfile.TemporaryDirectory() as d:
+            args = [DRAGON, OTHER, THIRD, "--seconds", "1", "--fps", "10", *SMALL]
+            ok(["film", *args, "-o", d + "/f/"])
+            ok(["film", *args, "--strip", "4", "-o", d + "/strip.PNG"])
+            names = frames_in(d + "/f")
+            with Image.open(d + "/strip.PNG") as strip:
+                self.assertEqual(strip.size, (4 * 96, 72))
+                for k, f in enumerate((0, 3, 6, 9)):  # evenly spaced, the first and the last
+                    part = list(strip.convert("RGB").crop((96 * k, 0, 96 * (k + 1), 72)).getdata())
+                    self.assertEqual(part, pixels(os.path.join(d, "f", names[f])), "frame %d" % f)
+
+
+class Video(unittest.TestCase):
+    def setUp(self):
+        peers.require("ffmpeg")
+
+    def test_read_back_by_ffprobe_and_decoded_as_the_png_frames(self):
+        with tempfile.TemporaryDirectory() as d:
+            args = [DRAGON, OTHER, "--seconds", "1.5", "--fps", "8", *SMALL]
+            ok(["film", *args, "-o", d + "/film.MP4"])  # the extension in any case
+            ok(["film", *args, "-o", d + "/frames/"])
+            info = ffprobe(d + "/film.MP4", "stream=codec_name,pix_fmt,nb_read_frames,width,height:format=duration")
+            self.assertEqual(info["codec_name"], "h264")
+            self.assertEqual(info["pix_fmt"], "yuv420p")
+            self.assertEqual((info["width"], info["height"]), ("96", "72"))
+            self.assertEqual(info["nb_read_frames"], "12")
+            self.assertAlmostEqual(float(info["duration"]), 1.5, places=3)
+            boxes = top_level_boxes(d + "/film.MP4")
+            self.assertLess(boxes.index("moov"), boxes.index("mdat"), "the index in front: %s" % boxes)
+            decoded = decode(d + "/film.MP4", d + "/decoded")
+            ours = [os.path.join(d, "frames", n) for n in frames_in(d + "/frames")]
+            self.assertEqual(len(decoded), len(ours))
+            pictures = [pixels(p) for p in ours]
+            for i, path in enumerate(decoded):
+                back = pixels(path)
+                near = psnr(back, pictures[i])
+                self.assertGreater(near, 30, "frame %d" % i)
+                for j in (i - 1, i + 1):
+                    if 0 <= j < len(pictures):
+                        self.assertGreater(near, psnr(back, pictures[j]), "frame %d is nearer frame %d" % (i, j))
+
+
+class Ending(unittest.TestCase):
+    def start(self, d, sig_ignored=False, seconds="10"):
+        pre = (lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)) if sig_ignored else None
+        return subprocess.Popen([BINARY, "film", DRAGON, OTHER, THIRD, "-o", os.path.join(d, "film.mp4"),
+                                 "--seconds", seconds, "--fps", "12", "--points", "4000000", "--jobs", "2",
+                                 "--brightness", "4"],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                preexec_fn=pre)
+
+    def test_a_signal_while_encoding_leaves_no_file(self):
+        for sig, ignored in ((signal.SIGTERM, False), (signal.SIGINT, True), (signal.SIGHUP, False)):
+            with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as d:
+                p = self.start(d, ignored)
+                for _ in range(2400):
+                    if any(n.endswith(".tmp") for n in os.listdir(d)) or p.poll() is not None:
+                        break
+                    time.sleep(0.05)
+                time.sleep(0.3)  # a few frames into the file
+                self.assertIsNone(p.poll(), "the film ended before its file was begun")
+                p.send_signal(sig)
+                _, err = p.communicate(timeout=60)
+                self.assertEqual(p.returncode, 128 + sig, err)
+                self.assertIn("interrupted by SIG" + sig.name[3:], err)
+                self.assertEqual(os.listdir(d), [])
+
+    def test_a_signal_while_measuring_leaves_nothing(self):
+        with tempfile.TemporaryDirectory() as d:
+            p = self.start(d, seconds="300")
+            time.sleep(0.5)
+            p.send_signal(signal.SIGTERM)
+            _, err = p.communicate(timeout=60)
+            self.assertEqual(p.returncode, 128 + signal.SIGTERM, err)
+            self.assertEqual(os.listdir(d), [])
+
+    def test_a_full_disk_leaves_no_file(self):
+        # A file-size limit well below the film's size stands in for a full disk.
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (32768, 32768))
+        with tempfile.TemporaryDirectory() as d:
+            p = run(["film", DRAGON, OTHER, "-o", os.path.join(d, "film.mp4"), "--size", "320x240", "--seconds", "2",
+                     "--points", "300000"], preexec_fn=small_files)
+            self.assertEqual(p.returncode, 1, p.stderr)
+            self.assertIn("cannot write", p.stderr)
+            self.assertEqual(os.listdir(d), [])
+
+
+class BadInput(unittest.TestCase):
+    CASES = [
+        (["film", DRAGON, OTHER, "-o", "film.avi"], "mp4"),
+        (["film", DRAGON, OTHER, "-o", "film"], "mp4"),
+        (["film", DRAGON, "-o", "f.mp4"], "two codes"),
+        (["film", DRAGON, "aZZZ", "-o", "f.mp4"], "CODE"),
+        (["film", DRAGON, OTHER], "--output"),
+        (["film", DRAGON, OTHER, "-o", "missing/f.mp4"], "does not exist"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--size", "97x72"], "even"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--size", "0x72"], "--size"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--size", "big"], "--size"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--seconds", "0.01"], "frames"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--seconds", "0"], "--seconds"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--fps", "0"], "--fps"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--fps", "2.5"], "--fps"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--fps", "241"], "--fps"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--points", "0"], "--points"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--seed", "-1"], "--seed"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--seed", "1.5"], "--seed"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--background", "transparent"], "--background"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--palette", "nosuch"], "--palette"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--path", "curvy"], "--path"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--supersample", "9"], "--supersample"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--strip", "4"], "*.png"),
+        (["film", DRAGON, OTHER, "-o", "f.png", "--strip", "1"], "--strip"),
+        (["film", DRAGON, OTHER, "-o", "f.png", "--strip", "8", "--seconds", "0.2"], "only 6 frames"),
+        (["film", DRAGON, OTHER, "-o", "f.png"], "mp4"),
+        (["export", DRAGON, "--film", "-o", "f.flam3"], "two codes"),
+        (["export", DRAGON, OTHER, "-o", "f.flam3"], "--film"),
+        (["export", DRAGON, OTHER, "--film", "-o", "f.mp4"], "flam3"),
+    ] + [(["film", DRAGON, OTHER, "-o", "f.mp4", option, value], option)
+         for option in ("--seconds", "--gamma", "--colour-speed", "--vibrancy", "--brightness", "--estimator")
+         for value in ("nan", "inf", "-nan")] + [
+        (["export", DRAGON, OTHER, "--film", "-o", "f.flam3", "--seconds", "nan"], "--seconds"),
+    ]
+
+    def test_refused_with_status_2_and_one_line(self):
+        for args, words in self.CASES:
+            with self.subTest(args=" ".join(args)), tempfile.TemporaryDirectory() as d:
+                p = run(args, cwd=d)
+                self.assertEqual(p.returncode, 2, p.stderr)
+                lines = p.stderr.splitlines()
+                self.assertEqual(len(lines), 1, p.stderr)
+                self.assertTrue(lines[0].startswith("ifs-search: "), lines[0])
+                self.assertIn(words, lines[0])
+                self.assertEqual(os.listdir(d), [])
+
+
+def grey(path, size):
+    with Image.open(path) as im:
+        im = im.convert("RGB").convert("L").resize(size, Image.BOX)
+        w, h = im.size
+        px = list(im.getdata())
+    return [px[y * w:(y + 1) * w] for y in range(h)]
+
+
+def correlation(a, b):
+    xs = [v for row in a for v in row]
+    ys = [v for row in b for v in row]
+    n = len(xs)
+    mx, my = sum(xs) / n, sum(ys) / n
+    sxy = sum((x - mx) * (y - my) for x, y in zip(xs, ys))
+    sxx = sum((x - mx) ** 2 for x in xs)
+    syy = sum((y - my) ** 2 for y in ys)
+    return sxy / (sxx * syy) ** 0.5
+
+
+class ExportFilm(unittest.TestCase):
+    def test_a_genome_sequence_with_times(self):
+        with tempfile.TemporaryDirectory() as d:
+            ok(["export", *ESCAPES, "--film", "--seconds", "1", "--fps", "10", "-o", d + "/f.flam3"])
+            root = ET.parse(d + "/f.flam3").getroot()
+            self.assertEqual(root.tag, "flames")
+            flames = root.findall("flame")
+            self.assertEqual([float(f.get("time")) for f in flames], list(range(10)))
+            self.assertEqual(len({f.get("name") for f in flames}), 10)
+            self.assertEqual([f.get("code") for f in flames], [ESCAPES[0]] + [None] * 8 + [ESCAPES[1]])
+            # Black without an attractor; otherwise at least the flame renderers' 4,
+            # more for a frame that spans more of the plane, as for one genome.
+            bright = [float(f.get("brightness")) for f in flames]
+            self.assertEqual([b == 0 for b in bright], [f in (2, 3, 4, 5) for f in range(10)])
+            self.assertTrue(all(b >= 4 for b in bright if b > 0), bright)
+            for f in flames:
+                self.assertEqual(len(f.findall("xform")), 2)
+
+    def test_flam3_animate_draws_the_films_frames(self):
+        peers.require("flam3-animate")
+        with tempfile.TemporaryDirectory() as d:
+            args = [DRAGON, OTHER, "--seconds", "1", "--fps", "8", "--size", "96x72"]
+            ok(["export", *args, "--film", "-o", d + "/f.flam3", "--palette", "ocean"])
+            ok(["film", *args, "-o", d + "/ours/", "--points", "400000", "--palette", "ocean", "--brightness", "4",
+                "--estimator", "9"])
+            env = dict(os.environ, begin="0", end="7", prefix=d + "/peer-", isaac_seed="7", verbose="0",
+                       nthreads="2", qs="0.5")
+            with open(d + "/f.flam3") as fh:
+                subprocess.run([shutil.which("flam3-animate")], stdin=fh, env=env, check=True, capture_output=True,
+                               timeout=600)
+            ours = frames_in(d + "/ours")
+            for f in (0, 4, 7):
+                peer = "%s/peer-%05d.png" % (d, f)
+                a, b = grey(os.path.join(d, "ours", ours[f]), (24, 18)), grey(peer, (24, 18))
+                r, flipped = correlation(a, b), correlation(a[::-1], b)
+                print("  frame %d: correlation %.3f (upside down %.3f)" % (f, r, flipped), file=sys.stderr)
+                self.assertGreater(r, 0.75, "frame %d: correlation %.3f" % (f, r))
+                self.assertLess(flipped, r, "frame %d matches upside down as well" % f)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1:
+        BINARY = sys.argv.pop(1)
+    peers.main()

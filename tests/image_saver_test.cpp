@@ -178,5 +178,34 @@ TEST(QueuedImageSaverTest, TheThumbnailFollowsThePcxAndThePngWithItsResult) {
   EXPECT_FALSE(results[1].thumb_error.empty());
 }
 
+// Saves committed together: none of their files is in place before the
+// commit, every one is before the first is reported, the reports come in
+// order, and the saves' group hears once, after all of them.
+TEST(CommitSavesTest, ReportsEachInOrderThenTellsTheGroupOnce) {
+  TempDir dir;
+  const Screen screen = Drawn(13);
+  struct Counter final : SaveGroup {
+    std::vector<std::string>* events;
+    void AfterCommit() override { events->push_back("after"); }
+  };
+  std::vector<std::string> events;
+  Counter counter;
+  counter.events = &events;
+  std::vector<StagedSave> staged;
+  for (const char* name : {"a", "b", "c"}) {
+    ImageSave save{screen.Snapshot(), dir / (std::string(name) + ".PCX"), ImageSave::Png{dir / (std::string(name) + ".png"), {}}};
+    save.done = [&, name = std::string(name)](const ImageSaveResult& r) {
+      EXPECT_EQ(dir.Entries().size(), 6u) << "reported before every file was in place";
+      EXPECT_EQ((std::pair{r.pcx, r.png}), (std::pair{std::int16_t{1}, true}));
+      events.push_back(name);
+    };
+    staged.push_back(StageImageSave(save));
+  }
+  EXPECT_TRUE(dir.Entries().empty()) << "in place before the commit";
+  CommitSaves(staged, &counter);
+  EXPECT_EQ(events, (std::vector<std::string>{"a", "b", "c", "after"}));
+  EXPECT_EQ(ReadBytes(dir / "b.PCX"), EncodePcx(screen, 0, 0, 799, 599));
+}
+
 }  // namespace
 }  // namespace ifs

@@ -82,7 +82,7 @@ std::unique_ptr<Seat> MakeSeat(const RunPlan& plan, const PlannedSearch& planned
 
 int RunSearches(const RunPlan& plan, const SearchRunOptions& o, SignalWatch& signals, TerminalLines& lines,
                 LiveGallery* gallery, RunTotals& totals) {
-  QueuedImageSaver images(plan.writers);
+  QueuedImageSaver images(plan.writers, SaverCapacity(plan.writers), gallery != nullptr ? &gallery->saves() : nullptr);
   RunBoard board(plan.places);
   std::atomic<bool> stop{false};
   std::vector<std::unique_ptr<Seat>> seats;

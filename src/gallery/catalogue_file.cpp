@@ -33,6 +33,10 @@ bool CatalogueAppender::Start(const std::filesystem::path& path, std::string& wh
 }
 
 bool CatalogueAppender::Append(std::string_view line, std::string& why) {
+  return Write(line, why) && Sync(why);
+}
+
+bool CatalogueAppender::Write(std::string_view line, std::string& why) {
   if (fd_ < 0 && !Open(0, why)) return false;
   struct stat before {};
   if (::fstat(fd_, &before) != 0) {
@@ -47,6 +51,11 @@ bool CatalogueAppender::Append(std::string_view line, std::string& why) {
     if (wrote > 0 && ::ftruncate(fd_, before.st_size) != 0) why += " (and the part could not be cut off)";
     return false;
   }
+  return true;
+}
+
+bool CatalogueAppender::Sync(std::string& why) {
+  if (fd_ < 0) return true;  // nothing written
   if (::fdatasync(fd_) != 0) {
     why = std::strerror(errno);
     return false;

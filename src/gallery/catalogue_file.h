@@ -12,8 +12,9 @@
 namespace ifs {
 
 // Appends lines so that a reader, or a run killed at any point, sees only
-// whole ones: each goes out in one write and is synced before Append
-// returns, and one that the disk took only in part is cut off again.
+// whole ones: each goes out in one write, and one that the disk took only
+// in part is cut off again. Append syncs each line before it returns;
+// Write leaves the sync to Sync, once for many lines.
 class CatalogueAppender {
  public:
   CatalogueAppender() = default;
@@ -27,6 +28,9 @@ class CatalogueAppender {
   // `line` and a newline at the end of the file; false with the reason,
   // the file as it was.
   bool Append(std::string_view line, std::string& why);
+  bool Write(std::string_view line, std::string& why);
+  // What was written is on the disk; false with the reason.
+  bool Sync(std::string& why);
 
  private:
   bool Open(int flags, std::string& why);

@@ -32,7 +32,9 @@ class LiveGallery::Job final : public SearchListener {
 };
 
 LiveGallery::LiveGallery(LiveGalleryOptions options)
-    : options_(std::move(options)), script_path_(options_.folder / DataScriptName(options_.source)) {}
+    : options_(std::move(options)),
+      script_path_(options_.folder / DataScriptName(options_.source)),
+      saves_(*this) {}
 
 LiveGallery::~LiveGallery() {
   {
@@ -58,8 +60,11 @@ void LiveGallery::Start() {
     Warn("could not save " + (options_.folder / kGalleryPageName).string() + ": " + why);
   }
   const std::filesystem::path catalogue = options_.folder / CatalogueName(options_.source);
+  {
+    std::lock_guard<std::mutex> hold(catalogue_mutex_);
+    if (!catalogue_.Start(catalogue, why)) Warn("could not start " + catalogue.string() + ": " + why);
+  }
   std::unique_lock<std::mutex> hold(mutex_);
-  if (!catalogue_.Start(catalogue, why)) Warn("could not start " + catalogue.string() + ": " + why);
   const std::string text = DataText(false, StatsJson({}, 0));
   hold.unlock();
   Publish(text);
@@ -84,16 +89,30 @@ void LiveGallery::Add(const Find& entry) {
   const std::string line = CatalogueLine(entry);
   std::string page_line = FindPageJson(entry);
   {
-    std::lock_guard<std::mutex> hold(mutex_);
+    // Synced with the others of its commit (SyncCatalogue).
+    std::lock_guard<std::mutex> hold(catalogue_mutex_);
     std::string why;
-    if (!catalogue_.Append(line, why)) {
+    if (!catalogue_.Write(line, why)) {
       Warn("could not add " + entry.code + " to " + (options_.folder / CatalogueName(options_.source)).string() +
            ": " + why);
     }
+  }
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
     lines_.push_back(std::move(page_line));
     ++added_;
   }
   wake_.notify_all();
+}
+
+void LiveGallery::SyncCatalogue() {
+  std::lock_guard<std::mutex> hold(catalogue_mutex_);
+  std::string why;
+  const bool ok = catalogue_.Sync(why);
+  if (!ok && !sync_failing_) {
+    Warn("could not sync " + (options_.folder / CatalogueName(options_.source)).string() + ": " + why);
+  }
+  sync_failing_ = !ok;
 }
 
 std::vector<std::string> LiveGallery::Lines() const {
@@ -140,6 +159,7 @@ void LiveGallery::KeepWriting() {
 }
 
 void LiveGallery::End(const SearchStats& stats, double seconds) {
+  SyncCatalogue();
   {
     std::lock_guard<std::mutex> hold(mutex_);
     stopping_ = true;

@@ -25,6 +25,7 @@
 #include "search/find_lines.h"
 #include "gallery/data_script.h"
 #include "gallery/gallery_names.h"
+#include "output/image_saver.h"
 #include "search/listener_chain.h"
 #include "search/picks.h"
 #include "search/search_context.h"
@@ -65,9 +66,23 @@ class LiveGallery {
   // order added.
   std::vector<std::string> Lines() const;
 
+  // What the saver of the run's finds tells of its commits.
+  SaveGroup& saves() { return saves_; }
+
  private:
   class Job;
+  // The saves of its finds: the catalogue's lines of a commit synced once
+  // after all of them are added.
+  class Saves final : public SaveGroup {
+   public:
+    explicit Saves(LiveGallery& gallery) : gallery_(gallery) {}
+    void AfterCommit() override { gallery_.SyncCatalogue(); }
+
+   private:
+    LiveGallery& gallery_;
+  };
   void Add(const Find& entry);
+  void SyncCatalogue();
   void Counted(unsigned job, const SearchStats& stats);
   void Warn(const std::string& line) const;
   // The data script as of now (mutex_ held), and its writing (not).
@@ -81,9 +96,13 @@ class LiveGallery {
   std::vector<std::unique_ptr<Job>> jobs_;
   std::vector<std::unique_ptr<ListenerChain>> chains_;
 
+  std::mutex catalogue_mutex_;  // held while the catalogue is written or synced
+  CatalogueAppender catalogue_;
+  bool sync_failing_ = false;
+  Saves saves_;
+
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  CatalogueAppender catalogue_;
   std::vector<std::string> lines_;
   std::vector<SearchStats> counts_;  // each search's, as of its latest find
   std::uint64_t added_ = 0;          // finds added so far

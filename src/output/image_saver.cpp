@@ -4,15 +4,91 @@
 #include "output/thumbnail.h"
 
 namespace ifs {
+namespace {
 
-ImageSaveResult WriteImageSave(const ImageSave& save) {
-  ImageSaveResult result;
+// The file of `path` opened, `write` run into it and the file sealed; the
+// reason in `why` when any of it fails (the file is then abandoned).
+template <typename WriteInto>
+AtomicFile Staged(const std::filesystem::path& path, std::string& why, WriteInto write) {
+  // Unnamed until committed: a killed run leaves no temporary files, and
+  // the writers in one folder do not wait for each other's names.
+  AtomicFile file(path, AtomicFile::Temporary::kUnnamed);
+  if (!file.Open()) {
+    why = file.error();
+    return file;
+  }
+  if (!write(file, why) || !file.Seal()) {
+    if (why.empty()) why = file.error();
+    file.Abandon(why);
+  }
+  return file;
+}
+
+}  // namespace
+
+StagedSave StageImageSave(const ImageSave& save) {
+  StagedSave staged;
+  ImageSaveResult& result = staged.result_;
   const Screen& screen = save.screen;
-  result.pcx = SavePcx(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY(), save.pcx, &result.pcx_error);
-  if (save.png) result.png = WriteScreenPng(screen, save.png->path, save.png->texts, result.png_error);
-  if (save.thumb) result.thumb = WriteThumbnail(screen, *save.thumb, result.thumb_error);
-  if (save.done) save.done(result);
-  return result;
+  staged.done_ = save.done;
+  auto stage = [&staged](const std::filesystem::path& path, StagedSave::Slot slot, std::string& why, auto write) {
+    AtomicFile file = Staged(path, why, write);
+    if (why.empty()) staged.files_.push_back({std::move(file), slot});
+  };
+  if (!PcxRectangleFits(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY())) {
+    result.pcx = -1;
+  } else {
+    stage(save.pcx, StagedSave::Slot::kPcx, result.pcx_error, [&screen](AtomicFile& f, std::string&) {
+      return f.Write(EncodePcx(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY()));
+    });
+  }
+  if (save.png) {
+    stage(save.png->path, StagedSave::Slot::kPng, result.png_error, [&](AtomicFile& f, std::string& why) {
+      return EncodeScreenPng(screen, f, save.png->texts, why);
+    });
+  }
+  if (save.thumb) {
+    stage(*save.thumb, StagedSave::Slot::kThumb, result.thumb_error,
+          [&screen](AtomicFile& f, std::string& why) { return EncodeThumbnail(screen, f, why); });
+  }
+  return staged;
+}
+
+void CommitSaves(std::span<StagedSave> saves, SaveGroup* group) {
+  std::vector<AtomicFile*> files;
+  for (StagedSave& save : saves) {
+    for (StagedSave::File& f : save.files_) files.push_back(&f.file);
+  }
+  CommitTogether(files);
+  for (StagedSave& save : saves) {
+    ImageSaveResult& result = save.result_;
+    for (StagedSave::File& f : save.files_) {
+      const bool ok = f.file.committed();
+      switch (f.slot) {
+        case StagedSave::Slot::kPcx:
+          result.pcx = ok ? 1 : 0;
+          if (!ok) result.pcx_error = f.file.error();
+          break;
+        case StagedSave::Slot::kPng:
+          result.png = ok;
+          if (!ok) result.png_error = f.file.error();
+          break;
+        case StagedSave::Slot::kThumb:
+          result.thumb = ok;
+          if (!ok) result.thumb_error = f.file.error();
+          break;
+      }
+    }
+    save.files_.clear();
+    if (save.done_) save.done_(result);
+  }
+  if (group != nullptr) group->AfterCommit();
+}
+
+ImageSaveResult WriteImageSave(const ImageSave& save, SaveGroup* group) {
+  StagedSave staged = StageImageSave(save);
+  CommitSaves({&staged, 1}, group);
+  return staged.result();
 }
 
 }  // namespace ifs

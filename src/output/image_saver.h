@@ -2,15 +2,25 @@
 // Where the images of a find are written. The search hands over a copy of
 // its screen and goes on at once; the saver writes the PCX file (and any
 // PNG copy and thumbnail made from the same screen) and then says how it
-// went, on the thread that wrote them. The saves handed over under
-// one key are written, and reported, in the order they were handed over.
+// went. The saves handed over under one key are written, and reported, in
+// the order they were handed over.
+//
+// A save is written in two steps: staged (its files encoded and written
+// under temporary names, on any thread) and committed (their data synced,
+// each put in place, their folders synced), many saves' files in one
+// commit. A save is reported only once its files are committed, so what
+// its report writes (a line of a catalogue) never names a file that a
+// crash could still take back.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "output/atomic_file.h"
 #include "output/png_file.h"
 #include "platform/screen.h"
 
@@ -39,14 +49,54 @@ struct ImageSave {
   std::filesystem::path pcx;  // the PCX file of the whole screen
   std::optional<Png> png;     // an 8-bit indexed PNG copy of the same screen
   std::optional<std::filesystem::path> thumb;  // its thumbnail (output/thumbnail.h)
-  // Called once the files are written or have failed.
+  // Called once the files are committed or have failed.
   std::function<void(const ImageSaveResult&)> done;
   unsigned key = 0;  // saves of one key keep their order
 };
 
-// Writes `save` now, on this thread, and calls its `done`. Nothing is
-// printed: a failure is in the result, for `done` to tell.
-ImageSaveResult WriteImageSave(const ImageSave& save);
+// What the saves of one saver share (a gallery's catalogue, say): told of
+// every commit, on the thread that commits.
+class SaveGroup {
+ public:
+  virtual ~SaveGroup() = default;
+  // After the saves of a commit are reported: what their reports wrote can
+  // be synced once for all of them.
+  virtual void AfterCommit() {}
+};
+
+// A save whose files are written under their temporary names and sealed,
+// waiting for its commit. It holds no screen.
+class StagedSave {
+ public:
+  StagedSave() = default;
+  StagedSave(StagedSave&&) noexcept = default;
+  StagedSave& operator=(StagedSave&&) noexcept = default;
+
+  // As far as known: what failed while staging (the rest once committed).
+  const ImageSaveResult& result() const { return result_; }
+
+ private:
+  friend StagedSave StageImageSave(const ImageSave& save);
+  friend void CommitSaves(std::span<StagedSave> saves, SaveGroup* group);
+  enum class Slot { kPcx, kPng, kThumb };
+  struct File {
+    AtomicFile file;
+    Slot slot;
+  };
+  std::vector<File> files_;
+  ImageSaveResult result_;
+  std::function<void(const ImageSaveResult&)> done_;
+};
+
+// Encodes and writes the files of `save` under their temporary names.
+StagedSave StageImageSave(const ImageSave& save);
+// Commits the files of all `saves` together, then reports each in order,
+// then tells the group. Nothing is printed: a failure is in the result,
+// for `done` to tell.
+void CommitSaves(std::span<StagedSave> saves, SaveGroup* group = nullptr);
+
+// Writes `save` now, on this thread, and calls its `done`, as CommitSaves.
+ImageSaveResult WriteImageSave(const ImageSave& save, SaveGroup* group = nullptr);
 
 class ImageSaver {
  public:
@@ -64,7 +114,11 @@ class ImageSaver {
 // for whoever wants the files there at once.
 class InlineImageSaver final : public ImageSaver {
  public:
-  std::int16_t Save(ImageSave save) override { return WriteImageSave(save).pcx; }
+  explicit InlineImageSaver(SaveGroup* group = nullptr) : group_(group) {}
+  std::int16_t Save(ImageSave save) override { return WriteImageSave(save, group_).pcx; }
+
+ private:
+  SaveGroup* group_;
 };
 
 }  // namespace ifs

@@ -1,6 +1,7 @@
 #include "output/pcx_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "output/atomic_file.h"
@@ -18,28 +19,44 @@ constexpr std::size_t kMaxRun = 63;
 }  // namespace
 
 void EncodePcxRow(const std::uint8_t* pixels, std::size_t count, std::vector<std::uint8_t>& out) {
+  // Room for the worst case (two bytes a pixel), written through a pointer
+  // and cut back to what was used.
+  const std::size_t start = out.size();
+  out.resize(start + 2 * count);
+  std::uint8_t* at = out.data() + start;
   std::size_t k = 0;
   while (k < count) {
     const std::uint8_t v = pixels[k];
+    const std::size_t most = std::min(kMaxRun, count - k);
     std::size_t run = 1;
-    while (k + run < count && run < kMaxRun && pixels[k + run] == v) ++run;
+    // Eight bytes at a time through the long runs of the dark ground.
+    const std::uint64_t eight = 0x0101010101010101ull * v;
+    while (run + 8 <= most) {
+      std::uint64_t next;
+      std::memcpy(&next, pixels + k + run, sizeof next);
+      if (next != eight) break;
+      run += 8;
+    }
+    while (run < most && pixels[k + run] == v) ++run;
     if (run >= 2) {
-      out.push_back(static_cast<std::uint8_t>(192 + run));
-      out.push_back(v);
+      *at++ = static_cast<std::uint8_t>(192 + run);
+      *at++ = v;
     } else if (v < 192) {
-      out.push_back(v);
+      *at++ = v;
     } else {
-      out.push_back(193);
-      out.push_back(v);
+      *at++ = 193;
+      *at++ = v;
     }
     k += run;
   }
+  out.resize(std::size_t(at - out.data()));
 }
 
 std::vector<std::uint8_t> EncodePcx(const Screen& screen, int x1, int y1, int x2, int y2) {
   const std::size_t width = std::size_t(x2 - x1 + 1);
   const std::size_t line = width + (width & 1);
   std::vector<std::uint8_t> out(kPcxHeaderSize, 0);
+  out.reserve(kPcxHeaderSize + 64 * 1024);
   out[0] = 10;  // manufacturer
   out[1] = 5;   // version
   out[2] = 1;   // run-length encoding
@@ -69,11 +86,13 @@ std::vector<std::uint8_t> EncodePcx(const Screen& screen, int x1, int y1, int x2
   return out;
 }
 
+bool PcxRectangleFits(const Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+  return 0 <= x1 && x1 < x2 && x2 <= screen.GetMaxX() && 0 <= y1 && y1 < y2 && y2 <= screen.GetMaxY();
+}
+
 std::int16_t SavePcx(const Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2,
                      std::int16_t y2, const std::filesystem::path& path, std::string* why) {
-  if (!(0 <= x1 && x1 < x2 && x2 <= screen.GetMaxX() && 0 <= y1 && y1 < y2 && y2 <= screen.GetMaxY())) {
-    return -1;
-  }
+  if (!PcxRectangleFits(screen, x1, y1, x2, y2)) return -1;
   const std::vector<std::uint8_t> bytes = EncodePcx(screen, x1, y1, x2, y2);
   std::string error;
   if (!WriteFileAtomically(path, bytes, error)) {

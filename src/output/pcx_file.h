@@ -25,6 +25,9 @@ void EncodePcxRow(const std::uint8_t* pixels, std::size_t count, std::vector<std
 // width are padded with one 0 pixel, as the format wants even line lengths.
 std::vector<std::uint8_t> EncodePcx(const Screen& screen, int x1, int y1, int x2, int y2);
 
+// 0 <= x1 < x2 <= max x and 0 <= y1 < y2 <= max y of the screen.
+bool PcxRectangleFits(const Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+
 // Saves the rectangle to `path`: 1 when the file is complete, 0 when it
 // could not be written (an older file of that name is left as it was, and
 // the reason goes to *why where given), -1 when the rectangle is not 0 <=

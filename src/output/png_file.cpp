@@ -1,6 +1,7 @@
 #include "output/png_file.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 
@@ -34,12 +35,11 @@ std::size_t PngRowBytes(const PngLayout& layout) {
   return 0;
 }
 
-bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const PngTexts& texts,
-              const std::function<void(std::uint32_t, std::uint8_t*)>& fill_row, std::string& error,
-              const std::atomic<bool>* cancel) {
-  AtomicFile file(path);
-  if (!file.Open()) {
-    error = file.error();
+bool EncodePng(AtomicFile& file, const PngLayout& layout, const PngTexts& texts,
+               const std::function<void(std::uint32_t, std::uint8_t*)>& fill_row, std::string& error,
+               const std::atomic<bool>* cancel) {
+  if (file.stream() == nullptr) {
+    error = file.error().empty() ? "not open" : file.error();
     return false;
   }
   ErrorSink sink;
@@ -67,6 +67,8 @@ bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const 
   png_set_IHDR(png, info, layout.width, layout.height, depth, colour_type,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (layout.compression_level >= 0) png_set_compression_level(png, layout.compression_level);
+  if (layout.compression_strategy >= 0) png_set_compression_strategy(png, layout.compression_strategy);
+  if (layout.filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, layout.filters);
   png_color colours[256];
   if (indexed) {
     for (int k = 0; k < 256; ++k) {
@@ -96,6 +98,17 @@ bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const 
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const PngTexts& texts,
+              const std::function<void(std::uint32_t, std::uint8_t*)>& fill_row, std::string& error,
+              const std::atomic<bool>* cancel) {
+  AtomicFile file(path);
+  if (!file.Open() || !EncodePng(file, layout, texts, fill_row, error, cancel)) {
+    if (error.empty()) error = file.error();
+    return false;
+  }
   if (!file.Commit()) {
     error = file.error();
     return false;
@@ -103,22 +116,37 @@ bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const 
   return true;
 }
 
-bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path, const PngTexts& texts,
-                    std::string& error) {
+bool EncodeScreenPng(const Screen& screen, AtomicFile& file, const PngTexts& texts, std::string& error) {
   PngLayout layout;
   layout.width = Screen::kWidth;
   layout.height = Screen::kHeight;
   layout.kind = PngLayout::Kind::kIndexed8;
+  layout.compression_level = 1;  // any level but 0 is the same with Z_RLE
+  layout.compression_strategy = Z_RLE;
   for (const PaletteEntry& entry : screen.Registers()) {
     layout.palette.push_back(EightBit(entry.red));
     layout.palette.push_back(EightBit(entry.green));
     layout.palette.push_back(EightBit(entry.blue));
   }
-  return WritePng(path, layout, texts,
-                  [&screen](std::uint32_t y, std::uint8_t* row) {
-                    std::memcpy(row, screen.Row(int(y)), Screen::kWidth);
-                  },
-                  error);
+  return EncodePng(file, layout, texts,
+                   [&screen](std::uint32_t y, std::uint8_t* row) {
+                     std::memcpy(row, screen.Row(int(y)), Screen::kWidth);
+                   },
+                   error);
+}
+
+bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path, const PngTexts& texts,
+                    std::string& error) {
+  AtomicFile file(path);
+  if (!file.Open() || !EncodeScreenPng(screen, file, texts, error)) {
+    if (error.empty()) error = file.error();
+    return false;
+  }
+  if (!file.Commit()) {
+    error = file.error();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace ifs

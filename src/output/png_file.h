@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "output/atomic_file.h"
 #include "platform/screen.h"
 
 namespace ifs {
@@ -41,11 +42,22 @@ struct PngLayout {
   // zlib level 0..9, or -1 for libpng's default; large images are much
   // quicker to write at a low level.
   int compression_level = -1;
+  // zlib's strategy (Z_RLE, say), or -1 for libpng's default.
+  int compression_strategy = -1;
+  // The row filters libpng may choose from (PNG_FILTER_NONE, ...), or -1
+  // for its default (none for indexed images, all for the others).
+  int filters = -1;
 };
 
 // Bytes in one row of `layout`: width, or 3, 6, 4 or 8 x width (16-bit
 // samples most significant byte first).
 std::size_t PngRowBytes(const PngLayout& layout);
+
+// The PNG into `file`, opened and not yet committed (the caller commits
+// it, alone or with others); false with the reason, as WritePng.
+bool EncodePng(AtomicFile& file, const PngLayout& layout, const PngTexts& texts,
+               const std::function<void(std::uint32_t, std::uint8_t*)>& fill_row, std::string& error,
+               const std::atomic<bool>* cancel = nullptr);
 
 // Writes `path`; fill_row(y, row) fills each row, top to bottom. False with
 // the reason in `error` when the file could not be written completely, or
@@ -56,7 +68,11 @@ bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const 
               const std::atomic<bool>* cancel = nullptr);
 
 // The screen as an 8-bit indexed PNG whose palette is the adapter's
-// registers times 4, as in the PCX file.
+// registers times 4, as in the PCX file. Its rows go through zlib's
+// run-length strategy: on the search's screens (a dark ground, long runs
+// of a colour) it is both the smallest and the quickest of zlib's ways
+// (bench/png_settings_bench.cpp).
+bool EncodeScreenPng(const Screen& screen, AtomicFile& file, const PngTexts& texts, std::string& error);
 bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path, const PngTexts& texts,
                     std::string& error);
 

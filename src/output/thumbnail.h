@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "output/atomic_file.h"
 #include "output/screen_read.h"
 #include "platform/screen.h"
 
@@ -22,7 +23,9 @@ constexpr int kThumbHeight = Screen::kHeight / kThumbScale;  // 150
 std::vector<std::uint8_t> MakeThumbnail(const IndexedImage& image);
 std::vector<std::uint8_t> MakeThumbnail(const Screen& screen);  // of its colour registers times 4
 
-// The thumbnail as an 8-bit RGB PNG, written atomically.
+// The thumbnail as an 8-bit RGB PNG into `file`, opened and not yet
+// committed; or written atomically to `path`.
+bool EncodeThumbnail(const Screen& screen, AtomicFile& file, std::string& why);
 bool WriteThumbnail(const IndexedImage& image, const std::filesystem::path& path, std::string& why);
 bool WriteThumbnail(const Screen& screen, const std::filesystem::path& path, std::string& why);
 

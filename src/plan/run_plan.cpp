@@ -6,6 +6,10 @@
 
 namespace ifs {
 
+unsigned WritersFor(unsigned places, unsigned cores) {
+  return std::max(1u, std::min({places, (cores + 2) / 3, kMaxWriters}));
+}
+
 bool PlanRun(const RunRequest& r, const Machine& machine, RunPlan& plan, std::string& why) {
   if (r.window && r.headless) {
     why = "--window and --headless exclude each other";
@@ -40,7 +44,7 @@ bool PlanRun(const RunRequest& r, const Machine& machine, RunPlan& plan, std::st
   p.shares = ThreadShares(on_threads, p.cores, p.lanes);
   p.places = 0;
   for (const PlannedSearch& s : p.searches) p.places = std::max(p.places, s.job + 1);
-  p.writers = std::min(p.places, kMaxWriters);
+  p.writers = WritersFor(p.places, p.cores);
   plan = std::move(p);
   return true;
 }

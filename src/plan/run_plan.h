@@ -20,9 +20,16 @@ namespace ifs {
 
 // The most searches one process runs.
 constexpr unsigned kMaxJobs = 1024;
-// The most threads that write the finds' files; the saves of one search
+// The most threads that encode the finds' files; the saves of one search
 // always go to the same one, so that its records keep their order.
-constexpr unsigned kMaxWriters = 8;
+constexpr unsigned kMaxWriters = 64;
+
+// The writers of a run of `places` searches on `cores` cores: a find's
+// files take about a millisecond and a half of a core to encode
+// (bench/png_settings_bench.cpp) and each core finds up to two hundred a
+// second, so one writer for every three cores keeps up; never more than
+// there are searches.
+unsigned WritersFor(unsigned places, unsigned cores);
 
 // What the command line asks of the run.
 struct RunRequest {

@@ -451,6 +451,71 @@ class Killed(Checks):
                     self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
 
 
+# The system calls that wait for the disk (x86-64 numbers): fsync,
+# fdatasync, sync_file_range, syncfs.
+SYNC_CALLS = {"74", "75", "277", "306"}
+
+
+def commits_now(pid):
+    """Whether the thread that commits the finds' files (named ifs-commit)
+    is inside a sync just now."""
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return False
+    for tid in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                if f.read().strip() != "ifs-commit":
+                    continue
+            with open(f"/proc/{pid}/task/{tid}/syscall") as f:
+                return f.read().split(" ", 1)[0] in SYNC_CALLS
+        except (FileNotFoundError, ProcessLookupError, PermissionError):
+            pass
+    return False
+
+
+class KilledInASync(Checks):
+    def test_sigkill_while_a_commit_waits_for_the_disk_leaves_whole_lines_and_files(self):
+        # The files of many finds are synced together: a run killed while it
+        # waits for the disk leaves every line whole and naming images that
+        # are there and decode, and no temporary file of a find.
+        if os.uname().machine != "x86_64":
+            self.skipTest("the sync calls are looked for by their x86-64 numbers")
+        for nth in (1, 5, 40):
+            with self.subTest(nth=nth), tempfile.TemporaryDirectory() as d:
+                env = dict(os.environ)
+                env.pop("DISPLAY", None)
+                p = subprocess.Popen([BINARY, "--headless", "--quiet", "--gallery", "--seed", "21", "--jobs", "6",
+                                      "--output", d], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, env=env)
+                seen, deadline = 0, time.monotonic() + 60 * float(os.environ.get("IFS_TEST_SLOWDOWN", "1"))
+                while seen < nth and time.monotonic() < deadline and p.poll() is None:
+                    if commits_now(p.pid):
+                        seen += 1
+                        if seen == nth:
+                            p.send_signal(signal.SIGKILL)
+                            break
+                        while commits_now(p.pid):
+                            pass
+                    time.sleep(0.0005)
+                if seen < nth:
+                    p.kill()
+                p.wait(timeout=30)
+                if seen < nth:
+                    self.skipTest(f"the run waited for the disk only {seen} times (a folder in memory?)")
+                catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
+                for c in catalogue:
+                    self.assert_images(d, c)
+                # A find's files have no names until they are whole; only one
+                # that replaces an older file of its name has one, briefly.
+                for name in files_of(d):
+                    if name.endswith(".tmp"):
+                        folder, temp = os.path.split(name)
+                        replaced = os.path.join(d, folder, temp[1:].rsplit(".", 2)[0])
+                        self.assertTrue(os.path.isfile(replaced), name)
+
+
 class FullDisk(Checks):
     def assert_whole(self, folder, lines):
         """Whole lines, each naming only files that are there and decode."""

@@ -47,5 +47,7 @@ std::optional<Background> ParseBackground(const std::string& text);
 // --frame all or P: the share of the plotted points the frame holds, 1 for
 // all of them, P / 100 for a percentage P above 0 and at most 100.
 std::optional<double> ParseFrameShare(const std::string& text);
+// The same, read and checked; false with the reason.
+bool PosterFrameShare(const std::string& text, double& share, std::string& why);
 
 }  // namespace ifs::app

@@ -159,12 +159,7 @@ bool PlanPoster(const RenderArgs& args, const std::atomic<bool>& stop, PosterPla
     return false;
   }
   plan.background = *background;
-  const std::optional<double> frame_share = ParseFrameShare(args.frame);
-  if (!frame_share) {
-    why = "--frame must be \"all\" or a percentage above 0 and at most 100, such as 99.5, not " + Quoted(args.frame);
-    return false;
-  }
-  plan.frame_share = *frame_share;
+  if (!PosterFrameShare(args.frame, plan.frame_share, why)) return false;
   // Whether the file can be made at all, before the work.
   if (!UsableOutputFile(args.output, why)) {
     why = "--output: " + why;

@@ -346,7 +346,7 @@ void AddFilmCommand(CLI::App& app, Action& action) {
       ->capture_default_str()
       ->check(WholeNumber(1))
       ->check(CLI::Range(1, 8));
-  sub->add_option("--jobs", args->jobs, "Threads; 0 for one per core. The frames do not depend on it")
+  sub->add_option("--jobs", args->jobs, "Threads; 0 for one per core this process may use. The frames do not depend on it")
       ->capture_default_str()
       ->check(WholeNumber(0))
       ->check(CLI::Range(0u, 1024u));

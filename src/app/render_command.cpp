@@ -27,6 +27,7 @@
 #include "poster/render_image.h"
 #include "poster/render_measure.h"
 #include "poster/tone_map.h"
+#include "search/find_texts.h"
 #include "state/code.h"
 
 namespace ifs::app {
@@ -89,11 +90,11 @@ spread by a normalised kernel of radius R x K cells at one point, shrinking
 as count^-0.4 to a floor of one cell, where dense detail stays as it is.
 
 The file carries text chunks: Title, Software, Code, Points, Seed,
-"Lyapunov exponent", "Correlation dimension" and Measurement. The Lyapunov
-exponent and the correlation dimension are the search's estimates for CODE:
-its steps run from the standard start for 201001 iterations, drawing from
-the seed's first random stream, as a search with that seed would measure
-it (Measurement says so in words).
+"Lyapunov exponent", "Correlation dimension", Measurement, Coverage, Spread
+and Balance. The Lyapunov exponent, the correlation dimension and the
+measures of form are the search's for CODE: its steps run from the standard
+start for 201001 iterations, drawing from the seed's first random stream,
+as a search with that seed would measure it (Measurement says so in words).
 
 The same seed gives the same bytes, whatever --jobs. Memory: 16 bytes per
 accumulated cell (width x height x K^2, at most 2^28 cells), 32 with
@@ -252,7 +253,7 @@ bool Tone(const RenderArgs& args, const PosterPlan& plan, RenderedImage& image, 
 }
 
 PngTexts PosterTexts(const RenderArgs& args, const OrbitMeasurement& m) {
-  return {
+  PngTexts texts = {
       {png_key::kTitle, args.code},
       {png_key::kSoftware, "ifs-search render"},
       {png_key::kCode, args.code},
@@ -263,6 +264,8 @@ PngTexts PosterTexts(const RenderArgs& args, const OrbitMeasurement& m) {
       {png_key::kMeasurement, "the search's estimates after " + std::to_string(m.iterations) +
                                   " iterations from the standard start, random stream 0 of the seed"},
   };
+  if (m.form) AddFormTexts(*m.form, texts);
+  return texts;
 }
 
 // What was made, on stderr.

@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 ARGS ?= --gallery
 SETUP = scripts/install-deps
 
-.PHONY: all build run test sanitize bench clean
+.PHONY: all build run test sanitize bench package clean
 
 all: build
 
@@ -54,6 +54,13 @@ bench:
 	@$(SETUP) test
 	$(compile)
 	$(BUILD)/bench/ifs_bench
+
+# The Debian package, $(BUILD)/ifs-search_VERSION_ARCH.deb: the program, its
+# man page and the README (apt-get install ./$(BUILD)/ifs-search_*.deb).
+package:
+	@$(SETUP) build
+	$(compile)
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan

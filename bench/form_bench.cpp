@@ -5,11 +5,16 @@
 // lanes on each). Images are handed to a saver that drops them, so what is
 // timed is the search alone and the share the measures take is the
 // largest it can be. Prints the iterations per second of each and the
-// loss, the best of several turns, and what one find's measures cost.
+// loss, the best of several turns, and what one find's measures cost. The
+// rates are per second of processor time (the process's, all threads
+// together), which other work on a shared machine disturbs far less than
+// the time on the clock; the wall-clock rate is printed beside them, and
+// the loss expected from the measures' own time and the rate of finds.
 //
 //     form_bench [--finds N] [--turns T]
 
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -80,9 +85,16 @@ struct Search {
 };
 
 struct Rate {
-  double iterations = 0;  // per second
+  double iterations = 0;  // per second of processor time
   double finds = 0;
+  double wall = 0;        // iterations per second on the clock
 };
+
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 // `threads` threads of `per_thread` searches each (lanes, or the engine
 // alone for a single search), every search making `finds` finds.
@@ -93,6 +105,7 @@ Rate Run(unsigned threads, unsigned per_thread, unsigned finds, bool measure, bo
     searches.push_back(std::make_unique<Search>(7, k, finds, measure, images));
   }
   const auto start = Clock::now();
+  const double cpu_start = ProcessSeconds();
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
@@ -109,17 +122,21 @@ Rate Run(unsigned threads, unsigned per_thread, unsigned finds, bool measure, bo
   }
   for (std::thread& t : pool) t.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpu = ProcessSeconds() - cpu_start;
   Rate r;
   for (const auto& s : searches) {
     r.iterations += double(s->ctx->stats.iterations);
     r.finds += double(s->ctx->stats.accepted);
   }
-  r.iterations /= seconds;
-  r.finds /= seconds;
+  r.wall = r.iterations / seconds;
+  r.iterations /= cpu;
+  r.finds /= cpu;
   return r;
 }
 
-void Compare(const char* name, unsigned threads, unsigned per_thread, unsigned finds, int turns, bool lanes) {
+// `measures_us`: what one find's measures take, for the loss to expect.
+void Compare(const char* name, unsigned threads, unsigned per_thread, unsigned finds, int turns, bool lanes,
+             double measures_us) {
   Rate with, without;
   for (int turn = 0; turn < turns; ++turn) {
     const Rate a = Run(threads, per_thread, finds, false, lanes);
@@ -127,8 +144,9 @@ void Compare(const char* name, unsigned threads, unsigned per_thread, unsigned f
     if (a.iterations > without.iterations) without = a;
     if (b.iterations > with.iterations) with = b;
   }
-  std::printf("%-34s %8.2f %8.2f %9.1f %7.2f %%\n", name, without.iterations / 1e6, with.iterations / 1e6,
-              with.finds, 100 * (1 - with.iterations / without.iterations));
+  std::printf("%-34s %8.2f %8.2f %9.1f %7.2f %% %7.2f %%   %8.2f %8.2f\n", name, without.iterations / 1e6,
+              with.iterations / 1e6, with.finds, 100 * (1 - with.iterations / without.iterations),
+              100 * with.finds * measures_us * 1e-6, without.wall / 1e6, with.wall / 1e6);
   std::fflush(stdout);
 }
 
@@ -167,20 +185,24 @@ int main(int argc, char** argv) {
   volatile double sink = 0;
   const double spread = Micros([&](int k) { const auto& s = states[std::size_t(k) % 4]; sink = ifs::Spread(s.coef, s.p1, s.code); }, 400);
   const double coverage = Micros([&](int) { sink = ifs::Coverage(screen); }, 400);
-  std::printf("one find's measures: spread %.1f us, coverage %.1f us\n\n", spread, coverage);
+  const double measures = spread + coverage;
+  std::printf("one find's measures: spread %.1f us, coverage %.1f us\n", spread, coverage);
+  std::printf("(cost: the loss of speed measured; expected: the finds per second of a core times the measures'\n"
+              " time, what the loss would be without the noise of a shared machine)\n\n");
 
   // One core: the one this process started on.
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(sched_getcpu(), &one);
   std::printf("%d finds a search, best of %d turns; images dropped\n", finds, turns);
-  std::printf("%-34s %8s %8s %9s %9s\n", "", "without", "with", "finds/s", "cost");
-  std::printf("%-34s %8s %8s\n", "", "M it/s", "M it/s");
+  std::printf("%-34s %8s %8s %9s %9s %9s   %17s\n", "", "without", "with", "finds/s", "cost", "expected",
+              "on the clock");
+  std::printf("%-34s %8s %8s %9s %9s %9s   %8s %8s\n", "", "M it/s", "M it/s", "per core", "", "", "without", "with");
   sched_setaffinity(0, sizeof one, &one);
-  Compare("one core, 1 search (engine)", 1, 1, finds, turns, false);
-  if (lanes) Compare("one core, 8 searches in lanes", 1, 8, finds, turns, true);
+  Compare("one core, 1 search (engine)", 1, 1, finds, turns, false, measures);
+  if (lanes) Compare("one core, 8 searches in lanes", 1, 8, finds, turns, true, measures);
   sched_setaffinity(0, sizeof all, &all);
   const std::string name = "all " + std::to_string(cores) + " cores, 8 in lanes on each";
-  Compare(name.c_str(), cores, lanes ? 8 : 1, finds, turns, lanes);
+  Compare(name.c_str(), cores, lanes ? 8 : 1, finds, turns, lanes, measures);
   return 0;
 }

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
 #include "drawing/palette.h"
 #include "platform/font_8x14.h"
 #include "poster/render_measure.h"
+#include "search/find_lines.h"
+#include "search/find_texts.h"
 #include "search/form_measures.h"
 #include "search/inspection.h"
 #include "search/trimmed_box.h"
@@ -227,6 +230,40 @@ TEST(PosterFrameTest, HoldsTheShareOfThePlottedPointsAskedFor) {
   // The starburst's bulk is a small part of the box of all its points.
   const OrbitBox bulk = MeasureOrbit(coef, rng).frame;
   EXPECT_LT((bulk.xmax - bulk.xmin) * (bulk.ymax - bulk.ymin), 0.01 * (all.xmax - all.xmin) * (all.ymax - all.ymin));
+}
+
+TEST(FormFieldsTest, WrittenWhereMadeAndLeftOutOfLinesThatLackThem) {
+  Find find;
+  find.code = "aRHRRMMHHRHWM";
+  find.file = "aRHRRMMH.PCX";
+  find.candidate = 3;
+  find.iterations = 603003;
+  // Not measured (a line of an older run): no key in any form, no chunk.
+  for (const std::string& line : {FindRecordJson(find, {}), CatalogueLine(find), FindRecordText(find, {})}) {
+    for (const char* key : {"coverage", "spread", "balance"}) EXPECT_EQ(line.find(key), std::string::npos) << line;
+  }
+  Find back;
+  std::string why;
+  ASSERT_TRUE(ParseCatalogueLine(CatalogueLine(find), back, why)) << why;
+  EXPECT_TRUE(std::isnan(back.coverage) && std::isnan(back.spread) && std::isnan(back.balance));
+  EXPECT_EQ(FindPngTexts(find).size(), 6u);
+  // Measured: in every form, read back to the bit, and in the PNG.
+  find.coverage = 0.21076374573378843;
+  find.spread = 0.9289896651692320;
+  find.balance = 1;
+  ASSERT_TRUE(ParseCatalogueLine(CatalogueLine(find), back, why)) << why;
+  EXPECT_EQ(std::tie(back.coverage, back.spread, back.balance), std::tie(find.coverage, find.spread, find.balance));
+  RecordKind kind;
+  RunSummary summary;
+  ASSERT_TRUE(ParseRecordLine(FindRecordJson(find, {}), kind, back, summary, why)) << why;
+  EXPECT_EQ(std::tie(back.coverage, back.spread, back.balance), std::tie(find.coverage, find.spread, find.balance));
+  EXPECT_NE(FindRecordText(find, {}).find("coverage 0.2108  spread 0.9290  balance 1.0000"), std::string::npos)
+      << FindRecordText(find, {});
+  const PngTexts texts = FindPngTexts(find);
+  ASSERT_EQ(texts.size(), 9u);
+  EXPECT_EQ(texts[6], (std::pair<std::string, std::string>{"Coverage", "0.21076374573378842"}));
+  EXPECT_EQ(texts[7], (std::pair<std::string, std::string>{"Spread", "0.928989665169232"}));
+  EXPECT_EQ(texts[8], (std::pair<std::string, std::string>{"Balance", "1"}));
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ TEST(KeptSetTest, OrdersByTheirNamesAndTiesInTheOrderFound) {
   EXPECT_TRUE(RanksBefore(early, higher, KeepOrder::kLyapunov)) << "the lower exponent first";
   EXPECT_TRUE(RanksBefore(early, higher, KeepOrder::kFound));
   EXPECT_FALSE(RanksBefore(early, early, KeepOrder::kDimension));
+  Find measured = late, unmeasured = early;  // a line from before the measures of form
+  measured.coverage = 0.01;
+  EXPECT_TRUE(RanksBefore(measured, unmeasured, KeepOrder::kCoverage)) << "a measure before none";
+  EXPECT_FALSE(RanksBefore(unmeasured, measured, KeepOrder::kCoverage));
+  EXPECT_TRUE(RanksBefore(early, late, KeepOrder::kSpread)) << "neither measured: the order found";
   EXPECT_EQ(KeepArguments(KeepRule{}), "");
   EXPECT_EQ(KeepArguments(KeepRule{50, KeepOrder::kFound}), " --keep 50 --keep-by found");
 }
@@ -57,6 +62,8 @@ std::vector<Find> ManyFinds(std::mt19937& rng, std::size_t count) {
     for (int j = 0; j < 6; ++j) code += char('A' + letter(rng));  // the 8th letter and 5 more
     // Dimensions on a coarse grid, so that ties happen too.
     finds.push_back(Made(code, std::round(dim(rng) * 20) / 20, -dim(rng), unsigned(k % 5), k / 5, 1000 * (k / 5)));
+    finds.back().coverage = std::round(dim(rng) * 10) / 10;
+    if (k % 7 != 0) finds.back().spread = dim(rng) - 1;  // some without
   }
   return finds;
 }
@@ -65,7 +72,7 @@ TEST(KeptSetTest, TakenInAnyOrderItEndsAsChosenAtOnceWithTheSamePicturesOnTheDis
   std::mt19937 rng(7);
   for (int trial = 0; trial < 40; ++trial) {
     const std::vector<Find> finds = ManyFinds(rng, 200);
-    const KeepRule rule{std::size_t(1 + trial % 30), KeepOrder(trial % 3)};
+    const KeepRule rule{std::size_t(1 + trial % 30), KeepOrder(trial % 5)};
     const KeptFinds chosen = ChooseKept(finds, rule);
     std::map<std::string, FindId> expected;  // picture name -> whose
     for (std::size_t j = 0; j < chosen.kept.size(); ++j) {

@@ -81,12 +81,7 @@ std::optional<int> RefuseExport(const ExportArgs& args, SignalWatch& signals, co
   if (!HasExtension(args.output, ".flam3") && !HasExtension(args.output, ".flame")) {
     return UsageError("export: --output " + Quoted(args.output) + ": a genome is written as *.flam3 (or *.flame)");
   }
-  const std::optional<double> share = ParseFrameShare(args.frame);
-  if (!share) {
-    return UsageError("export: --frame must be \"all\" or a percentage above 0 and at most 100, such as 99.5, "
-                      "not " + Quoted(args.frame));
-  }
-  frame_share = *share;
+  if (!PosterFrameShare(args.frame, frame_share, why)) return UsageError("export: " + why);
   return std::nullopt;
 }
 

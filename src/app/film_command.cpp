@@ -32,8 +32,6 @@
 namespace ifs::app {
 namespace {
 
-constexpr std::uint64_t kMaxFrameCells = std::uint64_t{1} << 28;  // 4 GiB of cells, as for a poster
-constexpr std::uint64_t kMaxPoints = 1'000'000'000'000;
 
 struct FilmArgs {
   std::vector<std::string> codes;
@@ -135,63 +133,135 @@ std::string Joined(const std::vector<std::string>& codes, const char* between) {
   return text;
 }
 
-int RunFilm(const FilmArgs& args) {
-  SignalWatch signals;  // before any thread, and before the palette file is read
-  SignalFlag interrupted(signals);
-  const std::atomic<bool>* cancel = &interrupted.raised();
-  std::string why;
-  const std::optional<FilmCourse> course = ChooseFilmCourse(args.codes, args.course, why);
-  if (!course) return UsageError("film: " + why);
-  const FilmTiming& timing = course->timing;
+// What the command line asks for, read and checked.
+struct FilmChoice {
+  std::optional<FilmCourse> course;
   std::uint32_t width = 0, height = 0;
-  if (!PosterSize(args.size, width, height, why)) return UsageError("film: " + why);
+  std::uint64_t cells = 0;  // a frame's
+  std::optional<PosterPalette> palette;
+  Background background;
+  double frame_share = 1;
+  bool frames_folder = false;  // -o DIR/
+};
+
+// Reads and checks every option before any work: nothing when they pass,
+// else the status of the refusal (or of a signal while the palette file
+// was read).
+std::optional<int> ChooseFilm(const FilmArgs& args, SignalWatch& signals, const std::atomic<bool>* cancel,
+                              FilmChoice& c) {
+  std::string why;
+  c.course = ChooseFilmCourse(args.codes, args.course, why);
+  if (!c.course) return UsageError("film: " + why);
+  if (!PosterSize(args.size, c.width, c.height, why)) return UsageError("film: " + why);
   const std::uint64_t k = std::uint64_t(args.supersample);
-  const std::uint64_t cells = std::uint64_t(width) * height * k * k;
-  if (cells > kMaxFrameCells) {
+  c.cells = std::uint64_t(c.width) * c.height * k * k;
+  if (c.cells > kMaxCells) {
     return UsageError("film: --size " + args.size + " with --supersample " + std::to_string(k) + " needs " +
-                      std::to_string(cells) + " cells a frame; at most " + std::to_string(kMaxFrameCells) + " fit");
+                      std::to_string(c.cells) + " cells a frame; at most " + std::to_string(kMaxCells) +
+                      " fit");
   }
-  const bool map_colouring = args.colour == "map";
-  const std::optional<PosterPalette> palette =
-      ChoosePalette(args.palette, args.palette_file, map_colouring, why, cancel);
+  c.palette = ChoosePalette(args.palette, args.palette_file, args.colour == "map", why, cancel);
   if (signals.Wait(0)) return Interrupted("film", signals.Signal());
-  if (!palette) return UsageError("film: " + why);
+  if (!c.palette) return UsageError("film: " + why);
   const std::optional<Background> background = ParseBackground(args.background);
   if (!background || background->transparent) {
     return UsageError("film: --background must be a colour RRGGBB in hex, such as 102040, not " +
                       Quoted(args.background));
   }
-  const std::optional<double> share = ParseFrameShare(args.frame);
-  if (!share) {
-    return UsageError("film: --frame must be \"all\" or a percentage above 0 and at most 100, such as 99.5, not " +
-                      Quoted(args.frame));
-  }
-  const double frame_share = *share;
-  const bool frames_folder = !args.output.empty() && args.output.back() == '/';
-  if (args.strip > timing.frames) {
+  c.background = *background;
+  if (!PosterFrameShare(args.frame, c.frame_share, why)) return UsageError("film: " + why);
+  const std::uint64_t frames = c.course->timing.frames;
+  if (args.strip > frames) {
     return UsageError("film: --strip " + std::to_string(args.strip) + ": the film has only " +
-                      std::to_string(timing.frames) + " frames");
+                      std::to_string(frames) + " frames");
   }
-  if (!args.check) {
-    if (args.output.empty()) return UsageError("film: --output FILM.mp4 or --output DIR/ is required");
-    if (args.strip > 0) {
-      if (!HasExtension(args.output, ".png")) {
-        return UsageError("film: --output " + Quoted(args.output) + ": a strip of frames is written as *.png");
-      }
-      if (!UsableOutputFile(args.output, why)) return UsageError("film: --output: " + why);
-    } else if (frames_folder) {
-      if (!UsableOutputFolder(args.output, why)) return UsageError("film: --output: " + why);
-    } else if (!HasExtension(args.output, ".mp4")) {
-      return UsageError("film: --output " + Quoted(args.output) +
-                        ": a film is written as *.mp4, or as PNG frames into a folder named with a trailing slash "
-                        "(DIR/)");
-    } else if (width % 2 != 0 || height % 2 != 0) {
-      return UsageError("film: --size " + args.size + ": an MP4 film needs an even width and height");
-    } else if (!UsableOutputFile(args.output, why)) {
-      return UsageError("film: --output: " + why);
+  c.frames_folder = !args.output.empty() && args.output.back() == '/';
+  if (args.check) return std::nullopt;
+  if (args.output.empty()) return UsageError("film: --output FILM.mp4 or --output DIR/ is required");
+  if (args.strip > 0) {
+    if (!HasExtension(args.output, ".png")) {
+      return UsageError("film: --output " + Quoted(args.output) + ": a strip of frames is written as *.png");
     }
+  } else if (c.frames_folder) {
+    if (!UsableOutputFolder(args.output, why)) return UsageError("film: --output: " + why);
+    return std::nullopt;
+  } else if (!HasExtension(args.output, ".mp4")) {
+    return UsageError("film: --output " + Quoted(args.output) +
+                      ": a film is written as *.mp4, or as PNG frames into a folder named with a trailing slash "
+                      "(DIR/)");
+  } else if (c.width % 2 != 0 || c.height % 2 != 0) {
+    return UsageError("film: --size " + args.size + ": an MP4 film needs an even width and height");
   }
+  if (!UsableOutputFile(args.output, why)) return UsageError("film: --output: " + why);
+  return std::nullopt;
+}
 
+// What the plan found: the film, the seconds without an attractor and how
+// many frames escape (stdout with --check, else stderr before the drawing).
+void ReportPlan(const FilmArgs& args, const FilmTiming& timing, const film::FilmPlan& plan) {
+  std::FILE* report = args.check ? stdout : stderr;
+  const char* prefix = args.check ? "" : "ifs-search: film: ";
+  std::fprintf(report, "%s%" PRIu64 " frames, %.3f s at %u fps, through %s%s\n", prefix, timing.frames,
+               timing.seconds, timing.fps, Joined(args.codes, ", ").c_str(), args.course.loop ? " and back" : "");
+  for (const film::FrameSpan& span : plan.escapes) {
+    std::fprintf(report, "%sno attractor (%s): %s%s\n", prefix, film::NoAttractorText(span.why),
+                 SpanText(span.first, span.last, timing.fps).c_str(), args.check ? "" : ", drawn black");
+  }
+  std::fprintf(report, "%sescaping frames: %" PRIu64 " of %" PRIu64 "\n", prefix, plan.escaping(), timing.frames);
+  std::fflush(report);
+}
+
+film::FilmLook LookOf(const FilmArgs& args, const FilmChoice& c) {
+  film::FilmLook look;
+  look.width = c.width;
+  look.height = c.height;
+  look.supersample = args.supersample;
+  look.points = args.points;
+  look.seed = args.seed;
+  look.palette = *c.palette;
+  look.map_colouring = args.colour == "map";
+  look.colour_speed = args.colour_speed;
+  look.gamma = args.gamma;
+  look.vibrancy = args.vibrancy;
+  look.brightness = args.brightness;
+  look.estimator = args.estimator;
+  look.background = c.background.colour;
+  return look;
+}
+
+// Where the frames go: a strip (and which frames it holds, in `chosen`),
+// PNG frames or the MP4. Nothing, with the reason in `why`, when the video
+// cannot be begun.
+std::unique_ptr<film::FrameSink> OpenSink(const FilmArgs& args, const FilmChoice& c, const std::atomic<bool>* cancel,
+                                          std::vector<std::uint64_t>& chosen, std::string& why) {
+  const FilmTiming& timing = c.course->timing;
+  const std::string title = Joined(args.codes, " to ") + (args.course.loop ? " and back" : "");
+  const PngTexts texts = {{png_key::kTitle, title},
+                          {png_key::kSoftware, "ifs-search film"},
+                          {png_key::kPoints, std::to_string(args.points)},
+                          {png_key::kSeed, std::to_string(args.seed)}};
+  if (args.strip > 0) {
+    chosen = film::StripFrames(timing.frames, args.strip);
+    return film::OpenFrameStrip(args.output, c.width, c.height, args.strip, texts);
+  }
+  if (c.frames_folder) return film::OpenPngFrames(args.output, timing.frames, texts);
+  film::VideoSettings video;
+  video.width = c.width;
+  video.height = c.height;
+  video.fps = timing.fps;
+  video.title = title;
+  video.comment = "ifs-search film, seed " + std::to_string(args.seed);
+  video.cancel = cancel;
+  return film::OpenVideo(args.output, video, why);
+}
+
+int RunFilm(const FilmArgs& args) {
+  SignalWatch signals;  // before any thread, and before the palette file is read
+  SignalFlag interrupted(signals);
+  const std::atomic<bool>* cancel = &interrupted.raised();
+  FilmChoice choice;
+  if (const std::optional<int> refused = ChooseFilm(args, signals, cancel, choice)) return *refused;
+  const FilmTiming& timing = choice.course->timing;
   const unsigned jobs = args.jobs > 0 ? args.jobs : UsableCores();
   const auto start = std::chrono::steady_clock::now();
   TerminalLines lines;
@@ -199,43 +269,19 @@ int RunFilm(const FilmArgs& args) {
   auto update = [&progress](std::uint64_t done) { progress.Update(done); };
 
   progress.Phase("measuring", timing.frames);
-  const film::FilmPlan plan =
-      film::PlanFilm(course->path, timing.frames, {timing.fps, args.seed, frame_share, jobs}, cancel, update);
+  const film::FilmPlan plan = film::PlanFilm(choice.course->path, timing.frames,
+                                             {timing.fps, args.seed, choice.frame_share, jobs}, cancel, update);
   progress.End();
   if (plan.cancelled) return Interrupted("film", signals.Signal());
-  std::FILE* report = args.check ? stdout : stderr;
-  const char* prefix = args.check ? "" : "ifs-search: film: ";
-  std::fprintf(report, "%s%" PRIu64 " frames, %.3f s at %u fps, through %s%s\n", prefix, timing.frames,
-               timing.seconds, timing.fps, Joined(args.codes, ", ").c_str(), args.course.loop ? " and back" : "");
-  for (const film::FrameSpan& span : plan.escapes) {
-    std::fprintf(report, "%sno attractor (%s): %s%s\n", prefix,
-                 film::NoAttractorText(span.why),
-                 SpanText(span.first, span.last, timing.fps).c_str(), args.check ? "" : ", drawn black");
-  }
-  std::fprintf(report, "%sescaping frames: %" PRIu64 " of %" PRIu64 "\n", prefix, plan.escaping(), timing.frames);
-  std::fflush(report);
+  ReportPlan(args, timing, plan);
   if (args.check) return kExitOk;
   if (plan.drawn() == 0) {
     std::fprintf(stderr, "ifs-search: film: no frame has an attractor: nothing to draw, nothing written\n");
     return kExitFailure;
   }
 
-  film::FilmLook look;
-  look.width = width;
-  look.height = height;
-  look.supersample = args.supersample;
-  look.points = args.points;
-  look.seed = args.seed;
-  look.palette = *palette;
-  look.map_colouring = map_colouring;
-  look.colour_speed = args.colour_speed;
-  look.gamma = args.gamma;
-  look.vibrancy = args.vibrancy;
-  look.brightness = args.brightness;
-  look.estimator = args.estimator;
-  look.background = background->colour;
-  const film::FrameRenderer renderer(look, jobs, cancel);
-  const std::string title = Joined(args.codes, " to ") + (args.course.loop ? " and back" : "");
+  const film::FrameRenderer renderer(LookOf(args, choice), jobs, cancel);
+  std::vector<std::uint64_t> chosen;
   try {
     std::vector<double> exposure(timing.frames, 0.0);
     if (args.brightness == 0) {
@@ -246,33 +292,14 @@ int RunFilm(const FilmArgs& args) {
       if (!smoothed) return Interrupted("film", signals.Signal());
       exposure = *smoothed;
     }
-    std::unique_ptr<film::FrameSink> sink;
-    const PngTexts texts = {{png_key::kTitle, title},
-                            {png_key::kSoftware, "ifs-search film"},
-                            {png_key::kPoints, std::to_string(args.points)},
-                            {png_key::kSeed, std::to_string(args.seed)}};
-    std::vector<std::uint64_t> chosen;
-    if (args.strip > 0) {
-      chosen = film::StripFrames(timing.frames, args.strip);
-      sink = film::OpenFrameStrip(args.output, width, height, args.strip, texts);
-    } else if (frames_folder) {
-      sink = film::OpenPngFrames(args.output, timing.frames, texts);
-    } else {
-      film::VideoSettings video;
-      video.width = width;
-      video.height = height;
-      video.fps = timing.fps;
-      video.title = title;
-      video.comment = "ifs-search film, seed " + std::to_string(args.seed);
-      sink = film::OpenVideo(args.output, video, why);
-      if (!sink) {
-        std::fprintf(stderr, "ifs-search: film: cannot write %s: %s\n", Quoted(args.output).c_str(), why.c_str());
-        return kExitFailure;
-      }
+    std::string why;
+    std::unique_ptr<film::FrameSink> sink = OpenSink(args, choice, cancel, chosen, why);
+    if (!sink) {
+      std::fprintf(stderr, "ifs-search: film: cannot write %s: %s\n", Quoted(args.output).c_str(), why.c_str());
+      return kExitFailure;
     }
     progress.Phase("drawing", chosen.empty() ? timing.frames : chosen.size());
-    const film::FilmResult result =
-        film::MakeFilm(plan, renderer, exposure, std::move(sink), cancel, update, chosen);
+    const film::FilmResult result = film::MakeFilm(plan, renderer, exposure, std::move(sink), cancel, update, chosen);
     progress.End();
     if (result.outcome == film::FilmResult::Outcome::kCancelled) return Interrupted("film", signals.Signal());
     if (result.outcome == film::FilmResult::Outcome::kFailed) {
@@ -282,15 +309,15 @@ int RunFilm(const FilmArgs& args) {
     }
   } catch (const std::bad_alloc&) {
     progress.End();
-    std::fprintf(stderr, "ifs-search: film: not enough memory for %" PRIu64 " cells a frame\n", cells);
+    std::fprintf(stderr, "ifs-search: film: not enough memory for %" PRIu64 " cells a frame\n", choice.cells);
     return kExitFailure;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const std::uint64_t drawn = args.strip > 0 ? args.strip : timing.frames;
+  const std::uint64_t drawn = chosen.empty() ? timing.frames : chosen.size();
   std::fprintf(stderr, "ifs-search: film: %" PRIu64 " frames%s in %.2f s (%.1f frames/s, %u threads, seed %" PRIu64
                        ") -> %s, %u x %u\n",
-               drawn, args.strip > 0 ? (" of " + std::to_string(timing.frames)).c_str() : "", seconds,
-               double(drawn) / seconds, jobs, args.seed, Visible(args.output).c_str(), width, height);
+               drawn, chosen.empty() ? "" : (" of " + std::to_string(timing.frames)).c_str(), seconds,
+               double(drawn) / seconds, jobs, args.seed, Visible(args.output).c_str(), choice.width, choice.height);
   return kExitOk;
 }
 
@@ -319,7 +346,7 @@ void AddFilmCommand(CLI::App& app, Action& action) {
       ->capture_default_str()
       ->check(WholeNumber(1))
       ->check(CLI::Range(1, 8));
-  sub->add_option("--jobs", args->jobs, "Threads; 0 for one per core. The frames do not depend on it")
+  sub->add_option("--jobs", args->jobs, "Threads; 0 for one per core this process may use. The frames do not depend on it")
       ->capture_default_str()
       ->check(WholeNumber(0))
       ->check(CLI::Range(0u, 1024u));

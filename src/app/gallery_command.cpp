@@ -49,7 +49,8 @@ int RunGallery(const GalleryOptions& o) {
   Thresholds ignored;
   if (std::string why; !PickedThresholds(o.picks, ignored, why)) return UsageError(why);
   if (o.picks.any() && o.records.empty()) {
-    return UsageError("gallery: --min-dimension and --max-lyapunov are for --records (a catalogue carries its picks)");
+    return UsageError("gallery: --min-dimension, --max-lyapunov, --min-coverage and --min-spread are for --records (a "
+                      "catalogue carries its picks)");
   }
   SignalWatch signals;  // before any thread
   SignalFlag interrupted(signals);
@@ -96,6 +97,8 @@ void AddGalleryCommand(CLI::App& app, Action& action) {
       ->allow_extra_args(false);
   sub->add_option("--min-dimension", o->picks.min_dimension, "With --records: the --min-dimension of that run");
   sub->add_option("--max-lyapunov", o->picks.max_lyapunov, "With --records: the --max-lyapunov of that run");
+  sub->add_option("--min-coverage", o->picks.min_coverage, "With --records: the --min-coverage of that run");
+  sub->add_option("--min-spread", o->picks.min_spread, "With --records: the --min-spread of that run");
   AddKeepOptions(*sub, o->keep,
                  ": the kept set chosen again from the catalogues, each source's, over the rule its run kept by; "
                  "the kept finds' missing pictures are made, by playing their search again where need be, and the "

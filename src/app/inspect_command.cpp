@@ -22,6 +22,7 @@
 #include "plan/search_plan.h"
 #include "platform/signal_watch.h"
 #include "platform/visible_text.h"
+#include "search/find_texts.h"
 #include "search/inspection.h"
 #include "search/replay.h"
 #include "steps/new_candidate.h"
@@ -61,6 +62,7 @@ int RunInspect(const InspectOptions& o) {
   io.reject = !o.no_reject;
   io.max_iterations = o.iterations;
   if (std::string why; !PickedThresholds(o.picks, io.thresholds, why)) return UsageError(why);
+  io.form_minimums = PickedMinimums(o.picks);
 
   SignalWatch signals;  // before any thread
   SignalFlag interrupted(signals);
@@ -93,13 +95,13 @@ int RunInspect(const InspectOptions& o) {
     bool saved = false;
     std::string error;
     if (as_png) {
-      saved = WriteScreenPng(screen, image,
-                             {{png_key::kSoftware, "ifs-search"},
-                              {png_key::kCode, o.code},
-                              {png_key::kSeed, std::to_string(seed)},
-                              {png_key::kLyapunov, JsonNumber(r.lyapunov)},
-                              {png_key::kDimension, JsonNumber(r.dimension)}},
-                             error);
+      PngTexts texts = {{png_key::kSoftware, "ifs-search"},
+                        {png_key::kCode, o.code},
+                        {png_key::kSeed, std::to_string(seed)},
+                        {png_key::kLyapunov, JsonNumber(r.lyapunov)},
+                        {png_key::kDimension, JsonNumber(r.dimension)}};
+      if (r.form) AddFormTexts(*r.form, texts);
+      saved = WriteScreenPng(screen, image, texts, error);
     } else {
       saved = SavePcx(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY(), image, &error) == 1;
     }
@@ -118,8 +120,9 @@ int RunInspect(const InspectOptions& o) {
     if (!r.reason.empty()) obj.Add("reason", r.reason);
     obj.Add("iterations", r.iterations)
         .Add("lyapunov", r.lyapunov)
-        .Add("dimension", r.dimension)
-        .Add("box", box)
+        .Add("dimension", r.dimension);
+    if (r.form) obj.Add("coverage", r.form->coverage).Add("spread", r.form->spread).Add("balance", r.form->balance);
+    obj.Add("box", box)
         .Add("seed", seed);
     if (o.stream) obj.Add("stream", *o.stream).Add("candidate", replay.candidate);
     std::printf("%s\n", obj.str().c_str());
@@ -130,6 +133,11 @@ int RunInspect(const InspectOptions& o) {
   std::printf("iteration   %llu\n", (unsigned long long)r.iterations);
   std::printf("lyapunov    %.6f bits per iteration\n", r.lyapunov);
   std::printf("dimension   %.6f\n", r.dimension);
+  if (r.form) {
+    std::printf("coverage    %.4f of the screen lit\n", r.form->coverage);
+    std::printf("spread      %.4f (the box of 98 %% of its points over that of 99.9 %%)\n", r.form->spread);
+    std::printf("balance     %.4f (twice the less likely map's probability)\n", r.form->balance);
+  }
   if (r.iterations >= 100) {
     std::printf("box         x %.6g .. %.6g, y %.6g .. %.6g\n", r.xmin, r.xmax, r.ymin, r.ymax);
   } else {
@@ -164,7 +172,7 @@ void AddInspectCommand(CLI::App& app, Action& action) {
       ->check(WholeNumber(1));
   AddPicks(*sub, o->picks);
   sub->add_option("--image", o->image, "Write the 800 x 600 picture with its caption to FILE (.pcx or .png)");
-  sub->add_flag("--json", o->json, "One JSON object: code, verdict, iterations, lyapunov, dimension, ...");
+  sub->add_flag("--json", o->json, "One JSON object: code, verdict, iterations, lyapunov, dimension, coverage, spread, balance (when accepted), ...");
   sub->callback([&action, o] { action = [o] { return RunInspect(*o); }; });
 }
 

@@ -25,8 +25,8 @@ void AddKeepOptions(CLI::App& app, KeepOptions& o, const std::string& what) {
       ->check(WholeNumber(0));
   app.add_option("--keep-by", o.by,
                  "The order of --keep: " + OrderList() + " (default " + std::string(KeepOrderName(kDefaultKeepOrder)) +
-                     "; dimension keeps the highest correlation dimensions, lyapunov the lowest exponents, found the "
-                     "first found)" + what);
+                     "; dimension keeps the highest correlation dimensions, lyapunov the lowest exponents, coverage "
+                     "and spread the highest, found the first found)" + what);
 }
 
 bool KeepRuleOf(const KeepOptions& o, const KeepRule& base, KeepRule& rule, std::string& why) {

@@ -89,4 +89,14 @@ std::optional<double> ParseFrameShare(const std::string& text) {
   return double(static_cast<long double>(percent) / 100);
 }
 
+bool PosterFrameShare(const std::string& text, double& share, std::string& why) {
+  const std::optional<double> parsed = ParseFrameShare(text);
+  if (!parsed) {
+    why = "--frame must be \"all\" or a percentage above 0 and at most 100, such as 99.5, not " + Quoted(text);
+    return false;
+  }
+  share = *parsed;
+  return true;
+}
+
 }  // namespace ifs::app

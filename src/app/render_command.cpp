@@ -27,13 +27,12 @@
 #include "poster/render_image.h"
 #include "poster/render_measure.h"
 #include "poster/tone_map.h"
+#include "search/find_texts.h"
 #include "state/code.h"
 
 namespace ifs::app {
 namespace {
 
-constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 28;  // 4 GiB of cells
-constexpr std::uint64_t kMaxPoints = 1'000'000'000'000;
 constexpr std::uint64_t kDefaultSeed = 1;
 
 struct RenderArgs {
@@ -91,11 +90,11 @@ spread by a normalised kernel of radius R x K cells at one point, shrinking
 as count^-0.4 to a floor of one cell, where dense detail stays as it is.
 
 The file carries text chunks: Title, Software, Code, Points, Seed,
-"Lyapunov exponent", "Correlation dimension" and Measurement. The Lyapunov
-exponent and the correlation dimension are the search's estimates for CODE:
-its steps run from the standard start for 201001 iterations, drawing from
-the seed's first random stream, as a search with that seed would measure
-it (Measurement says so in words).
+"Lyapunov exponent", "Correlation dimension", Measurement, Coverage, Spread
+and Balance. The Lyapunov exponent, the correlation dimension and the
+measures of form are the search's for CODE: its steps run from the standard
+start for 201001 iterations, drawing from the seed's first random stream,
+as a search with that seed would measure it (Measurement says so in words).
 
 The same seed gives the same bytes, whatever --jobs. Memory: 16 bytes per
 accumulated cell (width x height x K^2, at most 2^28 cells), 32 with
@@ -159,12 +158,7 @@ bool PlanPoster(const RenderArgs& args, const std::atomic<bool>& stop, PosterPla
     return false;
   }
   plan.background = *background;
-  const std::optional<double> frame_share = ParseFrameShare(args.frame);
-  if (!frame_share) {
-    why = "--frame must be \"all\" or a percentage above 0 and at most 100, such as 99.5, not " + Quoted(args.frame);
-    return false;
-  }
-  plan.frame_share = *frame_share;
+  if (!PosterFrameShare(args.frame, plan.frame_share, why)) return false;
   // Whether the file can be made at all, before the work.
   if (!UsableOutputFile(args.output, why)) {
     why = "--output: " + why;
@@ -259,7 +253,7 @@ bool Tone(const RenderArgs& args, const PosterPlan& plan, RenderedImage& image, 
 }
 
 PngTexts PosterTexts(const RenderArgs& args, const OrbitMeasurement& m) {
-  return {
+  PngTexts texts = {
       {png_key::kTitle, args.code},
       {png_key::kSoftware, "ifs-search render"},
       {png_key::kCode, args.code},
@@ -270,6 +264,8 @@ PngTexts PosterTexts(const RenderArgs& args, const OrbitMeasurement& m) {
       {png_key::kMeasurement, "the search's estimates after " + std::to_string(m.iterations) +
                                   " iterations from the standard start, random stream 0 of the seed"},
   };
+  if (m.form) AddFormTexts(*m.form, texts);
+  return texts;
 }
 
 // What was made, on stderr.

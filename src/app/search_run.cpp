@@ -63,6 +63,7 @@ std::unique_ptr<Seat> MakeSeat(const RunPlan& plan, const PlannedSearch& planned
   so.output_dir = o.output;
   so.files = o.files;
   so.thresholds = plan.bounds;
+  so.form_minimums = plan.form_minimums;
   seat->ctx = std::make_unique<SearchContext>(
       Platform{seat->screen, seat->keyboard, *speaker, seat->console, images}, so);
   seat->publisher = std::make_unique<CounterPublisher>(*seat->ctx, board.job(planned.job));

@@ -30,7 +30,8 @@ std::optional<DrawnFrame> FrameRenderer::Draw(const FramePlan& frame, std::uint6
   drawn.image = RenderImage(request, frame.box);
   if (drawn.image.cancelled) return std::nullopt;
   if (look_.estimator > 0) {
-    drawn.estimate = std::make_unique<DensityEstimate>(*drawn.image.cells, look_.estimator * k, jobs_);
+    drawn.estimate = std::make_unique<DensityEstimate>(*drawn.image.cells, look_.estimator * k, jobs_, cancel_);
+    if (cancel_ != nullptr && cancel_->load()) return std::nullopt;  // the estimate unfinished
     drawn.image.cells.reset();  // the estimate alone is tone-mapped
     drawn.max_count = drawn.estimate->MaxCount();
   } else {

@@ -35,6 +35,9 @@ void LogLine(void* object, int level, const char* format, va_list args) {
   std::fprintf(stderr, "ifs-search: film: ffmpeg: %s", line);
 }
 
+// FFmpeg's I/O asks this between its reads and writes: whether to give up.
+int Interrupted(void* cancel) { return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0; }
+
 void QuietLibraries() {
   static std::once_flag once;
   std::call_once(once, [] { av_log_set_callback(LogLine); });
@@ -152,7 +155,11 @@ bool VideoWriter::Open() {
 
   if (!settings_.title.empty()) av_dict_set(&format->metadata, "title", settings_.title.c_str(), 0);
   if (!settings_.comment.empty()) av_dict_set(&format->metadata, "comment", settings_.comment.c_str(), 0);
-  rc = avio_open(&format->pb, temp.c_str(), AVIO_FLAG_WRITE);
+  if (settings_.cancel != nullptr) {
+    format->interrupt_callback.callback = Interrupted;
+    format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(settings_.cancel);
+  }
+  rc = avio_open2(&format->pb, temp.c_str(), AVIO_FLAG_WRITE, &format->interrupt_callback, nullptr);
   if (rc < 0) return Fail("cannot open " + temp, rc);
   AVDictionary* muxing = nullptr;
   av_dict_set(&muxing, "movflags", "+faststart", 0);

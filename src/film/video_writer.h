@@ -9,6 +9,7 @@
 // (output/atomic_file.h) and renamed when complete; a failure (a full
 // disk) or a cancel leaves nothing.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -25,6 +26,9 @@ struct VideoSettings {
   const char* preset = "medium";
   std::string title;             // the file's title tag
   std::string comment;           // and its comment tag
+  // When set, writing stops at once (the index moved to the front of a
+  // large file included) and the file is discarded.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Nothing, with the reason in `error`, when the encoder or the file could

@@ -134,7 +134,8 @@ bool ReadRecords(const std::filesystem::path& path, const Picks& picks, GalleryS
   }
   if (summary->stats.picks > 0 && !picks.any()) {
     why = path.string() + ": its run had picks (" + std::to_string(summary->stats.picks) +
-          " candidates turned away by them): give the same --min-dimension and --max-lyapunov";
+          " candidates turned away by them): give the same --min-dimension, --max-lyapunov, --min-coverage and "
+          "--min-spread";
     return false;
   }
   for (Find& e : in.entries) {

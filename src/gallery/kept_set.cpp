@@ -1,6 +1,7 @@
 #include "gallery/kept_set.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <tuple>
 
@@ -18,7 +19,21 @@ constexpr OrderName kOrderNames[] = {
     {KeepOrder::kFound, "found"},
     {KeepOrder::kDimension, "dimension"},
     {KeepOrder::kLyapunov, "lyapunov"},
+    {KeepOrder::kCoverage, "coverage"},
+    {KeepOrder::kSpread, "spread"},
 };
+
+// Whether a is higher than b, not-a-number the lowest of all; nullopt when
+// they are equal.
+std::optional<bool> Higher(double a, double b) {
+  const bool a_nan = std::isnan(a), b_nan = std::isnan(b);
+  if (a_nan || b_nan) {
+    if (a_nan == b_nan) return std::nullopt;
+    return b_nan;
+  }
+  if (a == b) return std::nullopt;
+  return a > b;
+}
 
 // The order found: the search's iterations up to the find stand for the
 // time (the searches of a run go at much the same speed), then its place.
@@ -64,6 +79,12 @@ bool RanksBefore(const Find& a, const Find& b, KeepOrder order) {
       break;
     case KeepOrder::kLyapunov:
       if (a.lyapunov != b.lyapunov) return a.lyapunov < b.lyapunov;
+      break;
+    case KeepOrder::kCoverage:
+      if (const auto higher = Higher(a.coverage, b.coverage)) return *higher;
+      break;
+    case KeepOrder::kSpread:
+      if (const auto higher = Higher(a.spread, b.spread)) return *higher;
       break;
   }
   return FoundBefore(a, b);

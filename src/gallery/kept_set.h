@@ -4,10 +4,12 @@
 // PCX file, PNG copy and thumbnail; the pictures are a cache that any find
 // can have back (by playing its search again, `ifs-search gallery DIR`).
 //
-// The best along an order: a higher correlation dimension first, or a
-// lower Lyapunov exponent (as the picks tighten them), or the order found;
-// finds equal along it in the order found (the iterations of their search
-// up to them, then their stream and candidate). Of finds of one code (the
+// The best along an order: a higher correlation dimension first, a lower
+// Lyapunov exponent, a higher coverage or spread (as the picks tighten
+// them; a find without a measure of form, from before there were any,
+// after every one with it), or the order found; finds equal along it in
+// the order found (the iterations of their search up to them, then their
+// stream and candidate). Of finds of one code (the
 // same two maps found twice) only the best is kept, so a kept find's PNG
 // and thumbnail, named by its code, are its own; two kept codes that share
 // their first 8 letters share a PCX file name, which holds the better one's.
@@ -29,10 +31,10 @@
 
 namespace ifs {
 
-enum class KeepOrder { kFound, kDimension, kLyapunov };
+enum class KeepOrder { kFound, kDimension, kLyapunov, kCoverage, kSpread };
 
 constexpr std::size_t kDefaultKeep = 10000;
-constexpr KeepOrder kDefaultKeepOrder = KeepOrder::kDimension;
+constexpr KeepOrder kDefaultKeepOrder = KeepOrder::kCoverage;
 
 struct KeepRule {
   std::size_t count = kDefaultKeep;  // N: 0 keeps no pictures

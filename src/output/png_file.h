@@ -30,6 +30,9 @@ constexpr const char* kPoints = "Points";
 constexpr const char* kLyapunov = "Lyapunov exponent";
 constexpr const char* kDimension = "Correlation dimension";
 constexpr const char* kMeasurement = "Measurement";
+constexpr const char* kCoverage = "Coverage";
+constexpr const char* kSpread = "Spread";
+constexpr const char* kBalance = "Balance";
 }  // namespace png_key
 
 struct PngLayout {

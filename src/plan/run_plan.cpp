@@ -38,6 +38,7 @@ bool PlanRun(const RunRequest& r, const Machine& machine, RunPlan& plan, std::st
     return false;
   }
   if (!PickedThresholds(r.picks, p.bounds, why)) return false;
+  p.form_minimums = PickedMinimums(r.picks);
   p.searches = PlanSearches(r.count, p.jobs, p.shard);
   p.shown = p.jobs == 1;
   const unsigned on_threads = unsigned(p.searches.size()) - (p.shown ? 1 : 0);

@@ -55,6 +55,7 @@ struct RunPlan {
   bool lanes = false;   // in the search lanes; else each through the engine's steps
   unsigned cores = 1;
   Thresholds bounds;    // the picks' bounds
+  FormMinimums form_minimums;  // the picks' least measures of form
   // The searches with something to find, in the order of their jobs.
   std::vector<PlannedSearch> searches;
   // The first of them runs on the program's own thread, where the window

@@ -9,8 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "poster/render_frame.h"
+#include "search/form_measures.h"
 #include "state/random.h"
 
 namespace ifs {
@@ -23,12 +25,16 @@ struct OrbitMeasurement {
   // Box of the plotted points (iterations 1001 on); empty (min > max) when
   // there is none.
   double xmin = 1, xmax = -1, ymin = 1, ymax = -1;
+  // The measures of its form, as the search would make them at its
+  // acceptance (nothing when it is not accepted).
+  std::optional<FormMeasures> form;
   // The box of `frame_share` of the plotted points (the box above for a
   // share of 1; all zero when there are none): what a poster is framed on.
   OrbitBox frame;
 };
 
-// `coef` holds coef[1..12]; `rng` is the stream the search would draw from;
+// The candidate is drawn on a screen of its own, as the search draws it, for
+// the measures of its form. `coef` holds coef[1..12]; `rng` is the stream the search would draw from;
 // `frame_share` in (0, 1].
 OrbitMeasurement MeasureOrbit(const std::array<double, 13>& coef, const Random& rng,
                               double frame_share = kDefaultFrameShare);

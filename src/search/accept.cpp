@@ -18,6 +18,9 @@ Find FindOf(const SearchContext& ctx) {
   find.file = s.fname;
   find.lyapunov = s.lyap;
   find.dimension = s.dim;
+  find.coverage = ctx.form.coverage;
+  find.spread = ctx.form.spread;
+  find.balance = ctx.form.balance;
   find.candidate = ctx.stats.candidates;
   find.iterations = IterationsSoFar(ctx) + 1;  // this iteration included
   find.seed = ctx.seed;

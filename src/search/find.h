@@ -19,6 +19,7 @@
 // files are written; by then the search has long moved on.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,12 +36,17 @@ struct Find {
   std::string thumb;            // the gallery's thumbnail, thumbs/<code>.png; "" when none or not saved
   double lyapunov = 0;          // bits per iteration
   double dimension = 0;         // correlation dimension
+  // The measures of its form, made at its acceptance (search/form_measures.h);
+  // not a number when they were not made (a line written before they were).
+  double coverage = std::numeric_limits<double>::quiet_NaN();  // lit share of the screen's plot area
+  double spread = std::numeric_limits<double>::quiet_NaN();    // its bulk's box over its box of nearly all
+  double balance = std::numeric_limits<double>::quiet_NaN();   // twice the less likely map's probability
   std::uint64_t candidate = 0;  // its number among its search's candidates
   std::uint64_t iterations = 0; // the search's iterations up to it, its own included
   std::uint64_t seed = 0;
   unsigned stream = 0;          // the random stream of its search (inspect --stream)
   unsigned job = 0;             // its search's place among the searches of its process
-  Picks picks;                  // the run's --min-dimension and --max-lyapunov
+  Picks picks;                  // the run's --min-dimension, --max-lyapunov, --min-coverage, --min-spread
 };
 
 // How a field's value is held and written.
@@ -65,6 +71,7 @@ enum class FieldWhen {
   kWithPng,   // in the records only for a run with --png
   kWithJobs,  // in the records only for a process of several searches
   kWhenSet,   // only when it has a value (the picks)
+  kWhenMeasured,  // only when it is a number (the measures of form)
 };
 
 // What the page does with a field. Every field is a row of the large view;
@@ -125,6 +132,21 @@ inline constexpr FindField kFindFields[] = {
      .places = kInRecord | kInText | kInCatalogue, .required = true, .text_labelled = true, .text_decimals = 6,
      .page = {.label = "Correlation dimension", .view = 10, .name = "correlation dimension",
               .short_label = "Dimension", .card = "dim", .filter = "d", .sort = true, .histogram = true}},
+    {.key = "coverage", .member = &Find::coverage, .kind = FieldKind::kReal,
+     .places = kInRecord | kInText | kInCatalogue, .when = FieldWhen::kWhenMeasured, .text_labelled = true,
+     .text_decimals = 4,
+     .page = {.label = "Coverage", .view = 30, .name = "coverage (lit share of the screen)",
+              .short_label = "Coverage", .filter = "c", .sort = true, .histogram = true}},
+    {.key = "spread", .member = &Find::spread, .kind = FieldKind::kReal,
+     .places = kInRecord | kInText | kInCatalogue, .when = FieldWhen::kWhenMeasured, .text_labelled = true,
+     .text_decimals = 4,
+     .page = {.label = "Spread", .view = 31, .name = "spread (the bulk's share of the box)", .short_label = "Spread",
+              .filter = "s", .sort = true, .histogram = true}},
+    {.key = "balance", .member = &Find::balance, .kind = FieldKind::kReal,
+     .places = kInRecord | kInText | kInCatalogue, .when = FieldWhen::kWhenMeasured, .text_labelled = true,
+     .text_decimals = 4,
+     .page = {.label = "Balance of the maps", .view = 32, .name = "balance of the maps", .short_label = "Balance",
+              .filter = "b", .sort = true, .histogram = true}},
     {.key = "candidate", .member = &Find::candidate, .kind = FieldKind::kCount,
      .places = kInRecord | kInText | kInCatalogue, .required = true, .text_labelled = true,
      .page = {.label = "Candidate", .view = 40}},
@@ -147,6 +169,12 @@ inline constexpr FindField kFindFields[] = {
     {.key = "max_lyapunov", .member = &Picks::max_lyapunov, .kind = FieldKind::kReal,
      .places = kInCatalogue, .when = FieldWhen::kWhenSet,
      .page = {.view = 91}},
+    {.key = "min_coverage", .member = &Picks::min_coverage, .kind = FieldKind::kReal,
+     .places = kInCatalogue, .when = FieldWhen::kWhenSet,
+     .page = {.view = 92}},
+    {.key = "min_spread", .member = &Picks::min_spread, .kind = FieldKind::kReal,
+     .places = kInCatalogue, .when = FieldWhen::kWhenSet,
+     .page = {.view = 93}},
 };
 
 // Whether each row's kind fits its member: text in a string, reals in a
@@ -158,6 +186,7 @@ constexpr bool FieldKindsFit() {
                       : f.kind == FieldKind::kReal ? m == 1 || m == 4
                                                    : m == 2 || m == 3;
     if (!fits || (m == 4) != (f.when == FieldWhen::kWhenSet)) return false;
+    if (f.when == FieldWhen::kWhenMeasured && m != 1) return false;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -39,6 +40,7 @@ bool Written(const FindField& field, const Find& find, Form form, const RecordFo
     case FieldWhen::kWithJobs: return !InRecords(form) || records.jobs;
     case FieldWhen::kWhenSet:
       return (find.picks.*std::get<std::optional<double> Picks::*>(field.member)).has_value();
+    case FieldWhen::kWhenMeasured: return std::isfinite(find.*std::get<double Find::*>(field.member));
   }
   return false;
 }

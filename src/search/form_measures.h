@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "platform/screen.h"
@@ -30,10 +31,22 @@
 
 namespace ifs {
 
+// Not a number where they were not made.
 struct FormMeasures {
+  double coverage = std::numeric_limits<double>::quiet_NaN();
+  double spread = std::numeric_limits<double>::quiet_NaN();
+  double balance = std::numeric_limits<double>::quiet_NaN();
+};
+
+// The least coverage and spread a find must have to be kept (the picks
+// --min-coverage and --min-spread; 0: any). A measure that was not made
+// does not turn a find away.
+struct FormMinimums {
   double coverage = 0;
   double spread = 0;
-  double balance = 0;
+
+  bool any() const { return coverage > 0 || spread > 0; }
+  bool Keeps(const FormMeasures& form) const { return !(form.coverage < coverage) && !(form.spread < spread); }
 };
 
 constexpr std::size_t kSpreadChains = 4;

@@ -37,12 +37,13 @@ Inspection RunInspection(SearchState& s, Random& rng, Screen* screen, const Insp
     const Judgement j = EstimateAndJudge(s, rng, options.thresholds);
     result.iterations = std::uint64_t(s.n);
     const Ending ending = j.ending();
-    if (ending == Ending::kAccepted) {
+    if (ending == Ending::kAccepted && screen != nullptr) result.form = MeasureForm(s, *screen);
+    if (ending == Ending::kAccepted && options.reject && result.form && !options.form_minimums.Keeps(*result.form)) {
+      result.verdict = Inspection::Verdict::kRejected;
+      result.reason = std::string(EndingName(Ending::kPicks));
+    } else if (ending == Ending::kAccepted) {
       result.verdict = Inspection::Verdict::kAccepted;
-      if (screen != nullptr) {
-        result.form = MeasureForm(s, *screen);
-        DrawResultCaption(*screen, s.code);
-      }
+      if (screen != nullptr) DrawResultCaption(*screen, s.code);
     } else if (ending == Ending::kDegenerate) {
       result.verdict = Inspection::Verdict::kRejected;  // with or without the test
       result.reason = std::string(j.reason());

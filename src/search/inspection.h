@@ -26,12 +26,15 @@ struct InspectionOptions {
   Thresholds thresholds;        // with these bounds
   std::uint64_t max_iterations = 0;  // 0: until accepted (or ended)
   PlottedPoints* plotted = nullptr;  // when set, gets the plotted points
+  // With the test, on a screen: a find short of these measures of form is
+  // turned away at its acceptance (reason "picks"), as the search turns it.
+  FormMinimums form_minimums;
 };
 
 struct Inspection {
   enum class Verdict { kAccepted, kEscaped, kRejected, kUnfinished };
   Verdict verdict = Verdict::kUnfinished;
-  std::string reason;           // for kRejected: "dimension", "lyapunov", "both" or "degenerate"
+  std::string reason;           // for kRejected: "dimension", "lyapunov", "both", "picks" or "degenerate"
   std::uint64_t iterations = 0; // the iteration in which it was decided (or the last run)
   double lyapunov = 0;
   double dimension = 0;
@@ -39,8 +42,8 @@ struct Inspection {
   // Box of the points the search plots (iterations 1001 on); empty
   // (min > max) when there are none.
   double plot_xmin = 1, plot_xmax = -1, plot_ymin = 1, plot_ymax = -1;
-  // For kAccepted on a screen: the find's form, measured as the search
-  // measures it at its acceptance.
+  // Due for acceptance on a screen: the find's form, measured as the search
+  // measures it at its acceptance (also when the picks turn it away).
   std::optional<FormMeasures> form;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "output/json.h"
 
@@ -12,6 +13,13 @@ Thresholds PickedBounds(const Picks& picks) {
   if (picks.min_dimension) t.dim_min = *picks.min_dimension;
   if (picks.max_lyapunov) t.lyap_max = std::min(*picks.max_lyapunov, LYAP_MAX);
   return t;
+}
+
+FormMinimums PickedMinimums(const Picks& picks) {
+  FormMinimums m;
+  if (picks.min_coverage) m.coverage = *picks.min_coverage;
+  if (picks.min_spread) m.spread = *picks.min_spread;
+  return m;
 }
 
 namespace {
@@ -44,6 +52,16 @@ bool PickedThresholds(const Picks& picks, Thresholds& bounds, std::string& why) 
       return false;
     }
   }
+  for (const auto& [option, measure, value] : {std::tuple{"--min-coverage", "coverage", picks.min_coverage},
+                                                std::tuple{"--min-spread", "spread", picks.min_spread}}) {
+    if (!value) continue;
+    if (!Finite(option, *value, why)) return false;
+    if (*value < 0 || *value > 1) {
+      why = std::string(option) + " " + JsonNumber(*value) + " must be from 0 to 1: a find's " + measure +
+            " lies between them, so " + (*value < 0 ? "it would keep every find" : "it would keep none");
+      return false;
+    }
+  }
   bounds = PickedBounds(picks);
   return true;
 }
@@ -52,6 +70,8 @@ std::string PicksArguments(const Picks& picks) {
   std::string args;
   if (picks.min_dimension) args += " --min-dimension " + JsonNumber(*picks.min_dimension);
   if (picks.max_lyapunov) args += " --max-lyapunov " + JsonNumber(*picks.max_lyapunov);
+  if (picks.min_coverage) args += " --min-coverage " + JsonNumber(*picks.min_coverage);
+  if (picks.min_spread) args += " --min-spread " + JsonNumber(*picks.min_spread);
   return args;
 }
 

@@ -50,8 +50,10 @@ struct SearchOptions {
   FindFiles files;
   // The bounds of the dimension and Lyapunov test.
   Thresholds thresholds;
+  // The least measures of form a find must have to be kept.
+  FormMinimums form_minimums;
   // Whether every find's form is measured at its acceptance (off only to
-  // see what the measures cost: its form is then all zero).
+  // see what the measures cost: its form is then left unmeasured).
   bool measure_form = true;
 };
 

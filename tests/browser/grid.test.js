@@ -76,9 +76,10 @@ describe("the grid", () => {
     await page.close();
   });
 
-  test("sorts by order found, dimension and Lyapunov exponent, both ways", async () => {
+  test("sorts by order found, dimension, Lyapunov exponent and the measures of form, both ways", async () => {
     const page = await open();
-    for (const sort of ["dimension-asc", "dimension-desc", "lyapunov-asc", "lyapunov-desc", "found-desc", "found-asc"]) {
+    for (const sort of ["dimension-asc", "dimension-desc", "lyapunov-asc", "lyapunov-desc", "coverage-desc",
+      "spread-asc", "spread-desc", "balance-asc", "found-desc", "found-asc"]) {
       await page.select("#sort", sort);
       const want = sorted(finds, sort).map((f) => f.code);
       const cards = await allCards(page);
@@ -94,6 +95,7 @@ describe("the grid", () => {
     const page = await open();
     const byDim = sorted(finds, "dimension-asc");
     const byLyap = sorted(finds, "lyapunov-asc");
+    const byBalance = sorted(finds, "balance-asc");
     const code = finds[17].code;
     const cases = [
       { name: "dimension from a find's own", fields: { dmin: byDim[40].dimension },
@@ -104,6 +106,10 @@ describe("the grid", () => {
         keep: (f) => f.lyapunov >= byLyap[30].lyapunov && f.lyapunov <= byLyap[60].lyapunov },
       { name: "code piece in lower case", fields: { q: code.slice(3, 7).toLowerCase() },
         keep: (f) => f.code.toLowerCase().includes(code.slice(3, 7).toLowerCase()) },
+      { name: "spread from a quarter, coverage up to a half", fields: { smin: 0.25, cmax: 0.5 },
+        keep: (f) => f.spread >= 0.25 && f.coverage <= 0.5 },
+      { name: "balance between two finds'", fields: { bmin: byBalance[20].balance, bmax: byBalance[80].balance },
+        keep: (f) => f.balance >= byBalance[20].balance && f.balance <= byBalance[80].balance },
       { name: "all at once", fields: { dmin: 1.3, dmax: 1.9, lmax: -0.2, q: "b" },
         keep: (f) => f.dimension >= 1.3 && f.dimension <= 1.9 && f.lyapunov <= -0.2 && f.code.toLowerCase().includes("b") },
       { name: "nothing passes", fields: { q: "zzzzzz" }, keep: () => false },
@@ -118,7 +124,7 @@ describe("the grid", () => {
       assert.deepEqual(cards.map((c) => c.code), want.map((f) => f.code), name);
       assert.equal(await page.$eval("#empty", (e) => e.hidden), want.length > 0, `${name}: the empty note`);
       // The histograms: all finds in their bars, the filtered ones bright.
-      for (const id of ["hist-dimension", "hist-lyapunov"]) {
+      for (const id of ["hist-dimension", "hist-lyapunov", "hist-coverage", "hist-spread", "hist-balance"]) {
         const totals = await page.$$eval(`#${id} title`, (titles) => titles.reduce((sum, t) => {
           const m = / (\d+) shown of (\d+)$/.exec(t.textContent);
           return [sum[0] + Number(m[1]), sum[1] + Number(m[2])];

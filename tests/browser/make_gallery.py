@@ -70,6 +70,10 @@ def find_record(seed, source, seq):
         "seed": seed,
         "stream": source * JOBS + job,
         "job": job,
+        # The measures of form, drawn after the others so that those stay as they were.
+        "coverage": round(rng.uniform(0.001, 0.6), 4),
+        "spread": round(rng.random() ** 2, 4),
+        "balance": round(rng.random(), 4),
     }
 
 

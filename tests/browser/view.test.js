@@ -1,5 +1,5 @@
 // The large view of one find and the keys, in headless Chromium: what it
-// shows against the catalogue, Enter / arrows / Esc, the focus and scroll
+// shows against the catalogue (the film to the next find shown too), Enter / arrows / Esc, the focus and scroll
 // it gives back, the keys of the grid, and the copy buttons through the
 // browser's own clipboard.
 "use strict";
@@ -19,6 +19,9 @@ function expectedRows(find) {
     ["Code", find.code],
     ["Correlation dimension", String(find.dimension)],
     ["Lyapunov exponent", String(find.lyapunov)],
+    ["Coverage", String(find.coverage)],
+    ["Spread", String(find.spread)],
+    ["Balance of the maps", String(find.balance)],
     ["Candidate", group(find.candidate)],
     ["Iterations", group(find.iterations)],
     ["Seed", String(find.seed)],
@@ -70,9 +73,9 @@ describe("the large view and the keys", () => {
     return page;
   }
 
-  test("a click shows the full picture with sharp pixels, every field and the two commands", async () => {
+  test("a click shows the full picture with sharp pixels, every field, the two commands and the film", async () => {
     const page = await open();
-    for (const find of [finds[0], finds[7]]) {
+    for (const [find, next] of [[finds[0], finds[1]], [finds[7], finds[8]]]) {
       await page.click(`#grid .card[data-code="${find.code}"]`);
       await waitForViewed(page, find.code);
       await page.waitForFunction(() => document.getElementById("view-img").complete);
@@ -84,6 +87,7 @@ describe("the large view and the keys", () => {
           rows: [...document.querySelectorAll("#view-fields tr")].map((tr) => [tr.querySelector("th").textContent, tr.querySelector("td").textContent]),
           inspect: document.getElementById("cmd-inspect").textContent,
           render: document.getElementById("cmd-render").textContent,
+          film: document.getElementById("view-film").hidden ? null : document.getElementById("cmd-film").textContent,
         };
       });
       assert.deepEqual(shown, {
@@ -91,6 +95,7 @@ describe("the large view and the keys", () => {
         rows: expectedRows(find),
         inspect: `ifs-search inspect ${find.code} --seed ${find.seed} --stream ${find.stream}`,
         render: `ifs-search render ${find.code} -o ${find.code}.png`,
+        film: `ifs-search film ${find.code} ${next.code} -o ${find.code}-${next.code}.mp4`,
       });
       await page.click("#view-close");
       await page.waitForSelector("#view:not([open])");
@@ -110,11 +115,14 @@ describe("the large view and the keys", () => {
     assert.equal((await viewed(page)).pos, `7 of ${FINDS}`);
     assert.equal(await page.evaluate(() => document.title.startsWith(document.getElementById("view-code").textContent)), true);
 
+    const filmFrom = (i) => `ifs-search film ${order[i].code} ${order[i + 1].code} -o ${order[i].code}-${order[i + 1].code}.mp4`;
+    assert.equal(await page.$eval("#cmd-film", (e) => e.textContent), filmFrom(6), "the film to the next in the order shown");
     const steps = [["ArrowRight", 7], ["ArrowRight", 8], ["ArrowLeft", 7], ["ArrowLeft", 6]];
     for (const [key, index] of steps) {
       await page.keyboard.press(key);
       await waitForViewed(page, order[index].code);
       assert.equal((await viewed(page)).pos, `${index + 1} of ${FINDS}`, key);
+      assert.equal(await page.$eval("#cmd-film", (e) => e.textContent), filmFrom(index), key);
       assert.equal(await page.evaluate(() => location.hash), `#sort=dimension-desc&find=${order[index].code}`);
     }
     await page.keyboard.press("Escape");
@@ -140,6 +148,7 @@ describe("the large view and the keys", () => {
     await page.keyboard.press("ArrowRight");
     assert.equal((await viewed(page)).code, finds[FINDS - 1].code, "nothing after the last");
     assert.equal(await page.$eval("#view-next", (b) => b.disabled), true);
+    assert.equal(await page.$eval("#view-film", (e) => e.hidden), true, "no film from the last: no find follows it");
     await page.keyboard.press("Escape");
     await page.waitForSelector("#view:not([open])");
     assert.equal(await focusedCode(page), finds[FINDS - 1].code);
@@ -210,7 +219,7 @@ describe("the large view and the keys", () => {
       if (!clipboard) await page.evaluateOnNewDocument(() => Object.defineProperty(navigator, "clipboard", { value: undefined }));
       await page.goto(h.galleryUrl(dir, `find=${finds[5].code}`));
       await waitForViewed(page, finds[5].code);
-      for (const id of ["cmd-inspect", "cmd-render"]) {
+      for (const id of ["cmd-inspect", "cmd-render", "cmd-film"]) {
         const want = await page.$eval(`#${id}`, (e) => e.textContent);
         await page.click(`button[data-copy="${id}"]`);
         await page.waitForFunction((t) => document.getElementById("copy-status").textContent === "Copied: " + t, {}, want);

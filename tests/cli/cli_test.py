@@ -208,6 +208,43 @@ class Reproducible(unittest.TestCase):
                      "--output", d])
             self.assertEqual(p.returncode, 0, p.stderr)
 
+    def test_picks_on_form_keep_only_the_finds_that_fill_enough(self):
+        # The picks of form are judged at the acceptance, where the search's
+        # random numbers no longer matter: the finds kept are exactly those
+        # of the same run without them that have the coverage and spread,
+        # each as its own record gave it, the others counted as picks.
+        def records(args):
+            p = run(["--headless", "--quiet", "--seed", "6", "--json", "--jobs", "3", "--output", d] + args)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            lines = [json.loads(line) for line in p.stdout.splitlines()]
+            return sorted(lines[:-1], key=lambda f: (f["stream"], f["candidate"])), lines[-1]["summary"], p.stderr
+
+        with tempfile.TemporaryDirectory() as d:
+            every, _, _ = records(["--count", "30"])
+            good = lambda f: f["coverage"] >= 0.02 and f["spread"] >= 0.3
+            kept = [f for f in every if good(f)]
+            self.assertTrue(0 < len(kept) < len(every))
+            # Each search of the picked run ends at its quota of the kept finds.
+            per_stream = {s: [f for f in kept if f["stream"] == s] for s in range(3)}
+            count = min(len(v) for v in per_stream.values()) * 3
+            picked, summary, err = records(["--count", str(count), "--min-coverage", "0.02", "--min-spread", "0.3"])
+            want = sorted(sum((v[:count // 3] for v in per_stream.values()), []),
+                          key=lambda f: (f["stream"], f["candidate"]))
+            self.assertEqual(picked, want)
+            turned_away = sum(1 for f in every if not good(f) and f["candidate"] <= max(
+                g["candidate"] for g in want if g["stream"] == f["stream"]))
+            self.assertEqual(summary["rejected"]["picks"], turned_away)
+            self.assertIn("--min-coverage 0.02 --min-spread 0.3", err)
+            # inspect takes them: the find repeated on its stream, kept or turned away.
+            f = picked[0]
+            for spread, verdict in ((f["spread"], "accepted"), (min(1, f["spread"] + 0.01), "rejected")):
+                q = run(["inspect", f["code"], "--seed", "6", "--stream", str(f["stream"]), "--json",
+                         "--min-spread", repr(spread)])
+                self.assertEqual(q.returncode, 0, q.stderr)
+                r = json.loads(q.stdout)
+                self.assertEqual((r["verdict"], r.get("reason"), r["spread"]),
+                                 (verdict, None if verdict == "accepted" else "picks", f["spread"]))
+
     def test_default_seed_is_reported(self):
         with tempfile.TemporaryDirectory() as d:
             p = run(["--headless", "--count", "1", "--output", d])
@@ -470,6 +507,9 @@ class Inspect(unittest.TestCase):
                 r = json.loads(q.stdout)
                 self.assertEqual((r["verdict"], r["iterations"], r["candidate"]), ("accepted", 201001, f["candidate"]))
                 self.assertEqual((r["lyapunov"], r["dimension"]), (f["lyapunov"], f["dimension"]))
+                # and the measures of its form, made at its acceptance
+                self.assertEqual([r[k] for k in ("coverage", "spread", "balance")],
+                                 [f[k] for k in ("coverage", "spread", "balance")])
 
     def test_stream_refusals(self):
         p = run(["inspect", "aFISIIAWONGAR", "--stream", "2"])
@@ -541,6 +581,13 @@ class BadInput(unittest.TestCase):
         ["--max-lyapunov", "-0.1"],
         ["--max-lyapunov", "0"],
         ["inspect", "aRMMRMMRMMRRM", "--max-lyapunov", "-0.19"],
+        ["--min-coverage", "-0.01"],
+        ["--min-coverage", "1.5"],
+        ["--min-spread", "-1"],
+        ["--min-spread", "inf"],
+        ["--min-spread", "nan"],
+        ["inspect", "aRMMRMMRMMRRM", "--min-spread", "-0.5"],
+        ["gallery", ".", "--min-coverage", "2"],
         ["--shard", "2/2"],
         ["--shard", "0/0"],
         ["--shard", "3/2"],

@@ -73,6 +73,8 @@ class LanesAndEngine(unittest.TestCase):
                 for f in lanes[0]:
                     self.assertIn(f["file"], lanes[2])
                     self.assertIn(f["code"] + ".png", lanes[2])
+                    # The measures of form are in every record, so compared above.
+                    self.assertTrue(0 < f["coverage"] <= 1 and 0 <= f["spread"] <= 1 and 0 <= f["balance"] <= 1, f)
                 for reason in seen:
                     seen[reason] += lanes[1]["rejected"][reason]
         # The runs met candidates of every kind of end.

@@ -29,6 +29,9 @@ README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "R
 FOREIGN = {
     "--build": "cmake",
     "--target": "cmake",
+    "--install": "cmake",
+    "--prefix": "cmake --install",
+    "--rm": "docker run",
     "--array": "sbatch",
     "--cpus-per-task": "sbatch",
     "--sweep": "bench/render_vs_peer.py",
@@ -103,9 +106,9 @@ def readme_parts(text):
 
 def commands_written_out(code, names):
     """(command, its words) for each `ifs-search ...` in a piece of code,
-    up to the end of its shell command."""
+    up to the end of its shell command (or a comment)."""
     found = []
-    for m in re.finditer(r"(?:^|[\s\"'(/])ifs-search((?:[ \t]+[^\s|;&>)\"]+)*)", code):
+    for m in re.finditer(r"(?:^|[\s\"'(/])ifs-search((?:[ \t]+[^\s|;&>)\"#]+)*)", code):
         words = m.group(1).split()
         command = words[0] if words and words[0] in names else ""
         found.append((command, words[1:] if command else words))

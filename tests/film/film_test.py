@@ -177,6 +177,27 @@ class Frames(unittest.TestCase):
             no_lone_jump([(m,) for m in means], "brightness", 0.3)
             no_lone_jump(boxes, "box", 2)
 
+    def test_a_loop_comes_back_round_without_a_seam(self):
+        with tempfile.TemporaryDirectory() as d:
+            ok(["film", DRAGON, OTHER, "--loop", "--seconds", "2", "--fps", "10", "-o", d + "/f/", *SMALL])
+            names = frames_in(d + "/f")
+            self.assertEqual(len(names), 20)
+            pictures = [luma(pixels(os.path.join(d, "f", n))) for n in names]
+
+            def apart(a, b):
+                return sum(abs(x - y) for x, y in zip(a, b)) / len(a)
+            steps = [apart(a, b) for a, b in zip(pictures, pictures[1:])]
+            seam = apart(pictures[-1], pictures[0])
+            self.assertLess(seam, 2.5 * max(steps[0], steps[-1]) + 0.5, "seam %.2f, steps %s" % (seam, steps))
+            # Halfway round it is the other code, not the first.
+            posters = {}
+            for code in (DRAGON, OTHER):
+                ok(["render", code, "-o", os.path.join(d, code + ".png"), "--supersample", "1", "--colour", "map",
+                    *SMALL])
+                posters[code] = luma(pixels(os.path.join(d, code + ".png")))
+            self.assertLess(apart(pictures[10], posters[OTHER]), apart(pictures[10], posters[DRAGON]))
+            self.assertLess(apart(pictures[0], posters[DRAGON]), apart(pictures[0], posters[OTHER]))
+
     def test_the_same_frames_and_file_whatever_jobs(self):
         with tempfile.TemporaryDirectory() as d:
             for jobs in ("1", "4"):

@@ -169,7 +169,7 @@ class Search(Checks):
             self.assertEqual(data["finds"], as_page(catalogue))
             self.assertEqual((data["version"], data["source"], data["count"]), (3, "catalogue", 12))
             run_ = data["run"]
-            self.assertEqual(run_["keep"], {"count": 10000, "by": "dimension"})
+            self.assertEqual(run_["keep"], {"count": 10000, "by": "coverage"})
             self.assertEqual((run_["seed"], run_["jobs"], run_["shard"], run_["streams"], run_["ended"]),
                              ("11", 3, "", [0, 1, 2], True))
             self.assertEqual(run_["command"], "ifs-search --seed 11 --jobs 3 --count 12 --gallery")
@@ -343,6 +343,31 @@ class Rebuild(Checks):
                 with open(os.path.join(d, name), "rb") as f:
                     self.assertEqual(f.read(), data, name)
 
+    def test_a_run_with_picks_of_form_carries_them_and_its_measures(self):
+        with tempfile.TemporaryDirectory() as d:
+            finds, summary = search(d, "--seed", 6, "--count", 3, "--min-coverage", "0.02", "--min-spread", "0.3")
+            self.assertGreater(summary["rejected"]["picks"], 0)
+            catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
+            for c, f in zip(catalogue, finds):
+                self.assertEqual((c["min_coverage"], c["min_spread"]), (0.02, 0.3))
+                self.assertEqual([c[k] for k in ("coverage", "spread", "balance")],
+                                 [f[k] for k in ("coverage", "spread", "balance")])
+                self.assertTrue(c["coverage"] >= 0.02 and c["spread"] >= 0.3, c)
+            data = read_data(os.path.join(d, "gallery-data.js"))
+            self.assertEqual(data["run"]["inspect"], "ifs-search inspect {code} --seed {seed} --stream {stream} "
+                             "--min-coverage 0.02 --min-spread 0.3")
+            self.assertIn("--min-coverage 0.02 --min-spread 0.3", data["run"]["command"])
+            c = catalogue[-1]
+            command = data["run"]["inspect"].format(code=c["code"], seed=c["seed"], stream=c["stream"])
+            q = run([*command.split()[1:], "--json"])
+            self.assertEqual(q.returncode, 0, q.stderr)
+            r = json.loads(q.stdout)
+            self.assertEqual((r["verdict"], r["candidate"], r["spread"]), ("accepted", c["candidate"], c["spread"]))
+            # The PNG of a find says its measures.
+            with Image.open(os.path.join(d, c["png"])) as im:
+                self.assertEqual([float(im.text[k]) for k in ("Coverage", "Spread", "Balance")],
+                                 [c[k] for k in ("coverage", "spread", "balance")])
+
 
 def record_lines(summary_extra="", find=None):
     f = find or {"code": "aFISIIAWONGAR", "file": "aFISIIAW.PCX", "lyapunov": -0.3, "dimension": 1.9,
@@ -441,12 +466,14 @@ class Killed(Checks):
 
 
     def test_the_temporaries_of_a_killed_run_are_cleared_away_and_no_others(self):
-        # A poster large enough to take seconds to write leaves its
-        # temporary when it is killed; another poster is still being
-        # written when the next run and `gallery DIR` come to the folder.
+        # A poster that takes a while to write leaves its temporary when it
+        # is killed; another poster, stopped (SIGSTOP) while it writes, is a
+        # process still running when the next run and `gallery DIR` come to
+        # the folder. The posters are kept small enough for the sanitizer
+        # builds, where memory is several times the plain build's.
         def poster(folder, name):
             p = subprocess.Popen([BINARY, "render", "aFISIIAWONGAR", "-o", os.path.join(folder, name), "--size",
-                                  "12000x9000", "--supersample", "1", "--depth", "16", "--points", "1000000",
+                                  "4000x3000", "--supersample", "1", "--depth", "16", "--points", "1000000",
                                   "--jobs", "2"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.PIPE, text=True)
             for _ in range(1200):
@@ -466,7 +493,11 @@ class Killed(Checks):
                     killed.wait(timeout=30)
                     self.assertTrue(os.path.exists(os.path.join(d, stale)))
                     live, running = poster(d, "live.png")
-                    p = run(command)
+                    live.send_signal(signal.SIGSTOP)
+                    try:
+                        p = run(command)
+                    finally:
+                        live.send_signal(signal.SIGCONT)
                     self.assertEqual(p.returncode, 0, p.stderr)
                     self.assertIn(f'removed 1 temporary files in "{d}"', p.stderr)
                     self.assertFalse(os.path.exists(os.path.join(d, stale)))
@@ -474,7 +505,7 @@ class Killed(Checks):
                     _, err = live.communicate(timeout=300)
                     self.assertEqual(live.returncode, 0, err)
                     with Image.open(os.path.join(d, "live.png")) as im:
-                        self.assertEqual(im.size, (12000, 9000))
+                        self.assertEqual(im.size, (4000, 3000))
                     os.remove(os.path.join(d, "live.png"))
                     self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
 

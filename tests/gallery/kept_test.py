@@ -32,6 +32,8 @@ ORDERS = {
     "found": lambda f: (f["iterations"], f["stream"], f["candidate"]),
     "dimension": lambda f: (-f["dimension"], f["iterations"], f["stream"], f["candidate"]),
     "lyapunov": lambda f: (f["lyapunov"], f["iterations"], f["stream"], f["candidate"]),
+    "coverage": lambda f: (-f["coverage"], f["iterations"], f["stream"], f["candidate"]),
+    "spread": lambda f: (-f["spread"], f["iterations"], f["stream"], f["candidate"]),
 }
 
 
@@ -80,7 +82,7 @@ class Kept(Checks):
                 self.assertEqual(data["run"]["keep"], {"count": 6, "by": by})
                 self.assertEqual(sorted(f["code"] for f in data["finds"]), sorted(kept))
                 self.assertEqual(sum(n for _, n in data["histograms"]["dimension"]["bins"]), 40)
-                self.assertIn(f" --keep 6 --keep-by {by}" if by != "dimension" else " --keep 6", data["run"]["command"])
+                self.assertIn(f" --keep 6 --keep-by {by}" if by != "coverage" else " --keep 6", data["run"]["command"])
                 self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
 
     def test_the_kept_set_is_the_same_however_the_finds_came(self):
@@ -134,7 +136,7 @@ class Kept(Checks):
             for args, says in [(["--headless", "--keep", "5", "--output", d], "they need --gallery"),
                                (["--headless", "--keep-by", "dimension", "--output", d], "they need --gallery"),
                                (["--headless", "--gallery", "--keep-by", "beauty", "--output", d],
-                                '--keep-by: "beauty" is not an order: found, dimension or lyapunov'),
+                                '--keep-by: "beauty" is not an order: found, dimension, lyapunov, coverage or spread'),
                                (["gallery", d, "--keep-by", "size"], '"size" is not an order'),
                                (["gallery", d, "--keep", "-1"], "--keep")]:
                 with self.subTest(args=args):

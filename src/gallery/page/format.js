@@ -62,7 +62,9 @@ function seedText(value) {
 // run.inspect ("ifs-search inspect {code} --seed {seed} --stream {stream}"
 // and the run's picks), which gets the find's own code, seed (else its
 // run's) and stream; older data give the picks alone, in run.inspect_args.
-function reproduceCommands(find) {
+// With `next`, the find shown after it, also the film from one to the
+// other.
+function reproduceCommands(find, next = null) {
   const rec = find.record;
   const run = find.run;
   const template = typeof run.inspect === "string" ? run.inspect :
@@ -72,6 +74,7 @@ function reproduceCommands(find) {
   return {
     inspect: template.replace(/\{(code|seed|stream)\}/g, (all, key) => String(values[key])),
     render: `ifs-search render ${rec.code} -o ${rec.code}.png`,
+    film: next ? `ifs-search film ${rec.code} ${next.code} -o ${rec.code}-${next.code}.mp4` : "",
   };
 }
 

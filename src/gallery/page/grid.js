@@ -50,12 +50,13 @@ class FindGrid {
     this.render();
   }
 
-  // The first find whose row is at the top of the viewport, and how far
-  // below the viewport's top its row starts; none above the grid.
+  // The first find of the first row whose top is in sight, below the
+  // toolbar (a row partly under it is not the one the eye is on), and how
+  // far below the viewport's top its row starts; none above the grid.
   anchor() {
     const top = window.scrollY + this.topInset() - this.gridTop();
     if (top <= 0 || this.finds.length === 0) return null;
-    const row = Math.floor(top / this.pitchY);
+    const row = Math.ceil(top / this.pitchY);
     const index = Math.min(row * this.cols, this.finds.length - 1);
     return { key: this.finds[index].key, offset: this.gridTop() + row * this.pitchY - window.scrollY };
   }

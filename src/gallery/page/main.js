@@ -211,7 +211,7 @@
   function showInView(find) {
     const position = grid.indexOfKey.has(find.key) ? grid.indexOfKey.get(find.key) : -1;
     const neighbours = [shown[position - 1], shown[position + 1]].filter((f) => f && position >= 0);
-    view.show(find, position, shown.length, neighbours);
+    view.show(find, position, shown.length, neighbours, position >= 0 ? shown[position + 1] || null : null);
     updateTitle();
   }
 

@@ -1,6 +1,6 @@
 // The large view of one find: the full screen image with sharp pixels,
-// every field of its record and the two commands that reproduce it, each
-// with a copy button. The page's keys drive it (main.js): Left and Right
+// every field of its record, the two commands that reproduce it and the
+// film from it to the next find shown, each with a copy button. The page's keys drive it (main.js): Left and Right
 // step through the finds shown, Esc goes back to the grid.
 "use strict";
 
@@ -20,6 +20,8 @@ class FindView {
     this.copyStatus = $("copy-status");
     this.inspect = $("cmd-inspect");
     this.renderCmd = $("cmd-render");
+    this.filmCmd = $("cmd-film");
+    this.film = $("view-film");
     this.copyTimer = 0;
 
     this.prev.addEventListener("click", () => onStep(-1));
@@ -41,8 +43,9 @@ class FindView {
   get isOpen() { return this.find !== null; }
 
   // Shows `find`, the `position`-th (from 0; -1: not among them) of `count`
-  // finds shown; `neighbours` are the finds a step away, read ahead.
-  show(find, position, count, neighbours) {
+  // finds shown; `neighbours` are the finds a step away, read ahead, and
+  // `next` the one shown after it (null for the last).
+  show(find, position, count, neighbours, next = null) {
     const rec = find.record;
     const changed = !this.find || this.find.key !== find.key;
     this.find = find;
@@ -59,6 +62,10 @@ class FindView {
       this.note.hidden = true;
       for (const other of neighbours) new Image().src = other.record.png || `${other.code}.png`;
     }
+    // The next find shown changes with the sort and the filters.
+    const film = reproduceCommands(find, next).film;
+    this.filmCmd.textContent = film;
+    this.film.hidden = !film;
     if (position < 0) this.showNote("The filters leave this find out.");
     else if (this.note.textContent.startsWith("The filters")) this.note.hidden = true;
     this.pos.textContent = position < 0 ? `– of ${formatCount(count)}` :

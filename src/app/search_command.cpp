@@ -77,7 +77,7 @@ int RunSearchCommand(const SearchCommandOptions& o) {
   request.engine_steps = o.engine_steps;
   RunPlan plan;
   std::string why;
-  if (!PlanRun(request, {UsableCores(), SearchLanesAvailable()}, plan, why)) return UsageError(why);
+  if (!PlanRun(request, {UsableCores(), SearchLanesAvailable(), DisplayNamed()}, plan, why)) return UsageError(why);
   if (!UsableOutputFolder(o.output, why)) return UsageError(why);
   if (o.gallery && ThumbFolderInTheWay(o.output, why)) return UsageError(why);
   if (o.keep.given() && !o.gallery) {

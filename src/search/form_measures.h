@@ -52,7 +52,7 @@ struct FormMinimums {
 
 constexpr std::size_t kSpreadChains = 4;
 constexpr std::uint64_t kSpreadSkip = 256;            // points each chain leaves out
-constexpr std::uint64_t kSpreadPoints = 8192;         // points measured, all chains together
+constexpr std::uint64_t kSpreadPoints = 4096;         // points measured, all chains together
 constexpr double kBulkShare = 0.98;                   // the bulk's box ...
 constexpr double kNearlyAllShare = 0.999;             // ... over this one's
 

@@ -150,7 +150,9 @@ TEST(RunSummaryTest, EachEndingHasItsCount) {
   }
   for (const StatsField& f : kStatsFields) {
     EXPECT_EQ(s.*f.member, IsRejection(f) ? 1u : 0u) << f.key;
-    if (IsRejection(f)) EXPECT_EQ(f.key, EndingName(f.ending));
+    if (IsRejection(f)) {
+      EXPECT_EQ(f.key, EndingName(f.ending));
+    }
   }
   SearchStats twice = s;
   twice += s;
@@ -164,7 +166,9 @@ TEST(PageFieldsTest, ListEveryFieldOnce) {
   std::set<std::string> keys, filters;
   for (const auto& f : fields) {
     EXPECT_TRUE(keys.insert(f["key"].get<std::string>()).second) << f;
-    if (f.contains("filter")) EXPECT_TRUE(filters.insert(f["filter"].get<std::string>()).second) << f;
+    if (f.contains("filter")) {
+      EXPECT_TRUE(filters.insert(f["filter"].get<std::string>()).second) << f;
+    }
     if (f.contains("sort") || f.contains("filter") || f.contains("histogram") || f.contains("card")) {
       EXPECT_EQ(f["kind"], "real") << f;
     }

@@ -84,7 +84,9 @@ TEST(SearchPlanTest, ThePartsOfEverySplitAddUpToTheWholeRun) {
             EXPECT_EQ(p.stream, i * jobs + p.job) << where;
             EXPECT_LT(p.job, jobs) << where;
             EXPECT_EQ(p.quota.has_value(), count.has_value()) << where;
-            if (p.quota) EXPECT_GT(*p.quota, 0u) << where << ": a search with nothing to find is left out";
+            if (p.quota) {
+              EXPECT_GT(*p.quota, 0u) << where << ": a search with nothing to find is left out";
+            }
             made += p.quota.value_or(0);
             EXPECT_TRUE(joined.emplace(p.stream, p.quota.value_or(0)).second) << where << ": stream twice";
           }

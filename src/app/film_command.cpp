@@ -32,8 +32,6 @@
 namespace ifs::app {
 namespace {
 
-constexpr std::uint64_t kMaxFrameCells = std::uint64_t{1} << 28;  // 4 GiB of cells, as for a poster
-constexpr std::uint64_t kMaxPoints = 1'000'000'000'000;
 
 struct FilmArgs {
   std::vector<std::string> codes;
@@ -157,9 +155,9 @@ std::optional<int> ChooseFilm(const FilmArgs& args, SignalWatch& signals, const 
   if (!PosterSize(args.size, c.width, c.height, why)) return UsageError("film: " + why);
   const std::uint64_t k = std::uint64_t(args.supersample);
   c.cells = std::uint64_t(c.width) * c.height * k * k;
-  if (c.cells > kMaxFrameCells) {
+  if (c.cells > kMaxCells) {
     return UsageError("film: --size " + args.size + " with --supersample " + std::to_string(k) + " needs " +
-                      std::to_string(c.cells) + " cells a frame; at most " + std::to_string(kMaxFrameCells) +
+                      std::to_string(c.cells) + " cells a frame; at most " + std::to_string(kMaxCells) +
                       " fit");
   }
   c.palette = ChoosePalette(args.palette, args.palette_file, args.colour == "map", why, cancel);

@@ -13,6 +13,8 @@
 namespace ifs::app {
 
 constexpr std::uint32_t kMaxSide = 16384;  // pixels
+constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 28;  // a picture's cells: 4 GiB of them
+constexpr std::uint64_t kMaxPoints = 1'000'000'000'000;    // a picture's points
 
 // --size WIDTHxHEIGHT (digits only); false when it is not of that form.
 bool ParseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height);

@@ -33,8 +33,6 @@
 namespace ifs::app {
 namespace {
 
-constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 28;  // 4 GiB of cells
-constexpr std::uint64_t kMaxPoints = 1'000'000'000'000;
 constexpr std::uint64_t kDefaultSeed = 1;
 
 struct RenderArgs {

@@ -438,12 +438,14 @@ class Killed(Checks):
 
 
     def test_the_temporaries_of_a_killed_run_are_cleared_away_and_no_others(self):
-        # A poster large enough to take seconds to write leaves its
-        # temporary when it is killed; another poster is still being
-        # written when the next run and `gallery DIR` come to the folder.
+        # A poster that takes a while to write leaves its temporary when it
+        # is killed; another poster, stopped (SIGSTOP) while it writes, is a
+        # process still running when the next run and `gallery DIR` come to
+        # the folder. The posters are kept small enough for the sanitizer
+        # builds, where memory is several times the plain build's.
         def poster(folder, name):
             p = subprocess.Popen([BINARY, "render", "aFISIIAWONGAR", "-o", os.path.join(folder, name), "--size",
-                                  "12000x9000", "--supersample", "1", "--depth", "16", "--points", "1000000",
+                                  "4000x3000", "--supersample", "1", "--depth", "16", "--points", "1000000",
                                   "--jobs", "2"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.PIPE, text=True)
             for _ in range(1200):
@@ -463,7 +465,11 @@ class Killed(Checks):
                     killed.wait(timeout=30)
                     self.assertTrue(os.path.exists(os.path.join(d, stale)))
                     live, running = poster(d, "live.png")
-                    p = run(command)
+                    live.send_signal(signal.SIGSTOP)
+                    try:
+                        p = run(command)
+                    finally:
+                        live.send_signal(signal.SIGCONT)
                     self.assertEqual(p.returncode, 0, p.stderr)
                     self.assertIn(f'removed 1 temporary files in "{d}"', p.stderr)
                     self.assertFalse(os.path.exists(os.path.join(d, stale)))
@@ -471,7 +477,7 @@ class Killed(Checks):
                     _, err = live.communicate(timeout=300)
                     self.assertEqual(live.returncode, 0, err)
                     with Image.open(os.path.join(d, "live.png")) as im:
-                        self.assertEqual(im.size, (12000, 9000))
+                        self.assertEqual(im.size, (4000, 3000))
                     os.remove(os.path.join(d, "live.png"))
                     self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
 

@@ -84,6 +84,7 @@ const char* StrategyName(int strategy) {
     case Z_DEFAULT_STRATEGY: return "default";
     case Z_FILTERED: return "filtered";
     case Z_RLE: return "rle";
+    case Z_HUFFMAN_ONLY: return "huffman";
     default: return "?";
   }
 }
@@ -135,9 +136,9 @@ int main(int argc, char** argv) {
   Report("thumbnail's pixels", n, [&](std::size_t k) { return ifs::MakeThumbnail(screens[k]).size(); }, true);
 
   std::printf("\nthe screen as an indexed PNG, 800 x 600\n");
-  for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE}) {
+  for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, Z_HUFFMAN_ONLY}) {
     for (const int level : {1, 3, 6, 9}) {
-      if (strategy == Z_RLE && level != 1) continue;  // the level does not matter to it
+      if ((strategy == Z_RLE || strategy == Z_HUFFMAN_ONLY) && level != 1) continue;  // the level does not matter to them
       const std::string name = std::string("  level ") + std::to_string(level) + ", " + StrategyName(strategy);
       Report(name.c_str(), n, [&](std::size_t k) {
         return Encode({level, strategy, -1}, 800, 600, false, palettes[k].data(),

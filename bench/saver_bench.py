@@ -11,11 +11,15 @@ its summary), in one sitting, in three ways side by side:
 
 and prints iterations and finds per second of each, the folder's size per
 find, and the ratios gallery / tmpfs (the aim is 0.8 or more) and disk /
-tmpfs (0.9 or more). The three are run in turn, round after round, and each
+tmpfs (0.9 or more). A run with the gallery writes the pictures of every
+find until it has found --keep of them (10,000 by default), and from then
+on only of those that join the best: a minute shows the pace a long hunt
+keeps, a few seconds that of its first finds. The three are run in turn,
+round after round, and each
 figure is the median of its rounds, so that a change in the machine's load
 touches all three alike; each line also says how many cores other
 processes kept busy meanwhile (from /proc/stat). Options after -- go to
-every run (--keep 100000, say).
+the gallery's run (--keep 1000000, say, for every find's pictures).
 
     bench/saver_bench.py [path/to/ifs-search] [--seconds S] [--rounds R] [--disk DIR] [-- OPTIONS]
 """
@@ -101,8 +105,8 @@ def main():
         argv = argv[:argv.index("--")]
     ap = argparse.ArgumentParser()
     ap.add_argument("binary", nargs="?", default=os.path.join(here, "..", "build", "src", "ifs-search"))
-    ap.add_argument("--seconds", type=float, default=20.0)
-    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--seconds", type=float, default=60.0)
+    ap.add_argument("--rounds", type=int, default=2)
     ap.add_argument("--disk", default=tempfile.gettempdir(), help="a folder on disk (default: $TMPDIR or /tmp)")
     a = ap.parse_args(argv)
     if not os.path.isdir("/dev/shm"):
@@ -110,14 +114,14 @@ def main():
     disk_kind = file_system(a.disk)
     print(f"tmpfs: /dev/shm ({file_system('/dev/shm')}); disk: {a.disk} ({disk_kind}); "
           f"{len(os.sched_getaffinity(0))} cores; {a.seconds:g} s a run, {a.rounds} rounds"
-          + (f"; options: {' '.join(extra)}" if extra else ""))
+          + (f"; the gallery's options: {' '.join(extra)}" if extra else ""))
     if disk_kind in ("tmpfs", "ramfs"):
         print(f"saver_bench: {a.disk} is not on a disk; give --disk DIR", file=sys.stderr)
-    cases = [("tmpfs", [], "/dev/shm"), ("disk", [], a.disk), ("gallery", ["--gallery"], a.disk)]
+    cases = [("tmpfs", [], "/dev/shm"), ("disk", [], a.disk), ("gallery", ["--gallery"] + extra, a.disk)]
     runs = {name: [] for name, _, _ in cases}
     for _ in range(a.rounds):
         for name, args, base in cases:
-            runs[name].append(measure(a.binary, args + extra, a.seconds, base))
+            runs[name].append(measure(a.binary, args, a.seconds, base))
     print(f"{'':<10} {'jobs':>5} {'M iter/s':>9} {'finds/s':>9} {'KB/find':>8} {'others':>7}")
     result = {}
     for name, _, _ in cases:

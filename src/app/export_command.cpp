@@ -110,7 +110,9 @@ int RunFilmExport(const ExportArgs& args) {
 
   const FilmTiming& timing = course->timing;
   const film::FilmPlan plan =
-      film::PlanFilm(course->path, timing.frames, {timing.fps, args.seed, frame_share, UsableCores()},
+      film::PlanFilm(course->path, timing.frames,
+                     {.fps = timing.fps, .seed = args.seed, .frame_share = frame_share, .jobs = UsableCores(),
+                      .estimates = true},
                      &interrupted.raised());
   if (plan.cancelled) return Interrupted("export", signals.Signal());
   for (const film::FrameSpan& span : plan.escapes) {

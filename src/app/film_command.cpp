@@ -78,10 +78,11 @@ bulk of its orbit (--frame, as for render), smoothed across the frames (a runnin
 second each side, then a Gaussian of a quarter of a second), and its
 exposure the count of its densest cell, smoothed the same way in
 log(1 + count): the view follows the attractor and the brightness does not
-flicker. So every frame is drawn twice, once to find its exposure (not with
---brightness, whose absolute scale needs none). The first and last frames
-keep their own view and exposure: they are `render`'s posters of the first
-and last codes with the same options.
+flicker. So every frame is drawn twice, once with a quarter of its points
+to find its exposure (not with --brightness, whose absolute scale needs
+none). The first and last frames keep their own view and exposure, drawn
+once with all their points: they are `render`'s posters of the first and
+last codes with the same options.
 
 The file: -o FILM.mp4 writes H.264 video (libx264, constant quality 18),
 yuv420p, BT.709, its index at the front (it plays in browsers and common
@@ -283,14 +284,14 @@ int RunFilm(const FilmArgs& args) {
   const film::FrameRenderer renderer(LookOf(args, choice), jobs, cancel);
   std::vector<std::uint64_t> chosen;
   try {
-    std::vector<double> exposure(timing.frames, 0.0);
+    film::Exposure exposure{std::vector<double>(timing.frames, 0.0), {}};
     if (args.brightness == 0) {
       progress.Phase("exposing", timing.frames);
-      const auto smoothed =
+      auto smoothed =
           film::FilmExposure(plan, renderer, film::SmoothingFor(timing.fps, args.course.loop), cancel, update);
       progress.End();
       if (!smoothed) return Interrupted("film", signals.Signal());
-      exposure = *smoothed;
+      exposure = std::move(*smoothed);
     }
     std::string why;
     std::unique_ptr<film::FrameSink> sink = OpenSink(args, choice, cancel, chosen, why);
@@ -299,7 +300,7 @@ int RunFilm(const FilmArgs& args) {
       return kExitFailure;
     }
     progress.Phase("drawing", chosen.empty() ? timing.frames : chosen.size());
-    const film::FilmResult result = film::MakeFilm(plan, renderer, exposure, std::move(sink), cancel, update, chosen);
+    const film::FilmResult result = film::MakeFilm(plan, renderer, std::move(exposure), std::move(sink), cancel, update, chosen);
     progress.End();
     if (result.outcome == film::FilmResult::Outcome::kCancelled) return Interrupted("film", signals.Signal());
     if (result.outcome == film::FilmResult::Outcome::kFailed) {

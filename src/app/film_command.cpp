@@ -68,7 +68,8 @@ determinants as in the search. --path straight splines the twelve
 coefficients themselves instead, which passes through flatter maps.
 
 Before drawing, every frame's system is measured as render measures a code
-(201001 iterations from the standard start, the seed's first stream); the
+(201001 iterations from the standard start, the seed's first stream, eight
+frames side by side, without the estimates); the
 seconds whose orbit escapes have no attractor and are drawn black, and the
 command says which they are. --check says so and draws nothing.
 
@@ -84,7 +85,8 @@ none). The first and last frames keep their own view and exposure, drawn
 once with all their points: they are `render`'s posters of the first and
 last codes with the same options.
 
-The file: -o FILM.mp4 writes H.264 video (libx264, constant quality 18),
+The file: -o FILM.mp4 writes H.264 video (libx264, constant quality 18,
+preset fast),
 yuv420p, BT.709, its index at the front (it plays in browsers and common
 players); the size must then be even. -o DIR/ (a trailing slash) writes
 PNG frames DIR/frame-00000.png, ... instead, and --strip N with

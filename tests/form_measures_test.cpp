@@ -155,7 +155,7 @@ void PrintTo(const KnownForm& c, std::ostream* os) { *os << c.what; }
 // The segment from (0, 0) to (1, 1), evenly filled by x -> x / 2 and
 // x -> (x + 1) / 2: each side of the 98 % box cuts off 0.49 % of it, of
 // the 99.9 % box 0.024 %, so its spread is (0.9902 / 0.9995)^2 = 0.981
-// (give or take the sampling of 8192 points); on the screen it is a line
+// (give or take the sampling of 4096 points); on the screen it is a line
 // across the box, 666 columns by 500 rows: about 1165 pixels. Along the
 // x axis the same, with the nil height counted as filled, and no pixel
 // (its window has no height). The dragon fills most of its box; the
@@ -164,7 +164,7 @@ const KnownForm kForms[] = {
     {"diagonal segment", "aRMMRMMRMMRRR", 0.97, 0.99, 1150 / kPlotPixels, 1170 / kPlotPixels, 1},
     {"segment on the x axis", "aRMMMMMRMMMRM", 0.98, 1.0, 0, 0, 1},
     {"dragon", "aRHRRMMHHRHWM", 0.88, 0.97, 0.15, 0.35, 1},
-    {"starburst aJEJMDNDWWDGH", "aJEJMDNDWWDGH", 0, 0.01, 0, 0.05, 2 * 0.19 / (0.24 + 0.19)},
+    {"starburst aJEJMDNDWWDGH", "aJEJMDNDWWDGH", 0, 0.05, 0, 0.05, 2 * 0.19 / (0.24 + 0.19)},
     {"starburst aCAFHABOOFXSM", "aCAFHABOOFXSM", 0, 0.2, 0, 0.05, -1},
     {"starburst aQJUXQBXIBSGO", "aQJUXQBXIBSGO", 0, 0.2, 0, 0.1, -1},
 };

@@ -71,7 +71,8 @@ std::string FlameXml(const FlameGenome& g) {
                     (g.time >= 0 ? Attribute("time", Number(g.time)) : std::string()) +
                     Attribute("size", std::to_string(f.width) + " " + std::to_string(f.height)) +
                     Attribute("center", Numbers({double(cx), double(-cy)})) + Attribute("scale", Number(f.sx)) +
-                    Attribute("rotate", "0") + Attribute("background", "0 0 0") + Attribute("brightness", Number(g.brightness)) +
+                    Attribute("rotate", "0") + Attribute("background", "0 0 0") +
+                    Attribute("brightness", Number(g.brightness)) +
                     Attribute("gamma", Number(g.gamma)) + Attribute("vibrancy", "1") + Attribute("quality", "50") +
                     Attribute("oversample", "1") + Attribute("filter", "0.5") + Attribute("estimator_radius", "9") +
                     Attribute("estimator_minimum", "0") + Attribute("estimator_curve", "0.4") +

@@ -21,7 +21,8 @@ PngTexts FindPngTexts(const Find& find) {
 }
 
 void AddFormTexts(const FormMeasures& form, PngTexts& texts) {
-  for (const auto& [key, value] : {std::pair{png_key::kCoverage, form.coverage}, std::pair{png_key::kSpread, form.spread},
+  for (const auto& [key, value] : {std::pair{png_key::kCoverage, form.coverage},
+                                   std::pair{png_key::kSpread, form.spread},
                                    std::pair{png_key::kBalance, form.balance}}) {
     if (std::isfinite(value)) texts.emplace_back(key, JsonNumber(value));
   }

@@ -92,7 +92,10 @@ double Spread(const std::array<double, 13>& coef, double p1, std::string_view co
   return double(static_cast<long double>(wide) * high);
 }
 
-double Balance(double p1) { return double(2 * static_cast<long double>(std::min(p1, double(1 - static_cast<long double>(p1))))); }
+double Balance(double p1) {
+  const double other = double(1 - static_cast<long double>(p1));
+  return double(2 * static_cast<long double>(std::min(p1, other)));
+}
 
 FormMeasures MeasureForm(const SearchState& s, const Screen& screen) {
   FormMeasures form;

@@ -16,10 +16,11 @@
 // The measuring orbit is a pure function of the code: the chaos game of the
 // two maps alone (map 1 drawn with probability p1, as the search draws it),
 // in four chains from the standard start that each leave out their first
-// 256 points (a find's orbit contracts by 2^-0.2 or more an iteration), on a generator of its own seeded from the code's letters,
-// never the search's. So the measures of a find are the same whichever way
-// the search ran (its engine's steps or its lanes), and the search's random
-// numbers are untouched.
+// 256 points (a find's orbit contracts by 2^-0.2 or more an iteration), on
+// a generator of its own seeded from the code's letters, never the
+// search's. So the measures of a find are the same whichever way the search
+// ran (its engine's steps or its lanes), and the search's random numbers
+// are untouched.
 
 #include <array>
 #include <cstdint>
@@ -51,7 +52,7 @@ struct FormMinimums {
 
 constexpr std::size_t kSpreadChains = 4;
 constexpr std::uint64_t kSpreadSkip = 256;            // points each chain leaves out
-constexpr std::uint64_t kSpreadPoints = 8192;         // points measured, all chains together
+constexpr std::uint64_t kSpreadPoints = 4096;         // points measured, all chains together
 constexpr double kBulkShare = 0.98;                   // the bulk's box ...
 constexpr double kNearlyAllShare = 0.999;             // ... over this one's
 

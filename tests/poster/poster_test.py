@@ -130,9 +130,10 @@ class Frames(unittest.TestCase):
 
             for code in STARBURSTS:
                 with self.subTest(code=code):
-                    share, everything = lit_share(poster(code)), lit_share(poster(code, "--frame", "all"))
-                    print("  %s: %.1f %% of the pixels lit (%.1f %% with --frame all)" % (code, 100 * share, 100 * everything),
-                          file=sys.stderr)
+                    share = lit_share(poster(code))
+                    everything = lit_share(poster(code, "--frame", "all", "--points", "20000000"))
+                    print("  %s: %.1f %% of the pixels lit (%.1f %% with --frame all at 2e7 points)"
+                          % (code, 100 * share, 100 * everything), file=sys.stderr)
                     self.assertGreaterEqual(share, 0.08)
             share, everything = lit_share(poster(DRAGON)), lit_share(poster(DRAGON, "--frame", "all"))
             print("  dragon: %.1f %% of the pixels lit (%.1f %% with --frame all)" % (100 * share, 100 * everything),

@@ -86,7 +86,7 @@ once with all their points: they are `render`'s posters of the first and
 last codes with the same options.
 
 The file: -o FILM.mp4 writes H.264 video (libx264, constant quality 18,
-preset fast),
+preset fast, one reference frame),
 yuv420p, BT.709, its index at the front (it plays in browsers and common
 players); the size must then be even. -o DIR/ (a trailing slash) writes
 PNG frames DIR/frame-00000.png, ... instead, and --strip N with

@@ -31,7 +31,6 @@ namespace {
 using namespace ifs::exact;
 static_assert(kFramingLanes == std::size_t(kLanes));
 
-constexpr double kEscapeHint = 5e5;  // beyond this the exact escape test is asked
 constexpr int kBuffered = 512;       // points of each lane handed to its gatherer at once
 constexpr int kCancelEvery = 4096;   // iterations between looks at the cancel flag
 // The points the search plots: the current points of iterations 1001 to

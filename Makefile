@@ -3,8 +3,8 @@
 # with the build or the test list of scripts/packages).
 BUILD ?= build
 JOBS ?= $(shell nproc)
-# The options of `make run`: a gallery of the finds in out/ (open out/index.html).
-ARGS ?= --gallery
+# The options of `make run`: every core, and a gallery of the finds in out/ (open out/index.html).
+ARGS ?= --jobs 0 --gallery
 SETUP = scripts/install-deps
 
 .PHONY: all build run test sanitize bench package clean

@@ -1,9 +1,12 @@
 #!/usr/bin/env node
-// How quickly the gallery page becomes usable with 10,000 finds, in
-// headless Chromium (puppeteer-core from tests/browser/node_modules: run
-// `npm ci` there first).
+// How quickly the gallery page becomes usable with 10,000 finds, or with a
+// million of which a run kept the best 10,000 (--finds 1000000 --kept
+// 10000: the page's data in chunks, as a run's, with all the rows the run
+// would have written), in headless Chromium (puppeteer-core from
+// tests/browser/node_modules: run `npm ci` there first).
 //
-//   node bench/gallery_bench.js [--finds N] [--sources S] [--runs R] [--keep] [--program IFS_SEARCH]
+//   node bench/gallery_bench.js [--finds N] [--kept K] [--sources S] [--runs R] [--keep-folder]
+//                               [--program IFS_SEARCH]
 //
 // The synthetic folder's page is the one the build assembled: the one
 // beside the program ($IFS_SEARCH or --program), or $IFS_GALLERY_PAGE.
@@ -15,7 +18,8 @@
 //
 // Times, in ms from the navigation's start (the page's own clock):
 //   cards    the first cards are in the grid, painted
-//   data     every source's finds are in (the count reads N of N), painted
+//   data     every source's finds are in (the count reads N of N, or K of
+//            K kept and N in all), painted
 //   thumbs   every thumbnail in the viewport has loaded and decoded
 //   usable   data + the time a sort takes: when the page answers a click
 // and, from a page at rest:
@@ -36,7 +40,8 @@ function option(name, fallback) {
 }
 
 const FINDS = option("--finds", 10000);
-const SOURCES = option("--sources", 4);
+const KEPT = option("--kept", 0);
+const SOURCES = option("--sources", KEPT ? 1 : 4);
 const RUNS = option("--runs", 5);
 const TARGET_MS = 2000;
 const PROGRAM = (() => {
@@ -65,13 +70,14 @@ function timedInPage(page, action, arg) {
 
 async function oneRun(browser, dir) {
   const page = await h.openPage(browser, 1280, 900);
-  const total = FINDS.toLocaleString("en-US");
+  const total = FINDS.toLocaleString("en-US"), kept = (KEPT * SOURCES).toLocaleString("en-US");
+  const count = KEPT ? `${kept} of ${kept} kept finds shown; ${total} finds in all` : `${total} of ${total} shown`;
   const raf = { polling: "raf", timeout: 60000 };
   await page.goto(h.galleryUrl(dir), { waitUntil: "domcontentloaded" });
   const cards = await (await page.waitForFunction(
     () => document.querySelector("#grid .card") && performance.now(), raf)).jsonValue();
   const data = await (await page.waitForFunction(
-    (t) => document.getElementById("count").textContent === `${t} of ${t} shown` && performance.now(), raf, total)).jsonValue();
+    (t) => document.getElementById("count").textContent === t && performance.now(), raf, count)).jsonValue();
   const sortAtStart = await timedInPage(page, `
     const sort = document.getElementById("sort");
     sort.value = "lyapunov-desc";
@@ -104,9 +110,11 @@ async function oneRun(browser, dir) {
 
 async function main() {
   const t0 = Date.now();
-  const dir = h.newGallery(FINDS, SOURCES, "--images", 12);
+  const extra = KEPT ? ["--keep", KEPT, ...(PROGRAM ? [] : ["--no-catalogue"])] : [];
+  const dir = h.newGallery(FINDS, SOURCES, "--images", 12, ...extra);
   const made = Date.now() - t0;
-  console.log(`synthetic gallery of ${FINDS} finds over ${SOURCES} sources made in ${made} ms: ${dir}`);
+  console.log(`synthetic gallery of ${FINDS} finds over ${SOURCES} sources` +
+    (KEPT ? `, the best ${KEPT} of each kept` : "") + ` made in ${made} ms: ${dir}`);
   if (PROGRAM) {
     // Only the catalogues, the PCX files and the PNGs are left.
     for (const name of fs.readdirSync(dir)) {
@@ -129,7 +137,7 @@ async function main() {
     for (let i = 0; i < RUNS; i++) runs.push(await oneRun(browser, dir));
   } finally {
     await h.closeBrowser(browser);
-    if (!process.argv.includes("--keep")) fs.rmSync(dir, { recursive: true, force: true });
+    if (!process.argv.includes("--keep-folder")) fs.rmSync(dir, { recursive: true, force: true });
   }
   const keys = ["cards", "data", "thumbs", "usable", "sort", "filter", "scroll", "scrollMax"];
   const labels = { cards: "first cards painted", data: "all finds in, painted", thumbs: "visible thumbnails decoded",

@@ -64,7 +64,8 @@ TEST(LiveGalleryTest, KeepsEveryFindsFilesAndTellsTheEnd) {
   gallery.Start();
   // At the start: the page, an empty catalogue and data of no finds.
   EXPECT_EQ(h.dir.Entries(), (std::vector<std::string>{"catalogue.jsonl", "gallery-data.js", "index.html", "thumbs"}));
-  EXPECT_EQ(DataOf(folder / "gallery-data.js")["finds"].size(), 0u);
+  EXPECT_EQ(DataOf(folder / "gallery-data.js")["count"], 0);
+  EXPECT_EQ(DataOf(folder / "gallery-data.js")["tail"].size(), 0u);
   EXPECT_FALSE(DataOf(folder / "gallery-data.js")["run"]["ended"]);
 
   StopAfter stop(3, folder);
@@ -78,28 +79,31 @@ TEST(LiveGalleryTest, KeepsEveryFindsFilesAndTellsTheEnd) {
   std::string why;
   ASSERT_TRUE(ReadCatalogueFile(folder / "catalogue.jsonl", entries, why)) << why;
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(gallery.Lines().size(), 3u);
+  const nlohmann::json data = DataOf(folder / "gallery-data.js");
+  ASSERT_EQ(data["tail"].size(), 3u);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const Find& e = entries[k];
     EXPECT_EQ(e.code, stop.saved[k]);
     EXPECT_EQ((std::tuple{e.file, e.png, e.thumb, e.seed, e.stream, e.job}),
               (std::tuple{ImageFileName(e.code), PngFileName(e.code), "thumbs/" + e.code + ".png",
                           2u, 0u, 0u}));
-    EXPECT_EQ(FindPageJson(e), gallery.Lines()[k]);
+    EXPECT_EQ(nlohmann::json::parse(FindPageJson(e)), data["tail"][k]);
     Screen pcx, png;
     ASSERT_TRUE(ReadScreenPcx(folder / e.file, pcx, why)) << why;
     ASSERT_TRUE(ReadScreenPng(folder / e.png, png, why)) << why;
     EXPECT_EQ(pcx.Pixels(), png.Pixels()) << "the PNG is the PCX file's screen";
   }
-  const nlohmann::json data = DataOf(folder / "gallery-data.js");
+  EXPECT_EQ(data["version"], 3);
   EXPECT_EQ(data["source"], "catalogue");
   EXPECT_TRUE(data["run"]["ended"]);
   EXPECT_EQ(data["run"]["command"], "ifs-search --seed 2 --gallery");
   EXPECT_EQ(data["run"]["summary"]["accepted"], 3);
   EXPECT_EQ(data["run"]["summary"]["candidates"], h.ctx.stats.candidates);
   EXPECT_EQ(data["run"]["summary"]["seconds"], 1.25);
-  ASSERT_EQ(data["finds"].size(), 3u);
-  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(data["finds"][k], nlohmann::json::parse(gallery.Lines()[k]));
+  EXPECT_EQ(data["count"], 3);
+  EXPECT_EQ(data["kept"], nlohmann::json::parse("[0,1,2]")) << "without a rule every find is kept";
+  EXPECT_EQ(data["chunks"].size(), 0u);
+  EXPECT_EQ(data["histograms"]["dimension"]["bins"].size() > 0, true);
 }
 
 class EndAfterOne final : public SearchListener {

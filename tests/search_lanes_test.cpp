@@ -29,8 +29,8 @@ using testing::ScriptedEvents;
 class RecordingSaver final : public ImageSaver {
  public:
   std::int16_t Save(ImageSave save) override {
-    std::vector<std::uint8_t> bytes(save.screen.Pixels());
-    for (const PaletteEntry& e : save.screen.Registers()) bytes.insert(bytes.end(), {e.red, e.green, e.blue});
+    std::vector<std::uint8_t> bytes(save.screen->Pixels());
+    for (const PaletteEntry& e : save.screen->Registers()) bytes.insert(bytes.end(), {e.red, e.green, e.blue});
     saves.push_back({save.pcx.filename().string(), testing::Fnv1a64(bytes)});
     return 1;
   }

@@ -36,6 +36,11 @@ struct Backend {
   std::function<void(const SearchContext& ctx, const RunBoard& board)> follow;
 };
 
+// Whether a window may be there to show a search: the build has the window
+// and a display is named (DISPLAY or WAYLAND_DISPLAY). A run of several
+// searches shows one only then (or with --window).
+bool DisplayNamed();
+
 // Makes the devices and attaches the display to the screen. With the
 // default choice and no display, a one-line note goes to stderr saying so
 // and where the images go (`output_dir`).

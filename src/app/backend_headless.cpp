@@ -19,6 +19,8 @@ class AbsentDisplay final : public Display {
 
 }  // namespace
 
+bool DisplayNamed() { return false; }
+
 Backend MakeBackend(const BackendOptions& options, Screen& screen, const std::string& output_dir) {
   Backend backend;
   backend.speaker = std::make_unique<SilentSpeaker>();

@@ -3,6 +3,7 @@
 // where there is no display.
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/backend.h"
 #include "platform/visible_text.h"
@@ -10,6 +11,14 @@
 #include "sdl/sdl_window.h"
 
 namespace ifs::app {
+
+bool DisplayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
 
 Backend MakeBackend(const BackendOptions& options, Screen& screen, const std::string& output_dir) {
   Backend backend;
@@ -44,8 +53,11 @@ Backend MakeBackend(const BackendOptions& options, Screen& screen, const std::st
   }
   backend.events = std::make_unique<SdlWindowEvents>(*shown);
   backend.follow = [shown](const SearchContext& ctx, const RunBoard& board) {
+    // The whole run's counts where it has more searches than the one shown.
     shown->SetStatusReader([&ctx, &board] {
-      return WindowStatus{ctx.stats.candidates, ctx.stats.accepted, board.LastFind()};
+      if (board.jobs() < 2) return WindowStatus{ctx.stats.candidates, ctx.stats.accepted, board.LastFind()};
+      const RunBoard::Totals all = board.Sum();
+      return WindowStatus{all.candidates, all.accepted, board.LastFind()};
     });
   };
   screen.AttachDisplay(shown);

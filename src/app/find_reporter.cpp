@@ -27,7 +27,7 @@ void FindReporter::OnSaved(const Find& find, const ImageSaveResult& result) {
   const auto failed = [this](const std::string& name, const std::string& why) {
     lines_.Message("ifs-search: could not save " + (options_.output_dir / name).string() + ": " + why);
   };
-  if (result.pcx == 0) failed(find.file, result.pcx_error);
+  if (result.pcx == 0 && !result.pcx_error.empty()) failed(find.file, result.pcx_error);
   if (!result.png_error.empty()) failed(PngFileName(find.code), result.png_error);
   const Find record = AsSaved(find, result);
   const RecordForm form{.png = options_.png, .jobs = options_.show_job};

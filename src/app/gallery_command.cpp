@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/command.h"
+#include "app/keep_options.h"
 #include "app/number_check.h"
 #include "app/output_folder.h"
 #include "search/picks.h"
@@ -22,6 +23,7 @@ struct GalleryOptions {
   std::string folder;
   std::vector<std::string> records;
   Picks picks;
+  KeepOptions keep;
   unsigned jobs = 0;
 };
 
@@ -34,7 +36,10 @@ std::string SummaryLine(const RebuildReport& report, const std::string& folder) 
                      std::to_string(made.png_from_pcx) + " from their PCX files, " +
                      std::to_string(made.png_replayed) + " by playing their search again) and " +
                      std::to_string(made.thumbs) + " thumbnails";
+  if (made.pcx > 0) line += " and " + std::to_string(made.pcx) + " PCX files";
   if (made.undecodable > 0) line += " (" + std::to_string(made.undecodable) + " in place of images that did not decode)";
+  if (report.kept_sets) line += "; " + std::to_string(report.kept) + " finds kept with their pictures";
+  if (report.removed > 0) line += ", " + std::to_string(report.removed) + " pictures of the others removed";
   if (made.failed > 0) line += ", " + std::to_string(made.failed) + " finds without them";
   if (!report.page_written) return line + "; the page was not written";
   return line + "; open " + (std::filesystem::path(folder) / kGalleryPageName).string();
@@ -50,6 +55,12 @@ int RunGallery(const GalleryOptions& o) {
   SignalWatch signals;  // before any thread
   SignalFlag interrupted(signals);
   RebuildOptions ro;
+  if (o.keep.given()) {
+    KeepRule rule;
+    if (std::string why; !KeepRuleOf(o.keep, KeepRule{}, rule, why)) return UsageError("gallery: " + why);
+    ro.keep_count = o.keep.count;
+    if (!o.keep.by.empty()) ro.keep_by = rule.by;
+  }
   ro.input.folder = o.folder;
   ro.input.records.assign(o.records.begin(), o.records.end());
   ro.input.picks = o.picks;
@@ -88,6 +99,10 @@ void AddGalleryCommand(CLI::App& app, Action& action) {
   sub->add_option("--max-lyapunov", o->picks.max_lyapunov, "With --records: the --max-lyapunov of that run");
   sub->add_option("--min-coverage", o->picks.min_coverage, "With --records: the --min-coverage of that run");
   sub->add_option("--min-spread", o->picks.min_spread, "With --records: the --min-spread of that run");
+  AddKeepOptions(*sub, o->keep,
+                 ": the kept set chosen again from the catalogues, each source's, over the rule its run kept by; "
+                 "the kept finds' missing pictures are made, by playing their search again where need be, and the "
+                 "others' removed");
   sub->add_option("--jobs", o->jobs, "Make the images on N threads (0 = one per core this process may use)")
       ->capture_default_str()
       ->check(WholeNumber(0));

@@ -9,6 +9,7 @@
 
 #include "app/backend.h"
 #include "app/command.h"
+#include "app/keep_options.h"
 #include "app/number_check.h"
 #include "app/output_folder.h"
 #include "app/search_gallery.h"
@@ -45,6 +46,7 @@ struct SearchCommandOptions {
   std::string shard;  // "I/N", or empty
   Picks picks;
   bool gallery = false;
+  KeepOptions keep;
   bool engine_steps = false;
 };
 
@@ -75,9 +77,14 @@ int RunSearchCommand(const SearchCommandOptions& o) {
   request.engine_steps = o.engine_steps;
   RunPlan plan;
   std::string why;
-  if (!PlanRun(request, {UsableCores(), SearchLanesAvailable()}, plan, why)) return UsageError(why);
+  if (!PlanRun(request, {UsableCores(), SearchLanesAvailable(), DisplayNamed()}, plan, why)) return UsageError(why);
   if (!UsableOutputFolder(o.output, why)) return UsageError(why);
   if (o.gallery && ThumbFolderInTheWay(o.output, why)) return UsageError(why);
+  if (o.keep.given() && !o.gallery) {
+    return UsageError("--keep and --keep-by choose the finds that keep their pictures in the gallery: they need --gallery");
+  }
+  KeepRule keep;
+  if (!KeepRuleOf(o.keep, KeepRule{}, keep, why)) return UsageError(why);
 
   // Before any thread exists, so that every thread keeps the signals blocked.
   SignalWatch signals;
@@ -92,7 +99,7 @@ int RunSearchCommand(const SearchCommandOptions& o) {
   lines.Message("ifs-search: seed " + std::to_string(seed) + " (repeat with" + RepeatArguments(args) + ")");
   if (const std::string swept = ClearStaleTemporaries(o.output); !swept.empty()) lines.Message(swept);
   std::unique_ptr<LiveGallery> gallery;
-  if (o.gallery) gallery = StartSearchGallery(o.output, args, plan.searches, lines);
+  if (o.gallery) gallery = StartSearchGallery(o.output, args, keep, plan.searches, lines);
 
   SearchRunOptions ro;
   ro.seed = seed;
@@ -142,10 +149,12 @@ void AddSearchOptions(CLI::App& app, Action& action) {
                  "exactly the run --jobs N x J --count N x C");
   AddPicks(app, o->picks);
   app.add_flag("--gallery", o->gallery,
-               "Keep a gallery of the finds in the output folder (implies --png): index.html, a page to open in a "
-               "browser straight from the folder, which shows the finds as they come; catalogue.jsonl (one line "
-               "per find: its record, seed, stream, job and images; catalogue-I-of-N.jsonl with --shard), the "
-               "page's data script and a thumbnail of each find in thumbs/");
+               "Keep a gallery of the finds in the output folder: index.html, a page to open in a browser straight "
+               "from the folder, which shows the kept finds as they come; catalogue.jsonl (one line per find: its "
+               "record, seed, stream, job and images; catalogue-I-of-N.jsonl with --shard), the page's data, and "
+               "for the finds kept (--keep) their PCX file, PNG copy and a thumbnail in thumbs/; the others have "
+               "no pictures");
+  AddKeepOptions(app, o->keep, ", with --gallery");
   app.add_flag("--json", o->json,
                "Print the record as JSON Lines: one object per find (code, file, lyapunov, dimension, candidate, "
                "iterations = the search's iterations up to that find, stream = its random stream, for inspect "

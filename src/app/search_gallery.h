@@ -13,9 +13,11 @@
 
 namespace ifs::app {
 
-// The gallery started: its page, its empty catalogue and its first data
-// script written; warnings go to `lines`.
+// The gallery started, keeping the pictures of the finds `keep` chooses:
+// its page, its empty catalogue and its first data written; warnings go to
+// `lines`.
 std::unique_ptr<LiveGallery> StartSearchGallery(const std::filesystem::path& folder, const RunArguments& run,
-                                                const std::vector<PlannedSearch>& plan, TerminalLines& lines);
+                                                const KeepRule& keep, const std::vector<PlannedSearch>& plan,
+                                                TerminalLines& lines);
 
 }  // namespace ifs::app

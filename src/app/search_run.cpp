@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -121,7 +122,14 @@ int RunSearches(const RunPlan& plan, const SearchRunOptions& o, SignalWatch& sig
   }
 
   SearchThreads threads(others, plan.cores, plan.lanes);
-  int rc = shown != nullptr ? RunSearch(*shown->ctx) : 0;
+  int rc = 0;
+  if (shown != nullptr) {
+    rc = RunSearch(*shown->ctx);
+    // Its key, its window closed, a signal or no window at all end the
+    // whole run; its own quota reached, only itself.
+    const std::optional<std::uint64_t>& quota = plan.searches.front().quota;
+    if (rc != 0 || !(quota && shown->ctx->stats.accepted >= *quota)) stop = true;
+  }
   // The searches on threads: this thread watches for them.
   while (threads.Running()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -11,15 +11,46 @@ namespace ifs {
 namespace {
 
 constexpr std::string_view kCallStart = "ifsGallery(";
+constexpr std::string_view kChunkCallStart = "ifsGalleryChunk(";
 constexpr std::string_view kCallEnd = ");";
 
-std::string StreamList(const std::vector<unsigned>& streams) {
+template <typename Number>
+std::string NumberList(const std::vector<Number>& numbers) {
   std::string out = "[";
-  for (std::size_t k = 0; k < streams.size(); ++k) {
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
     if (k > 0) out += ',';
-    out += std::to_string(streams[k]);
+    out += std::to_string(numbers[k]);
   }
   return out + "]";
+}
+
+// The rows, one a line.
+std::string RowList(const std::vector<std::string>& rows) {
+  std::string out = "[";
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    out += k ? ",\n" : "\n";
+    out += rows[k];
+  }
+  return out + "\n]";
+}
+
+std::string RunJson(const GalleryRun& run) {
+  JsonObject r;
+  r.Add("seed", std::string_view(std::to_string(run.seed)))
+      .Add("jobs", run.jobs)
+      .Add("shard", run.shard)
+      .AddRaw("streams", NumberList(run.streams))
+      .Add("ended", run.ended)
+      .AddRaw("updated", std::to_string(run.updated))
+      .Add("command", run.command)
+      .Add("inspect", run.inspect);
+  if (!run.summary.empty()) r.AddRaw("summary", run.summary);
+  if (run.keep) {
+    JsonObject keep;
+    keep.Add("count", std::uint64_t(run.keep->count)).Add("by", KeepOrderName(run.keep->by));
+    r.Add("keep", keep);
+  }
+  return r.str();
 }
 
 // The run's seed: a string of digits, or a number in the scripts of older
@@ -39,23 +70,39 @@ std::optional<std::uint64_t> SeedOf(const nlohmann::json& run) {
 }  // namespace
 
 std::string DataScript(std::string_view source_id, const GalleryRun& run, const std::vector<std::string>& find_lines) {
-  JsonObject r;
-  r.Add("seed", std::string_view(std::to_string(run.seed)))
-      .Add("jobs", run.jobs)
-      .Add("shard", run.shard)
-      .AddRaw("streams", StreamList(run.streams))
-      .Add("ended", run.ended)
-      .AddRaw("updated", std::to_string(run.updated))
-      .Add("command", run.command)
-      .Add("inspect", run.inspect);
-  if (!run.summary.empty()) r.AddRaw("summary", run.summary);
   std::string text = std::string(kCallStart);
-  text += "{\"version\":2,\"source\":" + JsonString(source_id) + ",\"run\":" + r.str() + ",\"finds\":[";
-  for (std::size_t k = 0; k < find_lines.size(); ++k) {
-    text += k ? ",\n" : "\n";
-    text += find_lines[k];
-  }
-  text += "\n]}";
+  text += "{\"version\":2,\"source\":" + JsonString(source_id) + ",\"run\":" + RunJson(run) + ",\"finds\":";
+  text += RowList(find_lines);
+  text += "}";
+  text += kCallEnd;
+  text += "\n";
+  return text;
+}
+
+std::string IndexScript(std::string_view source_id, const GalleryRun& run, const PageIndex& index) {
+  std::vector<std::string> chunks;
+  for (const std::string& name : index.chunks) chunks.push_back(JsonString(name));
+  std::string text = std::string(kCallStart);
+  text += "{\"version\":3,\"source\":" + JsonString(source_id) + ",\"run\":" + RunJson(run);
+  text += ",\"count\":" + std::to_string(index.finds);
+  text += ",\"histograms\":" + (index.histograms.empty() ? std::string("{}") : index.histograms);
+  text += ",\"chunks\":[";
+  for (std::size_t k = 0; k < chunks.size(); ++k) text += (k ? "," : "") + chunks[k];
+  text += "],\"first_tail_row\":" + std::to_string(index.first_tail_row);
+  text += ",\"kept\":" + NumberList(index.kept);
+  text += ",\"without_pcx\":" + NumberList(index.without_pcx);
+  text += ",\"tail\":" + RowList(index.tail);
+  text += "}";
+  text += kCallEnd;
+  text += "\n";
+  return text;
+}
+
+std::string ChunkScript(std::string_view source_id, std::size_t chunk, std::uint64_t first_row,
+                        const std::vector<std::string>& rows) {
+  std::string text = std::string(kChunkCallStart);
+  text += "{\"version\":3,\"source\":" + JsonString(source_id) + ",\"chunk\":" + std::to_string(chunk) +
+          ",\"first\":" + std::to_string(first_row) + ",\"rows\":" + RowList(rows) + "}";
   text += kCallEnd;
   text += "\n";
   return text;
@@ -85,6 +132,11 @@ std::optional<GalleryRun> RunOfDataScript(std::string_view text, std::string_vie
                                         : InspectTemplate({}) + j.value("inspect_args", "");
     const auto summary = j.find("summary");
     if (summary != j.end() && summary->is_object()) run.summary = summary->dump();
+    const auto keep = j.find("keep");
+    if (keep != j.end() && keep->is_object()) {
+      const std::optional<KeepOrder> by = KeepOrderNamed(keep->value("by", ""));
+      if (by) run.keep = KeepRule{keep->value("count", std::size_t{0}), *by};
+    }
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;  // a field of another type: not one of ours
   }

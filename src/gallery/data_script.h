@@ -4,6 +4,15 @@
 // the source's run and its finds (in the order found, each as
 // FindPageJson writes it: its catalogue line with the seed as a string,
 // which a browser reads exactly, as the run's seed too).
+//
+// A source that keeps pictures for its best finds only has its data in
+// pieces (version 3): the data script is an index, rewritten as finds
+// come, with the run, the number of all its finds and their histograms,
+// the names of its chunks, the rows found since the last chunk (the
+// tail) and which rows are kept now; each chunk is one call of
+// ifsGalleryChunk({...}) with a run of rows, written once and never again.
+// A row is a find that had its pictures when it was reported; the page
+// shows the kept ones.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gallery/kept_set.h"
 
 namespace ifs {
 
@@ -25,7 +35,27 @@ struct GalleryRun {
   std::string command;            // a command line that runs it again (plan/repeat_command.h)
   std::string inspect;            // the command that plays a find again, InspectTemplate's
   std::string summary;            // its counts so far as a JSON object (StatsJson); "" when unknown
+  std::optional<KeepRule> keep;   // the pictures kept for the best finds only (version 3)
 };
+
+// Of a version 3 index, besides its run.
+struct PageIndex {
+  std::uint64_t finds = 0;                 // every find so far, kept or not
+  std::vector<std::string> chunks;         // the chunks' file names, in order
+  std::uint64_t first_tail_row = 0;        // the row of tail[0]: the rows in the chunks
+  std::vector<std::string> tail;           // the rows since (FindPageJson lines)
+  std::vector<std::uint64_t> kept;         // the rows of the finds kept now, ascending
+  std::vector<std::uint64_t> without_pcx;  // of those, the ones whose PCX file name holds another's
+  std::string histograms;                  // of all finds (FindHistograms::Json); "" for none
+};
+
+// Rows in a chunk.
+constexpr std::size_t kChunkRows = 1000;
+
+std::string IndexScript(std::string_view source_id, const GalleryRun& run, const PageIndex& index);
+// ifsGalleryChunk({"version":3,"source":..,"chunk":k,"first":row,"rows":[..]});
+std::string ChunkScript(std::string_view source_id, std::size_t chunk, std::uint64_t first_row,
+                        const std::vector<std::string>& rows);
 
 // The script: ifsGallery({"version":2,"source":..,"run":{..},"finds":[..]}); with one find a line
 // (`find_lines`: FindPageJson's). Version 2 carries the seeds as strings and

@@ -29,6 +29,13 @@ struct GallerySourceInput {
   // or not one line is a find), but it has a data script of ours: the page
   // lists that as it is, and it is not written again.
   bool script_only = false;
+  // When its entries are a kept set (gallery/kept_set.h), only the kept
+  // finds: for each, whether its PCX file is its own (and is made when
+  // missing). Empty for a source whose every find has its pictures.
+  std::vector<bool> owns_pcx;
+  // ... and whether the PCX file of its name was written for it last (its
+  // line is the last of its catalogue to name that file).
+  std::vector<bool> pcx_written;
 
   // Whether its gallery is built from its catalogue (or records): it could
   // be read, and not all of its lines were left out.

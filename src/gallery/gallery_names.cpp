@@ -40,6 +40,12 @@ std::string CatalogueName(const Shard& source) { return SourceId(source) + ".jso
 
 std::string DataScriptName(const Shard& source) { return "gallery-data" + Tag(source) + ".js"; }
 
+std::string ChunkScriptName(const Shard& source, std::size_t chunk) {
+  std::string number = std::to_string(chunk);
+  if (number.size() < 6) number.insert(0, 6 - number.size(), '0');
+  return "gallery-data" + Tag(source) + ".c" + number + ".js";
+}
+
 namespace {
 
 // The source of a file named stem + tag + tail, if it is one.

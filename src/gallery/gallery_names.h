@@ -23,6 +23,10 @@ constexpr std::string_view kGalleryPageName = "index.html";
 std::string SourceId(const Shard& source);
 std::string CatalogueName(const Shard& source);   // id + ".jsonl"
 std::string DataScriptName(const Shard& source);  // "gallery-data[-I-of-N].js"
+// Its chunk k of the page's rows: "gallery-data[-I-of-N].c000123.js".
+std::string ChunkScriptName(const Shard& source, std::size_t chunk);
+// Its chunk k of the page's rows: "gallery-data[-I-of-N].c000123.js".
+std::string ChunkScriptName(const Shard& source, std::size_t chunk);
 
 // The source whose catalogue is named `file_name`, if it is one.
 std::optional<Shard> SourceOfCatalogue(std::string_view file_name);

@@ -1,8 +1,11 @@
 #include "gallery/gallery_rebuild.h"
 
 #include <chrono>
+#include <map>
+#include <set>
 
 #include "gallery/data_script.h"
+#include "gallery/find_histograms.h"
 #include "gallery/gallery_names.h"
 #include "gallery/gallery_page.h"
 #include "output/thumbnail.h"
@@ -57,6 +60,122 @@ bool WarnOfDamage(const RebuildOptions& options, const std::vector<GallerySource
   return damaged;
 }
 
+// The rule each usable source's pictures are kept by: its run's own, with
+// the options over it; none where neither has one (every find keeps its
+// pictures, as galleries made before kept sets).
+void ChooseRules(const RebuildOptions& options, std::vector<GallerySourceInput>& sources) {
+  for (GallerySourceInput& in : sources) {
+    if (!in.usable()) continue;
+    std::optional<KeepRule> rule = in.run.keep;
+    if (options.keep_count || options.keep_by) {
+      KeepRule given = rule.value_or(KeepRule{});
+      if (options.keep_count) given.count = *options.keep_count;
+      if (options.keep_by) given.by = *options.keep_by;
+      rule = given;
+    }
+    in.run.keep = rule;
+  }
+}
+
+// A source as its pictures are to be: its kept finds only, with their PCX
+// files' owners, where it has a kept set.
+GallerySourceInput AsKept(const GallerySourceInput& in) {
+  if (!in.run.keep || !in.usable()) return in;
+  const KeptFinds kept = ChooseKept(in.entries, *in.run.keep);
+  // The last line to name each PCX file.
+  std::map<std::string, std::size_t> last_written;
+  for (std::size_t k = 0; k < in.entries.size(); ++k) {
+    if (!in.entries[k].file.empty()) last_written[in.entries[k].file] = k;
+  }
+  GallerySourceInput out = in;
+  out.entries.clear();
+  for (std::size_t k : kept.kept) {
+    const Find& e = in.entries[k];
+    out.entries.push_back(e);
+    const auto last = last_written.find(ImageFileName(e.code));
+    out.pcx_written.push_back(last != last_written.end() && last->second == k);
+  }
+  out.owns_pcx = kept.owns_pcx;
+  return out;
+}
+
+// Removes the pictures of the finds of sources with a kept set whose names
+// no kept find of any source has; how many files went.
+std::size_t RemoveUnkept(const std::filesystem::path& folder, const std::vector<GallerySourceInput>& sources,
+                         const std::vector<GallerySourceInput>& kept, std::string& why) {
+  std::set<std::string> codes, pcx;
+  for (const GallerySourceInput& in : kept) {
+    for (const Find& e : in.entries) {
+      codes.insert(e.code);
+      pcx.insert(ImageFileName(e.code));
+    }
+  }
+  std::set<std::filesystem::path> gone;
+  for (const GallerySourceInput& in : sources) {
+    if (!in.run.keep || !in.usable()) continue;
+    for (const Find& e : in.entries) {
+      if (codes.count(e.code) == 0) {
+        gone.insert(folder / PngFileName(e.code));
+        gone.insert(folder / ThumbPath(e.code));
+      }
+      if (pcx.count(ImageFileName(e.code)) == 0) gone.insert(folder / ImageFileName(e.code));
+    }
+  }
+  std::size_t removed = 0;
+  for (const std::filesystem::path& path : gone) {
+    std::error_code ec;
+    if (std::filesystem::remove(path, ec)) {
+      ++removed;
+    } else if (ec && why.empty()) {
+      why = "could not remove " + path.string() + ": " + ec.message();
+    }
+  }
+  return removed;
+}
+
+// The page's data of one source: its chunks and its index, the rows its
+// kept finds (all of its finds without a kept set), with the histograms of
+// all. Chunks of an earlier writing beyond the new ones are removed.
+bool WriteSourceData(const std::filesystem::path& folder, const GallerySourceInput& in,
+                     const GallerySourceInput& kept, std::string& why) {
+  FindHistograms histograms;
+  for (const Find& e : in.entries) histograms.Add(e);
+  std::vector<std::string> rows;
+  PageIndex index;
+  for (std::size_t k = 0; k < kept.entries.size(); ++k) {
+    Find found = AsFound(folder, kept.entries[k]);
+    const bool own_pcx = kept.owns_pcx.empty() || kept.owns_pcx[k];
+    if (!kept.owns_pcx.empty()) {
+      std::error_code ec;
+      found.file = own_pcx && std::filesystem::exists(folder / ImageFileName(found.code), ec)
+                       ? ImageFileName(found.code)
+                       : "";
+    }
+    if (!own_pcx) index.without_pcx.push_back(k);
+    index.kept.push_back(k);
+    rows.push_back(FindPageJson(found));
+  }
+  const std::string source_id = SourceId(in.source);
+  std::size_t chunk = 0;
+  for (; (chunk + 1) * kChunkRows <= rows.size(); ++chunk) {
+    const auto first = rows.begin() + std::ptrdiff_t(chunk * kChunkRows);
+    const std::vector<std::string> part(first, first + std::ptrdiff_t(kChunkRows));
+    const std::string name = ChunkScriptName(in.source, chunk);
+    if (!WriteText(folder / name, ChunkScript(source_id, chunk, chunk * kChunkRows, part), why)) return false;
+    index.chunks.push_back(name);
+  }
+  index.first_tail_row = chunk * kChunkRows;
+  index.tail.assign(rows.begin() + std::ptrdiff_t(index.first_tail_row), rows.end());
+  index.finds = in.entries.size();
+  index.histograms = histograms.Json();
+  if (!WriteText(folder / DataScriptName(in.source), IndexScript(source_id, in.run, index), why)) return false;
+  for (;; ++chunk) {
+    std::error_code ec;
+    if (!std::filesystem::remove(folder / ChunkScriptName(in.source, chunk), ec)) break;
+  }
+  return true;
+}
+
 }  // namespace
 
 RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& report, std::string& why) {
@@ -85,37 +204,41 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
     return RebuildStatus::kFailed;
   }
 
+  ChooseRules(options, sources);
+  std::vector<GallerySourceInput> kept;
+  for (const GallerySourceInput& in : sources) kept.push_back(AsKept(in));
   RemakeOptions remake;
   remake.folder = folder;
   remake.threads = options.threads;
   remake.stop = options.stop;
   remake.warn = options.warn;
-  report.images = RemakeImages(sources, remake);
+  report.images = RemakeImages(kept, remake);
   if (options.stop != nullptr && options.stop->load()) return RebuildStatus::kStopped;
+  std::string removal;
+  report.removed = RemoveUnkept(folder, sources, kept, removal);
+  if (!removal.empty() && options.warn) options.warn("ifs-search: gallery: " + removal);
 
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   report.finds = 0;
   report.scripts.clear();
-  for (GallerySourceInput& in : sources) {
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    GallerySourceInput& in = sources[s];
     if (in.script_only) report.scripts.push_back(DataScriptName(in.source));
     if (!in.usable()) continue;
-    std::vector<std::string> lines;  // the page's
-    std::string text;                // the catalogue's
-    for (const Find& e : in.entries) {
-      const Find found = AsFound(folder, e);
-      lines.push_back(FindPageJson(found));
-      if (in.from_records) text += CatalogueLine(found) + "\n";
-    }
     if (in.from_records) {
+      std::string text;  // the catalogue's
+      for (const Find& e : in.entries) text += CatalogueLine(AsFound(folder, e)) + "\n";
       if (!WriteText(folder / CatalogueName(in.source), text, why)) return RebuildStatus::kFailed;
     }
     in.run.ended = true;
     in.run.updated = now;
-    if (!WriteText(folder / DataScriptName(in.source), DataScript(SourceId(in.source), in.run, lines), why)) {
-      return RebuildStatus::kFailed;
-    }
+    if (!WriteSourceData(folder, in, kept[s], why)) return RebuildStatus::kFailed;
     report.finds += in.entries.size();
+    if (in.run.keep) {
+      report.kept_sets = true;
+      report.kept += kept[s].entries.size();
+    }
     report.scripts.push_back(DataScriptName(in.source));
   }
   if (!WriteGalleryPage(folder, report.scripts, why)) {

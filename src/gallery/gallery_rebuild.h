@@ -2,7 +2,11 @@
 // `ifs-search gallery DIR`: the gallery of a folder built again from its
 // catalogues (or from the --json records of runs made without --gallery):
 // the missing PNGs and thumbnails, and those that do not decode, every
-// source's data script, marked ended, and the page listing them all.
+// source's data, marked ended, and the page listing them all. A source
+// whose run kept pictures for its best finds only (its data say so), or
+// one given --keep or --keep-by, has its kept set chosen again from its
+// catalogue (gallery/kept_set.h): the kept finds' pictures are made where
+// they are missing (the PCX file too), and those of the others removed.
 // Everything is read and checked before anything is written, and every
 // file is written atomically. A catalogue's lines that are not finds are
 // left out, a find repeated is taken once, and a data script whose
@@ -12,10 +16,12 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gallery/gallery_input.h"
+#include "gallery/kept_set.h"
 #include "gallery/remake_images.h"
 #include "output/temporary_names.h"
 
@@ -23,6 +29,9 @@ namespace ifs {
 
 struct RebuildOptions {
   GalleryInputOptions input;
+  // --keep and --keep-by: over each source's own rule (or the defaults).
+  std::optional<std::size_t> keep_count;
+  std::optional<KeepOrder> keep_by;
   unsigned threads = 1;
   const std::atomic<bool>* stop = nullptr;
   std::function<void(const std::string&)> warn;  // one line, for stderr; from any thread
@@ -30,6 +39,9 @@ struct RebuildOptions {
 
 struct RebuildReport {
   std::size_t finds = 0;
+  std::size_t kept = 0;     // of them, of sources with a kept set, the kept ones
+  bool kept_sets = false;   // some source has a kept set
+  std::size_t removed = 0;  // pictures of finds not kept, removed
   std::vector<std::string> scripts;  // the data scripts the page lists
   RemakeCounts images;
   bool page_written = false;

@@ -1,16 +1,32 @@
 #include "gallery/live_gallery.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
 #include "gallery/gallery_page.h"
 #include "output/atomic_file.h"
 #include "output/image_names.h"
 #include "search/accept.h"
 
 namespace ifs {
+namespace {
+
+// Without a rule every find keeps its pictures.
+KeepRule RuleOf(const std::optional<KeepRule>& keep) {
+  return keep ? *keep : KeepRule{std::numeric_limits<std::size_t>::max(), KeepOrder::kFound};
+}
+
+}  // namespace
 
 // One search's side of the gallery.
 class LiveGallery::Job final : public SearchListener {
  public:
   Job(LiveGallery& gallery, unsigned job) : gallery_(gallery), job_(job) {}
+
+  void ChooseFiles(Find& find) override { gallery_.Choose(find); }
 
   bool OnAccepted(SearchContext& ctx) override {
     gallery_.Counted(job_, ctx.stats);
@@ -18,7 +34,7 @@ class LiveGallery::Job final : public SearchListener {
   }
 
   void OnSaved(const Find& find, const ImageSaveResult& result) override {
-    if (!find.thumb.empty() && !result.thumb) {
+    if (!find.thumb.empty() && !result.thumb && !result.thumb_error.empty()) {
       gallery_.Warn("could not save " + (gallery_.options_.folder / find.thumb).string() + ": " + result.thumb_error);
     }
     Find entry = AsSaved(find, result);
@@ -33,8 +49,11 @@ class LiveGallery::Job final : public SearchListener {
 
 LiveGallery::LiveGallery(LiveGalleryOptions options)
     : options_(std::move(options)),
-      script_path_(options_.folder / DataScriptName(options_.source)),
-      saves_(*this) {}
+      index_path_(options_.folder / DataScriptName(options_.source)),
+      saves_(*this),
+      kept_(RuleOf(options_.keep)) {
+  options_.run.keep = options_.keep;
+}
 
 LiveGallery::~LiveGallery() {
   {
@@ -65,9 +84,9 @@ void LiveGallery::Start() {
     if (!catalogue_.Start(catalogue, why)) Warn("could not start " + catalogue.string() + ": " + why);
   }
   std::unique_lock<std::mutex> hold(mutex_);
-  const std::string text = DataText(false, StatsJson({}, 0));
+  const std::string text = IndexText(false, StatsJson({}, 0));
   hold.unlock();
-  Publish(text);
+  Publish(index_path_, text, index_failing_);
   writer_ = std::thread([this] { KeepWriting(); });
 }
 
@@ -85,9 +104,51 @@ void LiveGallery::Counted(unsigned job, const SearchStats& stats) {
   counts_[job] = stats;
 }
 
+void LiveGallery::Choose(Find& find) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  KeptSet::Taken taken = kept_.Take(find);
+  freed_codes_.insert(freed_codes_.end(), taken.freed_codes.begin(), taken.freed_codes.end());
+  freed_pcx_.insert(freed_pcx_.end(), taken.freed_pcx.begin(), taken.freed_pcx.end());
+  if (!taken.kept) {
+    find.file.clear();
+    find.png.clear();
+    find.thumb.clear();
+  } else if (!taken.pcx) {
+    find.file.clear();  // a better kept find's PCX file has its name
+  }
+}
+
+void LiveGallery::RemoveFreed() {
+  // The finds that take a name again are put in place by this thread
+  // alone, after this: a name not held now can go.
+  std::vector<std::filesystem::path> gone;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (const std::string& code : freed_codes_) {
+      if (kept_.HoldsCode(code)) continue;
+      gone.push_back(options_.folder / PngFileName(code));
+      gone.push_back(options_.folder / ThumbPath(code));
+    }
+    for (const std::string& pcx : freed_pcx_) {
+      if (!kept_.HoldsPcx(pcx)) gone.push_back(options_.folder / pcx);
+    }
+    freed_codes_.clear();
+    freed_pcx_.clear();
+  }
+  for (const std::filesystem::path& path : gone) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      Warn("could not remove " + path.string() + ": " + std::strerror(errno));
+    }
+  }
+}
+
+bool LiveGallery::StillWanted(FindId id, SavedFile file) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return kept_.Kept(id) && (file != SavedFile::kPcx || kept_.OwnsPcx(id));
+}
+
 void LiveGallery::Add(const Find& entry) {
   const std::string line = CatalogueLine(entry);
-  std::string page_line = FindPageJson(entry);
   {
     // Synced with the others of its commit (SyncCatalogue).
     std::lock_guard<std::mutex> hold(catalogue_mutex_);
@@ -99,8 +160,14 @@ void LiveGallery::Add(const Find& entry) {
   }
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    lines_.push_back(std::move(page_line));
+    histograms_.Add(entry);
     ++added_;
+    // A row of the page's data for a find reported with its pictures.
+    const FindId id = IdOf(entry);
+    if (kept_.Kept(id) && !(entry.png.empty() && entry.thumb.empty())) {
+      kept_.SetRow(id, rows_++);
+      index_.tail.push_back(FindPageJson(entry));
+    }
   }
   wake_.notify_all();
 }
@@ -115,12 +182,7 @@ void LiveGallery::SyncCatalogue() {
   sync_failing_ = !ok;
 }
 
-std::vector<std::string> LiveGallery::Lines() const {
-  std::lock_guard<std::mutex> hold(mutex_);
-  return lines_;
-}
-
-std::string LiveGallery::DataText(bool ended, const std::string& summary) {
+std::string LiveGallery::IndexText(bool ended, const std::string& summary) {
   GalleryRun run = options_.run;
   run.ended = ended;
   run.updated = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -128,15 +190,37 @@ std::string LiveGallery::DataText(bool ended, const std::string& summary) {
   run.summary = summary;
   written_ = added_;
   last_write_ = std::chrono::steady_clock::now();
-  return DataScript(SourceId(options_.source), run, lines_);
+  index_.finds = histograms_.finds();
+  index_.histograms = histograms_.Json();
+  index_.kept = kept_.Rows();
+  index_.without_pcx = kept_.RowsWithoutPcx();
+  return IndexScript(SourceId(options_.source), run, index_);
 }
 
-void LiveGallery::Publish(const std::string& text) {
+bool LiveGallery::Publish(const std::filesystem::path& path, const std::string& text, bool& failing) {
   std::string why;
-  const bool ok = WriteFileAtomically(script_path_, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
-                                      why);
-  if (!ok && !write_failing_) Warn("could not save " + script_path_.string() + ": " + why);
-  write_failing_ = !ok;
+  const bool ok = WriteFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, why);
+  if (!ok && !failing) Warn("could not save " + path.string() + ": " + why);
+  failing = !ok;
+  return ok;
+}
+
+void LiveGallery::WriteChunks(std::unique_lock<std::mutex>& hold) {
+  // Only this thread takes rows from the tail's front; the searches' finds
+  // join it at the back meanwhile.
+  while (index_.tail.size() >= kChunkRows) {
+    const std::size_t chunk = index_.chunks.size();
+    const std::string name = ChunkScriptName(options_.source, chunk);
+    const std::vector<std::string> rows(index_.tail.begin(), index_.tail.begin() + std::ptrdiff_t(kChunkRows));
+    const std::string text = ChunkScript(SourceId(options_.source), chunk, index_.first_tail_row, rows);
+    hold.unlock();
+    const bool ok = Publish(options_.folder / name, text, chunk_failing_);
+    hold.lock();
+    if (!ok) return;  // the rows stay in the index's tail, to be tried again
+    index_.tail.erase(index_.tail.begin(), index_.tail.begin() + std::ptrdiff_t(kChunkRows));
+    index_.chunks.push_back(name);
+    index_.first_tail_row += kChunkRows;
+  }
 }
 
 void LiveGallery::KeepWriting() {
@@ -148,18 +232,20 @@ void LiveGallery::KeepWriting() {
     if (stopping_) return;
     wake_.wait_until(hold, last_write_ + options_.heartbeat, [this] { return stopping_ || added_ != written_; });
     if (stopping_) return;
+    WriteChunks(hold);
     SearchStats sum;
     for (const SearchStats& s : counts_) sum += s;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    const std::string text = DataText(false, StatsJson(sum, seconds));
+    const std::string text = IndexText(false, StatsJson(sum, seconds));
     hold.unlock();  // the searches may report their finds meanwhile
-    Publish(text);
+    Publish(index_path_, text, index_failing_);
     hold.lock();
   }
 }
 
 void LiveGallery::End(const SearchStats& stats, double seconds) {
   SyncCatalogue();
+  RemoveFreed();
   {
     std::lock_guard<std::mutex> hold(mutex_);
     stopping_ = true;
@@ -167,9 +253,10 @@ void LiveGallery::End(const SearchStats& stats, double seconds) {
   wake_.notify_all();
   if (writer_.joinable()) writer_.join();
   std::unique_lock<std::mutex> hold(mutex_);
-  const std::string text = DataText(true, StatsJson(stats, seconds));
+  WriteChunks(hold);
+  const std::string text = IndexText(true, StatsJson(stats, seconds));
   hold.unlock();
-  Publish(text);
+  Publish(index_path_, text, index_failing_);
 }
 
 }  // namespace ifs

@@ -6,9 +6,12 @@
 #include <thread>
 #include <tuple>
 
+#include "drawing/captions.h"
 #include "gallery/gallery_names.h"
+#include "platform/font_8x14.h"
 #include "output/thumbnail.h"
 #include "output/image_names.h"
+#include "output/pcx_file.h"
 #include "output/png_check.h"
 #include "output/png_file.h"
 #include "output/screen_read.h"
@@ -24,7 +27,38 @@ struct Job {
   bool png = false;    // the PNG is missing (or does not decode)
   bool thumb = false;  // the thumbnail is missing (or does not decode)
   bool pcx = false;    // its PCX file is its own
+  bool kept = false;         // of a kept set: held to it more closely
+  bool own_pcx = false;      // ... the PCX file of its name is its
+  bool pcx_written = false;  // ... that file was written for it last
+  bool write_pcx = false;    // its PCX file is to be made
 };
+
+// Whether the screen shows the result caption of `code` in its band: the
+// caption that ends every find's screen (the orbit may have reached the
+// text row, but left of the band).
+bool CaptionIs(const Screen& screen, std::string_view code) {
+  Screen caption;
+  caption.SetMode800x600();
+  DrawResultCaption(caption, code);
+  constexpr int kBandStart = (Screen::kWidth - 1) / 2 - 175;  // the title's column, where the wipe begins
+  for (int y = 0; y < platform::kGlyphHeight; ++y) {
+    if (!std::equal(caption.Row(y) + kBandStart, caption.Row(y) + Screen::kWidth, screen.Row(y) + kBandStart)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the PNG's texts are those of `find`.
+bool TextsName(const std::filesystem::path& png, const Find& find) {
+  PngTexts texts;
+  std::string why;
+  if (!ReadPngTexts(png, texts, why)) return false;
+  for (const auto& text : FindPngTexts(find)) {
+    if (std::find(texts.begin(), texts.end(), text) == texts.end()) return false;
+  }
+  return true;
+}
 
 // Runs task(k) for k in 0..count-1 on up to `threads` threads.
 void ForEach(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
@@ -48,7 +82,18 @@ class Remaker {
     std::map<std::string, std::pair<std::size_t, const Find*>> last;
     std::map<std::string, std::vector<std::pair<std::size_t, const Find*>>> by_file;
     for (std::size_t s = 0; s < sources.size(); ++s) {
-      for (const Find& e : sources[s].entries) {
+      const GallerySourceInput& in = sources[s];
+      for (std::size_t k = 0; k < in.entries.size(); ++k) {
+        const Find& e = in.entries[k];
+        if (!in.owns_pcx.empty()) {
+          Job job;
+          job.entry = &e;
+          job.kept = true;
+          job.own_pcx = in.owns_pcx[k];
+          job.pcx_written = k < in.pcx_written.size() && in.pcx_written[k];
+          direct_.push_back(job);
+          continue;
+        }
         last[e.code] = {s, &e};
         by_file[ImageFileName(e.code)].push_back({s, &e});
       }
@@ -125,6 +170,64 @@ class Remaker {
       }
       Count(&RemakeCounts::thumbs);
     }
+    if (job.write_pcx) {
+      const std::filesystem::path pcx = o_.folder / ImageFileName(find.code);
+      if (SavePcx(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY(), pcx, &why) != 1) {
+        Failed(job, "could not save " + pcx.string() + ": " + why);
+        return;
+      }
+      Count(&RemakeCounts::pcx);
+    }
+  }
+
+  // A find of a kept set: its PNG when that is its own (its texts name
+  // it), the rest from it; without a PNG, its PCX file where that was
+  // written for it last and shows its code; else its search played again
+  // for all of them.
+  void Kept(Job job) {
+    const Find& find = *job.entry;
+    const std::filesystem::path png = o_.folder / PngFileName(find.code);
+    const std::filesystem::path thumb = o_.folder / ThumbPath(find.code);
+    const std::filesystem::path pcx = o_.folder / ImageFileName(find.code);
+    std::error_code ec;
+    std::string why;
+    bool png_missing = !std::filesystem::exists(png, ec);
+    bool png_other = false;
+    if (!png_missing && !PngLooksWhole(png, Screen::kWidth, Screen::kHeight, why)) {
+      Warn(png.string() + " does not decode (" + why + "): it is made again");
+      Count(&RemakeCounts::undecodable);
+      png_missing = true;
+    } else if (!png_missing && !TextsName(png, find)) {
+      Warn(png.string() + " is the picture of another find of its code: it is made again");
+      png_other = true;
+    }
+    job.thumb = !std::filesystem::exists(thumb, ec);
+    if (!job.thumb && !PngDecodes(thumb, kThumbWidth, kThumbHeight, why)) {
+      Warn(thumb.string() + " does not decode (" + why + "): it is made again");
+      Count(&RemakeCounts::undecodable);
+      job.thumb = true;
+    }
+    Screen screen;
+    if (!png_missing && !png_other) {
+      if (ReadScreenPng(png, screen, why)) {
+        Screen own;
+        job.write_pcx = job.own_pcx && (!ReadScreenPcx(pcx, own, why) || own.Pixels() != screen.Pixels() ||
+                                        own.Registers() != screen.Registers());
+        Write(job, screen, &RemakeCounts::png_from_pcx);
+        return;
+      }
+      Warn(png.string() + " cannot be used (" + why + "): it is made again");
+      png_missing = true;
+    }
+    job.png = true;
+    if (png_missing && job.pcx_written && ReadScreenPcx(pcx, screen, why) && CaptionIs(screen, find.code)) {
+      Write(job, screen, &RemakeCounts::png_from_pcx);
+      return;
+    }
+    job.thumb = true;
+    job.write_pcx = job.own_pcx;
+    std::lock_guard<std::mutex> hold(mutex_);
+    replays_.push_back(job);
   }
 
   // Which of the job's images are missing, or are there but do not
@@ -151,6 +254,10 @@ class Remaker {
 
   void Direct(Job job) {
     if (Stopped()) return;
+    if (job.kept) {
+      Kept(job);
+      return;
+    }
     Examine(job);
     if (!job.png && !job.thumb) return;
     const Find& find = *job.entry;

@@ -6,6 +6,13 @@
 // playing its search again (its seed, stream and picks) up to its candidate
 // and drawing it as the search did; a thumbnail from the PNG. Where a code was found
 // twice, its files are the later find's, as the search left them.
+//
+// A source whose finds are a kept set (GallerySourceInput::owns_pcx) is
+// held to them more closely, as a run that kept pictures may have left
+// another find's under a name: a PNG is its find's only when its texts
+// name it, and a thumbnail and the PCX file (where the find has its name)
+// are made from that PNG when they are missing or are not its screen;
+// without such a PNG the find's search is played again.
 
 #include <atomic>
 #include <cstddef>
@@ -29,6 +36,7 @@ struct RemakeCounts {
   std::size_t png_from_pcx = 0;
   std::size_t png_replayed = 0;
   std::size_t thumbs = 0;
+  std::size_t pcx = 0;     // PCX files of kept finds made
   std::size_t failed = 0;  // finds whose missing images could not be made (each warned about)
   std::size_t undecodable = 0;  // images that were there but did not decode: made again (each warned about)
 };

@@ -29,51 +29,63 @@ AtomicFile Staged(const std::filesystem::path& path, std::string& why, WriteInto
 StagedSave StageImageSave(const ImageSave& save) {
   StagedSave staged;
   ImageSaveResult& result = staged.result_;
-  const Screen& screen = save.screen;
   staged.done_ = save.done;
-  auto stage = [&staged](const std::filesystem::path& path, StagedSave::Slot slot, std::string& why, auto write) {
+  staged.key_ = save.key;
+  staged.tag_ = save.tag;
+  if (!save.screen) return staged;
+  const Screen& screen = *save.screen;
+  auto stage = [&staged](const std::filesystem::path& path, SavedFile kind, std::string& why, auto write) {
     AtomicFile file = Staged(path, why, write);
-    if (why.empty()) staged.files_.push_back({std::move(file), slot});
+    if (why.empty()) staged.files_.push_back({std::move(file), kind});
   };
-  if (!PcxRectangleFits(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY())) {
+  if (save.pcx.empty()) {
+    // no PCX file asked for
+  } else if (!PcxRectangleFits(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY())) {
     result.pcx = -1;
   } else {
-    stage(save.pcx, StagedSave::Slot::kPcx, result.pcx_error, [&screen](AtomicFile& f, std::string&) {
+    stage(save.pcx, SavedFile::kPcx, result.pcx_error, [&screen](AtomicFile& f, std::string&) {
       return f.Write(EncodePcx(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY()));
     });
   }
   if (save.png) {
-    stage(save.png->path, StagedSave::Slot::kPng, result.png_error, [&](AtomicFile& f, std::string& why) {
+    stage(save.png->path, SavedFile::kPng, result.png_error, [&](AtomicFile& f, std::string& why) {
       return EncodeScreenPng(screen, f, save.png->texts, why);
     });
   }
   if (save.thumb) {
-    stage(*save.thumb, StagedSave::Slot::kThumb, result.thumb_error,
+    stage(*save.thumb, SavedFile::kThumb, result.thumb_error,
           [&screen](AtomicFile& f, std::string& why) { return EncodeThumbnail(screen, f, why); });
   }
   return staged;
 }
 
 void CommitSaves(std::span<StagedSave> saves, SaveGroup* group) {
+  if (group != nullptr) group->BeforeCommit();
   std::vector<AtomicFile*> files;
   for (StagedSave& save : saves) {
-    for (StagedSave::File& f : save.files_) files.push_back(&f.file);
+    for (StagedSave::File& f : save.files_) {
+      if (group != nullptr && !group->StillWanted(save.key_, save.tag_, f.kind)) {
+        f.file.Abandon("");
+        continue;
+      }
+      files.push_back(&f.file);
+    }
   }
   CommitTogether(files);
   for (StagedSave& save : saves) {
     ImageSaveResult& result = save.result_;
     for (StagedSave::File& f : save.files_) {
       const bool ok = f.file.committed();
-      switch (f.slot) {
-        case StagedSave::Slot::kPcx:
+      switch (f.kind) {
+        case SavedFile::kPcx:
           result.pcx = ok ? 1 : 0;
           if (!ok) result.pcx_error = f.file.error();
           break;
-        case StagedSave::Slot::kPng:
+        case SavedFile::kPng:
           result.png = ok;
           if (!ok) result.png_error = f.file.error();
           break;
-        case StagedSave::Slot::kThumb:
+        case SavedFile::kThumb:
           result.thumb = ok;
           if (!ok) result.thumb_error = f.file.error();
           break;

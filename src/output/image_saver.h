@@ -35,30 +35,48 @@ struct ImageSaveResult {
   std::string thumb_error;
 };
 
-// The files of one screen: the PCX file always, a PNG copy and a
-// thumbnail when asked for, written in that order.
+// The files of one screen: the PCX file (unless its name is ""), a PNG
+// copy and a thumbnail when asked for, written in that order. A save
+// without a screen writes nothing: it is reported in its turn all the same.
 struct ImageSave {
   struct Png {
     std::filesystem::path path;
     PngTexts texts;
   };
+  ImageSave() = default;
   ImageSave(Screen screen_in, std::filesystem::path pcx_in, std::optional<Png> png_in = std::nullopt)
       : screen(std::move(screen_in)), pcx(std::move(pcx_in)), png(std::move(png_in)) {}
 
-  Screen screen;              // a snapshot of the screen to save
-  std::filesystem::path pcx;  // the PCX file of the whole screen
-  std::optional<Png> png;     // an 8-bit indexed PNG copy of the same screen
+  std::optional<Screen> screen;  // a snapshot of the screen to save
+  std::filesystem::path pcx;     // the PCX file of the whole screen
+  std::optional<Png> png;        // an 8-bit indexed PNG copy of the same screen
   std::optional<std::filesystem::path> thumb;  // its thumbnail (output/thumbnail.h)
   // Called once the files are committed or have failed.
   std::function<void(const ImageSaveResult&)> done;
-  unsigned key = 0;  // saves of one key keep their order
+  unsigned key = 0;        // saves of one key keep their order
+  std::uint64_t tag = 0;   // which save of its key this is, for the saver's group
 };
 
-// What the saves of one saver share (a gallery's catalogue, say): told of
-// every commit, on the thread that commits.
+// The files of a save, as a group is asked about them.
+enum class SavedFile { kPcx, kPng, kThumb };
+
+// What the saves of one saver share (a gallery's kept pictures and its
+// catalogue, say): asked and told about every commit, on the thread that
+// commits.
 class SaveGroup {
  public:
   virtual ~SaveGroup() = default;
+  // Before any file of a commit is put in place (files to remove, say).
+  virtual void BeforeCommit() {}
+  // Whether a staged file of the save (key, tag) is still to be put in
+  // place; one that is not is given up (and reported as not written, with
+  // no reason).
+  virtual bool StillWanted(unsigned key, std::uint64_t tag, SavedFile file) {
+    (void)key;
+    (void)tag;
+    (void)file;
+    return true;
+  }
   // After the saves of a commit are reported: what their reports wrote can
   // be synced once for all of them.
   virtual void AfterCommit() {}
@@ -78,14 +96,15 @@ class StagedSave {
  private:
   friend StagedSave StageImageSave(const ImageSave& save);
   friend void CommitSaves(std::span<StagedSave> saves, SaveGroup* group);
-  enum class Slot { kPcx, kPng, kThumb };
   struct File {
     AtomicFile file;
-    Slot slot;
+    SavedFile kind;
   };
   std::vector<File> files_;
   ImageSaveResult result_;
   std::function<void(const ImageSaveResult&)> done_;
+  unsigned key_ = 0;
+  std::uint64_t tag_ = 0;
 };
 
 // Encodes and writes the files of `save` under their temporary names.

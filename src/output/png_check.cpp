@@ -84,3 +84,49 @@ bool PngDecodes(const std::filesystem::path& path, std::uint32_t width, std::uin
 }
 
 }  // namespace ifs
+
+namespace ifs {
+
+bool ReadPngTexts(const std::filesystem::path& path, std::vector<std::pair<std::string, std::string>>& texts,
+                  std::string& why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = std::strerror(errno);
+    return false;
+  }
+  std::array<std::uint8_t, 8> signature{};
+  in.read(reinterpret_cast<char*>(signature.data()), signature.size());
+  if (in.gcount() != std::streamsize(signature.size()) || signature != kSignature) {
+    why = "not a PNG file";
+    return false;
+  }
+  texts.clear();
+  for (;;) {
+    std::array<std::uint8_t, 8> head{};  // length and type
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    if (in.gcount() != std::streamsize(head.size())) {
+      why = "it is cut off";
+      return false;
+    }
+    const std::uint32_t length = BigEndian(head.data());
+    const std::string type(reinterpret_cast<const char*>(head.data() + 4), 4);
+    if (type == "IDAT" || type == "IEND") return true;
+    if (length > (1u << 24)) {
+      why = "a chunk of " + std::to_string(length) + " bytes";
+      return false;
+    }
+    std::vector<char> data(std::size_t(length) + 4);  // and its CRC
+    in.read(data.data(), std::streamsize(data.size()));
+    if (in.gcount() != std::streamsize(data.size())) {
+      why = "it is cut off";
+      return false;
+    }
+    if (type == "tEXt") {
+      const std::string chunk(data.data(), length);
+      const std::size_t nul = chunk.find('\0');
+      if (nul != std::string::npos) texts.emplace_back(chunk.substr(0, nul), chunk.substr(nul + 1));
+    }
+  }
+}
+
+}  // namespace ifs

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ifs {
 
@@ -17,5 +19,10 @@ bool PngLooksWhole(const std::filesystem::path& path, std::uint32_t width, std::
 // Every row of the file decoded by libpng, every chunk's CRC checked, and
 // the picture `width` x `height`: false with the reason when not.
 bool PngDecodes(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, std::string& why);
+
+// The text chunks (tEXt) before the image's data, in their order: false
+// with the reason when the file is not a PNG or is cut off before them.
+bool ReadPngTexts(const std::filesystem::path& path, std::vector<std::pair<std::string, std::string>>& texts,
+                  std::string& why);
 
 }  // namespace ifs

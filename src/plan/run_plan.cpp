@@ -23,10 +23,6 @@ bool PlanRun(const RunRequest& r, const Machine& machine, RunPlan& plan, std::st
   p.lanes = !r.engine_steps && machine.lanes;
   p.cores = machine.cores;
   p.jobs = r.jobs == 0 ? std::min(kMaxJobs, FastestJobs(machine.cores, p.lanes)) : r.jobs;
-  if (p.jobs > 1 && r.window) {
-    why = "--window shows one search only: it cannot be used with --jobs above 1";
-    return false;
-  }
   if (p.jobs > 1 && r.watching) {
     why = "--rate and --pause are for watching one search: they cannot be used with --jobs above 1";
     return false;
@@ -40,7 +36,7 @@ bool PlanRun(const RunRequest& r, const Machine& machine, RunPlan& plan, std::st
   if (!PickedThresholds(r.picks, p.bounds, why)) return false;
   p.form_minimums = PickedMinimums(r.picks);
   p.searches = PlanSearches(r.count, p.jobs, p.shard);
-  p.shown = p.jobs == 1;
+  p.shown = p.jobs == 1 || r.window || (!r.headless && machine.display);
   const unsigned on_threads = unsigned(p.searches.size()) - (p.shown ? 1 : 0);
   p.shares = ThreadShares(on_threads, p.cores, p.lanes);
   p.places = 0;

@@ -45,8 +45,9 @@ struct RunRequest {
 
 // What the run may use.
 struct Machine {
-  unsigned cores = 1;   // the CPUs this process may run on (UsableCores)
-  bool lanes = false;   // the processor runs the search lanes (SearchLanesAvailable)
+  unsigned cores = 1;    // the CPUs this process may run on (UsableCores)
+  bool lanes = false;    // the processor runs the search lanes (SearchLanesAvailable)
+  bool display = false;  // a window may be there (a display is named and the build has the window)
 };
 
 struct RunPlan {
@@ -60,7 +61,9 @@ struct RunPlan {
   std::vector<PlannedSearch> searches;
   // The first of them runs on the program's own thread, where the window
   // can show it and the rate and the pause can hold it back; the others
-  // (all of them when none is shown) run on threads of their own.
+  // (all of them when none is shown) run on threads of their own. One is
+  // shown when it is the only one, or with --window, or where a display
+  // is named and not --headless.
   bool shown = false;
   std::vector<unsigned> shares;  // how many of those each thread runs (ThreadShares)
   unsigned places = 1;           // the run's board: one place per job up to the last planned

@@ -46,15 +46,20 @@ void AcceptAttractor(SearchContext& ctx) {
   s.fname = ImageFileName(s.code);
   ++ctx.stats.accepted;
 
-  // The find is taken once: its save's files and texts, and what the
-  // listener hears once they are written. The screen is copied: the next
-  // candidate may draw on it at once.
-  const Find find = FindOf(ctx);
+  // The find is taken once: its save's files and texts (those the listener
+  // leaves it), and what the listener hears once they are written. The
+  // screen is copied, for a find with files: the next candidate may draw
+  // on it at once.
+  Find find = FindOf(ctx);
+  if (ctx.listener != nullptr) ctx.listener->ChooseFiles(find);
   const std::filesystem::path& folder = ctx.options.output_dir;
-  ImageSave save{screen.Snapshot(), folder / find.file};
+  ImageSave save;
+  if (!find.file.empty() || !find.png.empty() || !find.thumb.empty()) save.screen = screen.Snapshot();
+  if (!find.file.empty()) save.pcx = folder / find.file;
   if (!find.png.empty()) save.png = ImageSave::Png{folder / find.png, FindPngTexts(find)};
   if (!find.thumb.empty()) save.thumb = folder / find.thumb;
   save.key = ctx.options.stream;
+  save.tag = find.candidate;
   if (SearchListener* listener = ctx.listener; listener != nullptr) {
     save.done = [listener, find](const ImageSaveResult& result) { listener->OnSaved(find, result); };
   }

@@ -17,6 +17,9 @@ class ListenerChain final : public SearchListener {
   void OnStart(SearchContext& ctx) override {
     for (SearchListener* l : listeners_) l->OnStart(ctx);
   }
+  void ChooseFiles(Find& find) override {
+    for (SearchListener* l : listeners_) l->ChooseFiles(find);
+  }
   bool OnAccepted(SearchContext& ctx) override {
     bool go_on = true;
     for (SearchListener* l : listeners_) go_on = l->OnAccepted(ctx) && go_on;

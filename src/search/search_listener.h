@@ -19,6 +19,12 @@ class SearchListener {
  public:
   virtual ~SearchListener() = default;
   virtual void OnStart(SearchContext& ctx) { (void)ctx; }
+  // The find as taken at the acceptance, with the names of the files it is
+  // to be saved in, before its save is handed over (on the search's
+  // thread): a listener may leave files out, by making their names "".
+  // With none left the screen is not even copied; the find is still
+  // reported in its turn.
+  virtual void ChooseFiles(Find& find) { (void)find; }
   virtual bool OnAccepted(SearchContext& ctx) = 0;
   virtual void OnSaved(const Find& find, const ImageSaveResult& result) {
     (void)find;

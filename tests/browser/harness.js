@@ -121,6 +121,24 @@ function readDataScript(dir, name) {
   return JSON.parse(text.slice("ifsGallery(".length, -2));
 }
 
+// The records a data script gives the page: its finds, or from an index
+// (version 3) the kept rows of its chunks and its tail, a row without its
+// PCX file shown so.
+function pageRecords(dir, name) {
+  const data = readDataScript(dir, name);
+  if (data.version < 3) return data.finds;
+  const rows = new Map();
+  for (const chunk of data.chunks) {
+    const text = fs.readFileSync(path.join(dir, chunk), "utf8").trim();
+    assertOk(text.startsWith("ifsGalleryChunk(") && text.endsWith(");"), `${chunk} is one call of ifsGalleryChunk`);
+    const part = JSON.parse(text.slice("ifsGalleryChunk(".length, -2));
+    part.rows.forEach((row, k) => rows.set(part.first + k, row));
+  }
+  data.tail.forEach((row, k) => rows.set(data.first_tail_row + k, row));
+  const without = new Set(data.without_pcx);
+  return data.kept.map((k) => (without.has(k) ? { ...rows.get(k), file: "" } : rows.get(k)));
+}
+
 function assertOk(value, message) {
   if (!value) throw new Error(message);
 }
@@ -187,11 +205,11 @@ function assertQuiet(page, missing = []) {
 }
 
 // A page of its own, 1280 x 900, that notes every console message above
-// "info", every page error and every failed request.
+// "info", every page error, every request and every failed one.
 async function openPage(browser, width = 1280, height = 900) {
   const page = await browser.newPage();
   await page.setViewport({ width, height });
-  const log = { console: [], errors: [], failed: [], offsite: [] };
+  const log = { console: [], errors: [], failed: [], offsite: [], requests: [] };
   page.on("console", (msg) => {
     if (["error", "warn", "warning", "assert"].includes(msg.type())) {
       log.console.push({ type: msg.type(), text: msg.text(), url: (msg.location() || {}).url || "" });
@@ -200,6 +218,7 @@ async function openPage(browser, width = 1280, height = 900) {
   page.on("pageerror", (err) => log.errors.push(String(err && err.stack ? err.stack : err)));
   page.on("requestfailed", (req) => log.failed.push(req.url()));
   page.on("request", (req) => {
+    log.requests.push(req.url());
     if (!/^(file|data):/.test(req.url())) log.offsite.push(req.url());
   });
   page.log = log;
@@ -208,5 +227,5 @@ async function openPage(browser, width = 1280, height = 900) {
 
 module.exports = {
   findChromium, launchBrowser, closeBrowser, makeGallery, newGallery, galleryUrl, readCatalogue, openPage, tempDir,
-  sourceFiles, expectedFinds, readDataScript, cardsShown, waitForCovered, countText, waitForCount, typeInto, assertQuiet,
+  sourceFiles, expectedFinds, readDataScript, pageRecords, cardsShown, waitForCovered, countText, waitForCount, typeInto, assertQuiet,
 };

@@ -3,8 +3,8 @@
 for the browser tests and the benchmark.
 
   make_gallery.py make DIR --finds N [--sources S] [--running] [--missing I ...]
-                           [--images K] [--seed N]
-  make_gallery.py rewrite DIR --source I --finds M [--ended]
+                           [--images K] [--seed N] [--keep K [--no-catalogue]]
+  make_gallery.py rewrite DIR --source I --finds M [--ended] [--keep K]
 
 `make` writes DIR/index.html (the page the build assembled, with its list
 of data scripts filled in: $IFS_GALLERY_PAGE, else the one beside
@@ -17,10 +17,18 @@ ended. The finds are the same for the same seed, whichever command writes
 them. K different pictures stand for all finds (hard links under each
 find's name), so ten thousand finds stay quick to make.
 
+With --keep K a source's data are those of a run that keeps the pictures
+of its best K finds by dimension (version 3): an index with the count and
+the histograms of all its finds, chunks of rows of a thousand, the rows
+since and the kept rows; its rows are the finds that were among the best K
+when found, as a run's are, and only the kept ones have pictures.
+--no-catalogue leaves the catalogues out (the page does not read them).
+
 DIR/synthetic.json keeps the parameters for `rewrite`.
 """
 
 import argparse
+import heapq
 import json
 import math
 import os
@@ -157,18 +165,77 @@ def link(src, dst):
         shutil.copyfile(src, dst)
 
 
+FINEST_WIDTH = 1 / 1024
+MOST_BINS = 2048
+CHUNK_ROWS = 1000
+
+
+def histograms_of(finds):
+    """The program's histograms of all finds: fine bins, twice as wide while too many."""
+    out = {}
+    for key in ("lyapunov", "dimension"):
+        width, bins = FINEST_WIDTH, {}
+        for rec in finds:
+            k = math.floor(rec[key] / width)
+            bins[k] = bins.get(k, 0) + 1
+            while len(bins) > MOST_BINS:
+                wider = {}
+                for b, n in bins.items():
+                    wider[b // 2] = wider.get(b // 2, 0) + n
+                bins, width = wider, width * 2
+        out[key] = {"width": width, "bins": sorted([k, n] for k, n in bins.items())}
+    return out
+
+
+def kept_rows(finds, keep):
+    """As a run keeps them by dimension: the finds that were among the best
+    `keep` when found (the rows, in order) and those kept at the end."""
+    heap, rows = [], []   # (dimension, seq), the worst on top
+    for seq, rec in enumerate(finds):
+        item = (rec["dimension"], -seq)
+        if len(heap) < keep:
+            heapq.heappush(heap, item)
+        elif keep and item > heap[0]:
+            heapq.heapreplace(heap, item)
+        else:
+            continue
+        rows.append(seq)
+    kept_seqs = {-s for _, s in heap}
+    return rows, [r for r, seq in enumerate(rows) if seq in kept_seqs]
+
+
 def write_source(folder, params, source, count, ended):
-    seed, sources = params["seed"], params["sources"]
+    seed, sources, keep = params["seed"], params["sources"], params.get("keep")
     pairs = make_pictures(folder, params["images"], seed)
     (folder / "thumbs").mkdir(exist_ok=True)
     finds = [find_record(seed, source, seq) for seq in range(count)]
-    for rec in finds:
+    source_id, script, catalogue = source_names(source, sources)
+    run = run_of(seed, source, sources, finds, ended)
+    if keep is None:
+        pictured, data = finds, {"version": 1, "source": source_id, "run": run, "finds": finds}
+    else:
+        rows, kept = kept_rows(finds, keep)
+        records = [dict(finds[seq], seed=str(seed)) for seq in rows]
+        pictured = [records[r] for r in kept]
+        stem = script[:-len(".js")]
+        chunks = []
+        for c in range(len(records) // CHUNK_ROWS):
+            name = f"{stem}.c{c:06d}.js"
+            part = {"version": 3, "source": source_id, "chunk": c, "first": c * CHUNK_ROWS,
+                    "rows": records[c * CHUNK_ROWS:(c + 1) * CHUNK_ROWS]}
+            write_atomically(folder / name, "ifsGalleryChunk(" + json.dumps(part) + ");\n")
+            chunks.append(name)
+        first_tail = len(chunks) * CHUNK_ROWS
+        run = dict(run, seed=str(seed), keep={"count": keep, "by": "dimension"})
+        data = {"version": 3, "source": source_id, "run": run, "count": len(finds),
+                "histograms": histograms_of(finds), "chunks": chunks, "first_tail_row": first_tail,
+                "kept": kept, "without_pcx": [], "tail": records[first_tail:]}
+    for rec in pictured:
         full, thumb = pairs[sum(map(ord, rec["code"])) % len(pairs)]
         link(full, folder / rec["png"])
         link(thumb, folder / rec["thumb"])
-    source_id, script, catalogue = source_names(source, sources)
-    write_atomically(folder / catalogue, "".join(json.dumps(rec) + "\n" for rec in finds))
-    data = {"version": 1, "source": source_id, "run": run_of(seed, source, sources, finds, ended), "finds": finds}
+    if params.get("catalogue", True):
+        write_atomically(folder / catalogue, "".join(json.dumps(rec) + "\n" for rec in finds))
     write_atomically(folder / script, "ifsGallery(" + json.dumps(data) + ");\n")
 
 
@@ -189,7 +256,8 @@ def built_page():
 def make(args):
     folder = Path(args.dir)
     folder.mkdir(parents=True, exist_ok=True)
-    params = {"seed": args.seed, "sources": args.sources, "images": args.images}
+    params = {"seed": args.seed, "sources": args.sources, "images": args.images, "keep": args.keep,
+              "catalogue": not args.no_catalogue}
     write_atomically(folder / "synthetic.json", json.dumps(params) + "\n")
     scripts = [source_names(i, args.sources)[1] for i in range(args.sources)]
     page = built_page()
@@ -205,6 +273,8 @@ def make(args):
 def rewrite(args):
     folder = Path(args.dir)
     params = json.loads((folder / "synthetic.json").read_text())
+    if args.keep is not None:
+        params["keep"] = args.keep
     write_source(folder, params, args.source, args.finds, args.ended)
 
 
@@ -219,12 +289,15 @@ def main():
     m.add_argument("--missing", type=int, nargs="*", default=[], help="sources listed but not written")
     m.add_argument("--images", type=int, default=8, help="different pictures")
     m.add_argument("--seed", type=int, default=7)
+    m.add_argument("--keep", type=int, help="the run kept pictures for its best K finds (version 3 data)")
+    m.add_argument("--no-catalogue", action="store_true", help="no catalogues")
     m.set_defaults(run=make)
     r = sub.add_parser("rewrite")
     r.add_argument("dir")
     r.add_argument("--source", type=int, required=True)
     r.add_argument("--finds", type=int, required=True)
     r.add_argument("--ended", action="store_true")
+    r.add_argument("--keep", type=int, help="as make's")
     r.set_defaults(run=rewrite)
     args = parser.parse_args()
     args.run(args)

@@ -176,9 +176,10 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
       assert.equal(await page.$eval("#run-status", (e) => e.textContent), `Run ended: ${finds.length} finds.`);
       const data = h.readDataScript(dir, "gallery-data.js");
       assert.equal(data.run.ended, true);
-      // The page's data carry the seed as a string of digits.
-      assert.deepEqual(data.finds, finds.map(({ seq, position, order, ...record }) => ({ ...record,
-        seed: String(record.seed) })));
+      // The page's data carry the seed as a string of digits; every find
+      // of a run of fewer than --keep finds keeps its pictures.
+      assert.deepEqual(h.pageRecords(dir, "gallery-data.js"), finds.map(({ seq, position, order, ...record }) =>
+        ({ ...record, seed: String(record.seed) })));
       h.assertQuiet(page);
       await page.close();
     } finally {

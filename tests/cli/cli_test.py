@@ -570,7 +570,7 @@ class BadInput(unittest.TestCase):
         ["--seed", "x"],
         ["--jobs", "-1"],
         ["--jobs", "two"],
-        ["--jobs", "2", "--window"],
+        ["--jobs", "2", "--rate", "100"],
         ["--window", "--headless"],
         ["--bogus"],
         ["--output", "/etc/hostname/folder"],

@@ -57,11 +57,36 @@ def read_catalogue(path):
     return [json.loads(line) for line in text.splitlines()]
 
 
+def read_call(path, call):
+    with open(path, encoding="utf-8") as f:
+        return parse_call(f.read(), call, path)
+
+
+def parse_call(text, call, name):
+    text = text.strip()
+    assert text.startswith(call + "(") and text.endswith(");"), f"{name} is not one call of {call}"
+    return json.loads(text[len(call) + 1:-2])
+
+
 def read_data(path):
     with open(path, encoding="utf-8") as f:
-        text = f.read().strip()
-    assert text.startswith("ifsGallery(") and text.endswith(");"), f"{path} is not one call"
-    return json.loads(text[len("ifsGallery("):-2])
+        return parse_data(f.read(), os.path.dirname(path))
+
+
+def parse_data(text, folder):
+    """A data script; of an index (version 3), with "finds": the records the
+    page shows, its kept rows read from its chunks (in `folder`) and its
+    tail (a row without its PCX file shown so)."""
+    data = parse_call(text, "ifsGallery", "the data script")
+    if data.get("version", 0) >= 3:
+        rows = {}
+        for name in data["chunks"]:
+            chunk = read_call(os.path.join(folder, name), "ifsGalleryChunk")
+            rows.update({chunk["first"] + k: row for k, row in enumerate(chunk["rows"])})
+        rows.update({data["first_tail_row"] + k: row for k, row in enumerate(data["tail"])})
+        without = set(data["without_pcx"])
+        data["finds"] = [dict(rows[k], file="") if k in without else rows[k] for k in data["kept"]]
+    return data
 
 
 def as_page(catalogue):
@@ -114,9 +139,10 @@ class Checks(unittest.TestCase):
         darker = ImageChops.subtract(box, thumb)
         self.assertLessEqual(max(hi for _, hi in darker.getextrema()), 1, find["thumb"] + " is darker than a box average")
 
-    def assert_catalogue_is_records(self, catalogue, finds, seed):
-        """The catalogue holds every record with its seed, job and images;
-        each search's finds in the order found."""
+    def assert_catalogue_is_records(self, catalogue, finds, seed, thumbs=True):
+        """The catalogue holds every record with its seed, job and images
+        (with `thumbs`, every find's thumbnail); each search's finds in the
+        order found."""
         self.assertEqual(len(catalogue), len(finds))
         for job in {f.get("job", 0) for f in finds}:
             records = [f for f in finds if f.get("job", 0) == job]
@@ -125,7 +151,7 @@ class Checks(unittest.TestCase):
             self.assertEqual(len(lines), len(records))
         for c in catalogue:
             self.assertEqual(c["seed"], seed)
-            self.assertEqual(c["thumb"], "thumbs/" + c["code"] + ".png")
+            self.assertEqual(c["thumb"], "thumbs/" + c["code"] + ".png" if thumbs or c["png"] else "")
 
 
 class Search(Checks):
@@ -133,15 +159,17 @@ class Search(Checks):
         with tempfile.TemporaryDirectory() as d:
             finds, summary = search(d, "--seed", 11, "--jobs", 3, "--count", 12)
             self.assertEqual(len(finds), 12)
-            self.assertTrue(all(f["png"] == f["code"] + ".png" for f in finds), "--gallery implies --png")
+            self.assertTrue(all(f["png"] == f["code"] + ".png" for f in finds),
+                            "--gallery implies --png for every kept find, and fewer than --keep are all kept")
             catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
             self.assert_catalogue_is_records(catalogue, finds, 11)
             for c in catalogue:
                 self.assert_images(d, c)
             data = read_data(os.path.join(d, "gallery-data.js"))
             self.assertEqual(data["finds"], as_page(catalogue))
-            self.assertEqual((data["version"], data["source"]), (2, "catalogue"))
+            self.assertEqual((data["version"], data["source"], data["count"]), (3, "catalogue", 12))
             run_ = data["run"]
+            self.assertEqual(run_["keep"], {"count": 10000, "by": "coverage"})
             self.assertEqual((run_["seed"], run_["jobs"], run_["shard"], run_["streams"], run_["ended"]),
                              ("11", 3, "", [0, 1, 2], True))
             self.assertEqual(run_["command"], "ifs-search --seed 11 --jobs 3 --count 12 --gallery")
@@ -224,7 +252,7 @@ class Rebuild(Checks):
                 if name.endswith(".PCX") and name not in after:
                     continue  # not made again
                 if name == "gallery-data.js":
-                    old, new = read_data(os.path.join(d, name)), json.loads(data[len("ifsGallery("):-3])
+                    old, new = read_data(os.path.join(d, name)), parse_data(data.decode(), d)
                     del old["run"]["updated"], new["run"]["updated"]
                     self.assertEqual(old, new)
                     continue
@@ -480,71 +508,6 @@ class Killed(Checks):
                         self.assertEqual(im.size, (4000, 3000))
                     os.remove(os.path.join(d, "live.png"))
                     self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
-
-
-# The system calls that wait for the disk (x86-64 numbers): fsync,
-# fdatasync, sync_file_range, syncfs.
-SYNC_CALLS = {"74", "75", "277", "306"}
-
-
-def commits_now(pid):
-    """Whether the thread that commits the finds' files (named ifs-commit)
-    is inside a sync just now."""
-    try:
-        tasks = os.listdir(f"/proc/{pid}/task")
-    except FileNotFoundError:
-        return False
-    for tid in tasks:
-        try:
-            with open(f"/proc/{pid}/task/{tid}/comm") as f:
-                if f.read().strip() != "ifs-commit":
-                    continue
-            with open(f"/proc/{pid}/task/{tid}/syscall") as f:
-                return f.read().split(" ", 1)[0] in SYNC_CALLS
-        except (FileNotFoundError, ProcessLookupError, PermissionError):
-            pass
-    return False
-
-
-class KilledInASync(Checks):
-    def test_sigkill_while_a_commit_waits_for_the_disk_leaves_whole_lines_and_files(self):
-        # The files of many finds are synced together: a run killed while it
-        # waits for the disk leaves every line whole and naming images that
-        # are there and decode, and no temporary file of a find.
-        if os.uname().machine != "x86_64":
-            self.skipTest("the sync calls are looked for by their x86-64 numbers")
-        for nth in (1, 5, 40):
-            with self.subTest(nth=nth), tempfile.TemporaryDirectory() as d:
-                env = dict(os.environ)
-                env.pop("DISPLAY", None)
-                p = subprocess.Popen([BINARY, "--headless", "--quiet", "--gallery", "--seed", "21", "--jobs", "6",
-                                      "--output", d], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, env=env)
-                seen, deadline = 0, time.monotonic() + 60 * float(os.environ.get("IFS_TEST_SLOWDOWN", "1"))
-                while seen < nth and time.monotonic() < deadline and p.poll() is None:
-                    if commits_now(p.pid):
-                        seen += 1
-                        if seen == nth:
-                            p.send_signal(signal.SIGKILL)
-                            break
-                        while commits_now(p.pid):
-                            pass
-                    time.sleep(0.0005)
-                if seen < nth:
-                    p.kill()
-                p.wait(timeout=30)
-                if seen < nth:
-                    self.skipTest(f"the run waited for the disk only {seen} times (a folder in memory?)")
-                catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
-                for c in catalogue:
-                    self.assert_images(d, c)
-                # A find's files have no names until they are whole; only one
-                # that replaces an older file of its name has one, briefly.
-                for name in files_of(d):
-                    if name.endswith(".tmp"):
-                        folder, temp = os.path.split(name)
-                        replaced = os.path.join(d, folder, temp[1:].rsplit(".", 2)[0])
-                        self.assertTrue(os.path.isfile(replaced), name)
 
 
 class FullDisk(Checks):

@@ -97,10 +97,12 @@ class WithoutDisplay(unittest.TestCase):
             return p, d, sorted(os.listdir(d))
 
     def test_forced_window_meets_no_adapter(self):
-        p, _, files = self.run_search("--window")
-        self.assertNotEqual(p.returncode, 0)
-        self.assertIn("Computer does not supprt SVGA modes", p.stdout + p.stderr)
-        self.assertEqual(files, [])
+        for jobs in ("1", "3"):
+            with self.subTest(jobs=jobs):
+                p, _, files = self.run_search("--window", "--jobs", jobs)
+                self.assertNotEqual(p.returncode, 0)
+                self.assertIn("Computer does not supprt SVGA modes", p.stdout + p.stderr)
+                self.assertEqual(files, [])
 
     def test_default_draws_in_memory_and_says_where_images_go(self):
         p, d, files = self.run_search()
@@ -263,6 +265,31 @@ class OnXvfb(unittest.TestCase):
             self.assertIn("0 accepted", err)
             self.assertEqual(out.wait_for(1, 1), [])
 
+    def test_with_jobs_one_search_is_shown_and_its_key_ends_them_all(self):
+        # Stream 0 in the window, the others in lanes beside it: the title
+        # counts the finds of all of them, and a key in the window ends the
+        # whole run.
+        with tempfile.TemporaryDirectory() as d:
+            child, out = self.start(d, "--window", "--quiet", "--jobs", "4", "--seed", "1", "--json")
+            window = wait_until(self.window, 30)
+            self.assertIsNotNone(window, "no window titled ifs-search")
+
+            def accepted():
+                title = self.title(window)
+                words = title.replace(",", "").split()
+                return int(words[words.index("accepted") - 1]) if "accepted" in words else 0
+            self.assertGreaterEqual(wait_until(lambda: accepted() >= 8 and accepted(), 120), 8)
+            shown = accepted()
+            self.xdotool("windowfocus", "--sync", window, "key", "q")
+            status, err = self.finish(child, 30)
+            self.assertEqual(status, 0, err)
+            import json
+            finds = [json.loads(line) for line in out.wait_for(10 ** 6, 2)][:-1]
+            own = [f for f in finds if f["stream"] == 0]
+            self.assertGreater(shown, len(own), "the title counts only the search shown")
+            self.assertEqual({f["stream"] for f in finds}, {0, 1, 2, 3})
+            self.assertIsNone(self.window(), "the window stayed after the exit")
+
     def test_same_finds_in_the_window_and_in_memory(self):
         records = {}
         for mode in ("--window", "--headless"):
@@ -273,6 +300,17 @@ class OnXvfb(unittest.TestCase):
                 records[mode] = out.wait_for(3, 5)
         self.assertEqual(len(records["--headless"]), 3)
         self.assertEqual(records["--window"], records["--headless"])
+        # With jobs: the same records, whichever search the window shows
+        # (each search's in its order; the searches' interleave as they come).
+        records = {}
+        for mode in ("--window", "--headless"):
+            with tempfile.TemporaryDirectory() as d:
+                child, out = self.start(d, mode, "--quiet", "--seed", "5", "--jobs", "3", "--count", "9", "--json")
+                status, err = self.finish(child, 120)
+                self.assertEqual(status, 0, err)
+                records[mode] = out.wait_for(10, 5)[:-1]
+        self.assertEqual(len(records["--headless"]), 9)
+        self.assertEqual(sorted(records["--window"]), sorted(records["--headless"]))
 
 
 if __name__ == "__main__":

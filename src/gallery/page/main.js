@@ -96,14 +96,16 @@
   function reselect(keepPlace) {
     shown = selectFinds(sources.finds, state);
     grid.setFinds(shown, keepPlace);
-    const total = sources.finds.length;
-    $("count").textContent = `${formatCount(shown.length)} of ${formatCount(total)} shown`;
+    const held = sources.finds.length, total = sources.total();
+    $("count").textContent = `${formatCount(shown.length)} of ${formatCount(held)}` +
+      (total > held ? ` kept finds shown; ${formatCount(total)} finds in all` : " shown");
     const empty = $("empty");
     empty.hidden = shown.length > 0 || sources.status().pending > 0;
-    empty.textContent = total === 0 ? "No finds yet." : "No find passes the filters.";
+    empty.textContent = total === 0 ? "No finds yet." : held === 0 ? "No find has kept its pictures." :
+      "No find passes the filters.";
     for (const f of HISTOGRAM_FIELDS) {
       const range = f.filter ? rangeKeys(f).map((key) => state[key]) : [null, null];
-      drawHistogram($(`hist-${f.key}`), fieldName(f), finite(sources.finds, f.key), finite(shown, f.key), range);
+      drawHistogram($(`hist-${f.key}`), fieldName(f), sources.allValues(f.key), finite(shown, f.key), range);
     }
     if (view.isOpen) showInView(view.find);
     updateTitle();
@@ -116,7 +118,7 @@
   }
 
   function updateTitle() {
-    const base = `ifs-search gallery (${formatCount(sources.finds.length)} finds)`;
+    const base = `ifs-search gallery (${formatCount(sources.total())} finds)`;
     document.title = view.isOpen ? `${view.find.code} – ${base}` : base;
   }
 
@@ -126,7 +128,7 @@
     let kind, text;
     if (st.allEnded) {
       kind = "ended";
-      text = `Run ended: ${formatCount(sources.finds.length)} finds` + (st.listed > 1 ? ` from ${st.listed} sources.` : ".");
+      text = `Run ended: ${formatCount(sources.total())} finds` + (st.listed > 1 ? ` from ${st.listed} sources.` : ".");
     } else if (st.live + st.ended === 0) {
       kind = st.pending ? "loading" : "waiting";
       text = st.pending ? "Loading…" : `Waiting for the run's data (${files.join(", ")}).`;
@@ -152,7 +154,10 @@
         live: "running", ended: "ended" }[entry.state];
       li.append(`${entry.data ? entry.data.source : entry.file}: `, state);
       if (entry.data) {
-        li.append(`, ${formatCount(entry.data.finds.length)} finds, seed ${run.seed}` +
+        const count = entry.data.index ? Number(entry.data.index.count) || 0 : entry.data.finds.length;
+        const keep = run.keep && typeof run.keep === "object" ?
+          `, pictures kept for the best ${formatCount(run.keep.count)} by ${run.keep.by}` : "";
+        li.append(`, ${formatCount(count)} finds${keep}, seed ${run.seed}` +
           (run.shard ? `, shard ${run.shard}` : "") +
           (Array.isArray(run.streams) ? `, streams ${run.streams.join(" ")}` : "") + " ");
         if (run.command) {

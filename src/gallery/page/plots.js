@@ -1,6 +1,6 @@
 // The plots above the grid, as inline SVG: histograms of the finds'
-// numbers (HISTOGRAM_FIELDS: every find in grey, the ones the
-// filters let through bright, the filter's range shaded; the axis spans all
+// numbers (HISTOGRAM_FIELDS: every find of the run in grey, kept or not,
+// the ones shown bright, the filter's range shaded; the axis spans all
 // finds so it stays put while one filters), and the search's funnel from the
 // sources' summaries.
 "use strict";
@@ -26,12 +26,13 @@ function niceDomain(values) {
   return { lo: Math.floor(min / step) * step, hi: Math.ceil(max / step) * step, step };
 }
 
-function binCounts(values, lo, hi) {
+// `weights` (one a value, or none for ones) counted into the bins.
+function binCounts(values, lo, hi, weights) {
   const counts = new Array(HIST_BINS).fill(0);
   const width = (hi - lo) / HIST_BINS;
-  for (const v of values) {
-    counts[Math.min(HIST_BINS - 1, Math.max(0, Math.floor((v - lo) / width)))] += 1;
-  }
+  values.forEach((v, i) => {
+    counts[Math.min(HIST_BINS - 1, Math.max(0, Math.floor((v - lo) / width)))] += weights ? weights[i] : 1;
+  });
   return counts;
 }
 
@@ -40,15 +41,17 @@ function tickDecimals(step) {
   return Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
 }
 
-// Draws a histogram of `all` with `shown` over it into `svg`; `range` is the
-// filter's [min, max] (either null for open).
+// Draws a histogram of `all` ({values, weights}: every find of the run)
+// with `shown` (values) over it into `svg`; `range` is the filter's
+// [min, max] (either null for open).
 function drawHistogram(svg, name, all, shown, range) {
   const m = { left: 34, right: 8, top: 8, bottom: 22 };
   const w = PLOT_W - m.left - m.right, h = PLOT_H - m.top - m.bottom;
-  const { lo, hi, step } = niceDomain(all);
-  const countsAll = binCounts(all, lo, hi);
+  const { lo, hi, step } = niceDomain(all.values.concat(shown));
+  const countsAll = binCounts(all.values, lo, hi, all.weights);
   const countsShown = binCounts(shown, lo, hi);
-  const peak = Math.max(1, ...countsAll);
+  const total = countsAll.reduce((a, b) => a + b, 0);
+  const peak = Math.max(1, ...countsAll, ...countsShown);
   const x = (v) => m.left + ((v - lo) / (hi - lo)) * w;
   const y = (c) => m.top + h - (c / peak) * h;
   const barW = w / HIST_BINS;
@@ -62,12 +65,12 @@ function drawHistogram(svg, name, all, shown, range) {
     if (b > a) parts.push(`<rect class="band" x="${a}" y="${m.top}" width="${b - a}" height="${h}"/>`);
   }
   for (let i = 0; i < HIST_BINS; i++) {
-    if (countsAll[i] === 0) continue;
+    if (countsAll[i] === 0 && countsShown[i] === 0) continue;
     const from = (lo + i * (hi - lo) / HIST_BINS).toFixed(binDecimals);
     const to = (lo + (i + 1) * (hi - lo) / HIST_BINS).toFixed(binDecimals);
     const bx = m.left + i * barW + 0.5;
     parts.push(`<g><title>${from} to ${to}: ${countsShown[i]} shown of ${countsAll[i]}</title>` +
-      `<rect class="all" x="${bx}" y="${y(countsAll[i])}" width="${barW - 1}" height="${y(0) - y(countsAll[i])}"/>` +
+      (countsAll[i] ? `<rect class="all" x="${bx}" y="${y(countsAll[i])}" width="${barW - 1}" height="${y(0) - y(countsAll[i])}"/>` : "") +
       (countsShown[i] ? `<rect class="shown" x="${bx}" y="${y(countsShown[i])}" width="${barW - 1}" height="${y(0) - y(countsShown[i])}"/>` : "") +
       `</g>`);
   }
@@ -79,7 +82,7 @@ function drawHistogram(svg, name, all, shown, range) {
   parts.push(`<text x="${m.left - 4}" y="${m.top + 8}" text-anchor="end">${peak}</text>`,
     `<text x="${m.left - 4}" y="${y(0)}" text-anchor="end">0</text>`);
   svg.innerHTML = parts.join("");
-  svg.setAttribute("aria-label", `Histogram of ${name}: ${all.length} finds from ${lo.toFixed(decimals)} ` +
+  svg.setAttribute("aria-label", `Histogram of ${name}: ${total} finds from ${lo.toFixed(decimals)} ` +
     `to ${hi.toFixed(decimals)}, ${shown.length} of them shown`);
 }
 

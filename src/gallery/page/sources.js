@@ -5,10 +5,23 @@
 // few seconds, with a query string so the browser reads the file afresh.
 // A script that is not there (a process that has not written it yet) is no
 // fault: it is tried again, less and less often.
+//
+// From version 3 a source's script is an index: the run, the count and the
+// histograms of all its finds, the names of its chunks (scripts of
+// ifsGalleryChunk({...}) with a run of rows each, written once, so read
+// once), the rows since the last chunk and which rows are kept now. The
+// page holds the kept finds; the histograms of all come from the index.
 "use strict";
 
 const POLL_MS = 3000;           // between reads of a running source
 const MISSING_MAX_MS = 30000;   // longest wait between tries of a missing one
+
+// A cheap fingerprint of a list of row numbers.
+function checksum(numbers) {
+  let a = 0, b = 0;
+  for (const n of numbers) { a = (a + n) % 1000000007; b = (b * 31 + n) % 1000000007; }
+  return a + ":" + b;
+}
 
 class GallerySources {
   // `files`: the data scripts' names; `onChange(dataChanged)` is called after
@@ -24,14 +37,16 @@ class GallerySources {
       delivered: false,  // whether the script being read called ifsGallery
       retryMs: POLL_MS,
       nextTry: 0,
+      chunks: new Map(), // version 3: a chunk's name -> its rows, once read ("loading" meanwhile)
     }));
-    this.finds = [];     // every find of every source, in the order found
+    this.finds = [];     // every find of every source that the page holds, in the order found
     this.timer = 0;
     this.lastRead = null;
   }
 
   start() {
     window.ifsGallery = (data) => this.receive(data, document.currentScript);
+    window.ifsGalleryChunk = (data) => this.receiveChunk(data, document.currentScript);
     for (const entry of this.entries) this.load(entry);
     this.timer = setTimeout(() => this.tick(), POLL_MS);
   }
@@ -69,17 +84,75 @@ class GallerySources {
     const file = script && script.dataset ? script.dataset.file : undefined;
     let entry = this.entries.find((e) => e.file === file);
     if (!entry && data && data.source) entry = this.entries.find((e) => e.data && e.data.source === data.source);
-    if (!entry || !data || typeof data !== "object" || !Array.isArray(data.finds)) return;
+    if (!entry || !data || typeof data !== "object") return;
+    const indexed = data.version >= 3;
+    if (indexed ? !Array.isArray(data.tail) || !Array.isArray(data.kept) : !Array.isArray(data.finds)) return;
     entry.delivered = true;
+    if (indexed) for (const name of data.chunks) this.loadChunk(entry, name);
     const run = data.run && typeof data.run === "object" ? data.run : {};
-    const signature = [data.source, data.finds.length, run.ended === true,
-      JSON.stringify(run.summary || null)].join("|");
+    const rows = indexed ? [data.count, data.chunks.length, data.tail.length, data.kept.length, checksum(data.kept),
+      data.without_pcx.length] : [data.finds.length];
+    const signature = [data.source, ...rows, run.ended === true, JSON.stringify(run.summary || null)].join("|");
     entry.state = run.ended === true ? "ended" : "live";
     if (signature === entry.signature) return;
     entry.signature = signature;
-    entry.data = { version: data.version, source: String(data.source || entry.file), run, finds: data.finds };
+    entry.data = { version: data.version, source: String(data.source || entry.file), run,
+      finds: indexed ? [] : data.finds, index: indexed ? data : null };
+    this.mergeOnceRead();
+  }
+
+  // The finds merged anew, once no chunk is being read (the last one read
+  // merges them all at once).
+  mergeOnceRead() {
+    if (this.entries.some((e) => [...e.chunks.values()].includes("loading"))) return;
     this.merge();
     this.onChange(true);
+  }
+
+  // A chunk of a version 3 source, read once.
+  loadChunk(entry, name) {
+    if (typeof name !== "string" || entry.chunks.has(name)) return;
+    entry.chunks.set(name, "loading");
+    const script = document.createElement("script");
+    script.src = name.split("/").map(encodeURIComponent).join("/");
+    script.dataset.file = entry.file;
+    script.dataset.chunk = name;
+    script.onload = script.onerror = () => {
+      script.remove();
+      if (entry.chunks.get(name) !== "loading") return;
+      entry.chunks.delete(name);   // not read: tried again with the next index
+      this.mergeOnceRead();
+    };
+    document.head.appendChild(script);
+  }
+
+  receiveChunk(data, script) {
+    const file = script && script.dataset ? script.dataset.file : undefined;
+    const entry = this.entries.find((e) => e.file === file);
+    if (!entry || !data || typeof data !== "object" || !Array.isArray(data.rows) || !Number.isFinite(data.first)) return;
+    entry.chunks.set(script.dataset.chunk, { first: data.first, rows: data.rows });
+    this.mergeOnceRead();
+  }
+
+  // The records a source's page holds, each with its place among them.
+  recordsOf(entry) {
+    const data = entry.data;
+    if (!data.index) return data.finds.map((record, seq) => ({ record, seq }));
+    const index = data.index;
+    const rowAt = new Map();
+    for (const name of index.chunks) {
+      const chunk = entry.chunks.get(name);
+      if (chunk && chunk !== "loading") chunk.rows.forEach((record, k) => rowAt.set(chunk.first + k, record));
+    }
+    index.tail.forEach((record, k) => rowAt.set(index.first_tail_row + k, record));
+    const withoutPcx = new Set(index.without_pcx);
+    const records = [];
+    for (const row of index.kept) {
+      const record = rowAt.get(row);
+      if (!record || typeof record !== "object") continue;   // its chunk not read yet
+      records.push({ record: withoutPcx.has(row) ? { ...record, file: "" } : record, seq: row });
+    }
+    return records;
   }
 
   // All finds in one list, in the order found as near as the sources tell:
@@ -89,7 +162,7 @@ class GallerySources {
     for (const entry of this.entries) {
       if (!entry.data) continue;
       const { run, source } = entry.data;
-      entry.data.finds.forEach((record, seq) => {
+      this.recordsOf(entry).forEach(({ record, seq }) => {
         if (!record || typeof record !== "object") return;
         finds.push({
           key: entry.file + "#" + seq,
@@ -117,6 +190,42 @@ class GallerySources {
   }
 
   allEnded() { return this.entries.length > 0 && this.entries.every((e) => e.state === "ended"); }
+
+  // How many finds the sources have in all, kept or not.
+  total() {
+    let total = 0;
+    for (const entry of this.entries) {
+      if (!entry.data) continue;
+      total += entry.data.index ? Number(entry.data.index.count) || 0 : entry.data.finds.length;
+    }
+    return total;
+  }
+
+  // The values of a number over all finds, kept or not, each with its
+  // weight: from the indexes' histograms (each bin's middle), and from the
+  // finds of the sources without one.
+  allValues(key) {
+    const values = [], weights = [];
+    for (const entry of this.entries) {
+      if (!entry.data) continue;
+      const histogram = entry.data.index && entry.data.index.histograms ? entry.data.index.histograms[key] : null;
+      if (entry.data.index) {
+        if (!histogram || !Array.isArray(histogram.bins)) continue;
+        for (const [k, n] of histogram.bins) {
+          values.push((k + 0.5) * histogram.width);
+          weights.push(n);
+        }
+        continue;
+      }
+      for (const record of entry.data.finds) {
+        if (record && Number.isFinite(record[key])) {
+          values.push(record[key]);
+          weights.push(1);
+        }
+      }
+    }
+    return { values, weights };
+  }
 
   // Counts for the status line and the funnel.
   status() {

@@ -1,0 +1,46 @@
+#include "app/keep_options.h"
+
+#include "app/number_check.h"
+#include "platform/visible_text.h"
+
+namespace ifs::app {
+namespace {
+
+std::string OrderList() {
+  const std::vector<std::string> names = KeepOrderNames();
+  std::string list;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    list += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
+  }
+  return list;
+}
+
+}  // namespace
+
+void AddKeepOptions(CLI::App& app, KeepOptions& o, const std::string& what) {
+  app.add_option("--keep", o.count,
+                 "Keep the pictures (PCX file, PNG copy, thumbnail) of the best N finds only, by --keep-by; every "
+                 "find keeps its catalogue line, and any can have its pictures back (gallery DIR --keep). "
+                 "Default " + std::to_string(kDefaultKeep) + what)
+      ->check(WholeNumber(0));
+  app.add_option("--keep-by", o.by,
+                 "The order of --keep: " + OrderList() + " (default " + std::string(KeepOrderName(kDefaultKeepOrder)) +
+                     "; dimension keeps the highest correlation dimensions, lyapunov the lowest exponents, coverage "
+                     "and spread the highest, found the first found)" + what);
+}
+
+bool KeepRuleOf(const KeepOptions& o, const KeepRule& base, KeepRule& rule, std::string& why) {
+  rule = base;
+  if (o.count) rule.count = *o.count;
+  if (!o.by.empty()) {
+    const std::optional<KeepOrder> by = KeepOrderNamed(o.by);
+    if (!by) {
+      why = "--keep-by: " + Quoted(o.by) + " is not an order: " + OrderList();
+      return false;
+    }
+    rule.by = *by;
+  }
+  return true;
+}
+
+}  // namespace ifs::app

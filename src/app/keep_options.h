@@ -1,0 +1,28 @@
+#pragma once
+// --keep N and --keep-by ORDER, of the search with --gallery and of
+// `gallery DIR`: which finds keep their pictures (gallery/kept_set.h).
+
+#include <CLI/CLI.hpp>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "gallery/kept_set.h"
+
+namespace ifs::app {
+
+struct KeepOptions {
+  std::optional<std::size_t> count;  // --keep, as given
+  std::string by;                    // --keep-by, as given ("" when not)
+  bool given() const { return count.has_value() || !by.empty(); }
+};
+
+// The two options on `app`; `what` ends their help (who they are for).
+void AddKeepOptions(CLI::App& app, KeepOptions& options, const std::string& what);
+
+// The rule the options make of `base` (the default, or what a folder's run
+// kept): false with the reason when --keep-by names no order.
+bool KeepRuleOf(const KeepOptions& options, const KeepRule& base, KeepRule& rule, std::string& why);
+
+}  // namespace ifs::app

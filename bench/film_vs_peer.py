@@ -12,18 +12,21 @@ find its exposure); with the genome's own tone (--brightness 4
 density as flam3 does.
 
 Each run goes through GNU time for the wall-clock time and the peak
-resident memory. The memory bound is the poster's for one frame (32 bytes
+resident memory; with --runs N every renderer runs N times, in turns, and
+the table shows the least and the median time (the speed-ups are of the
+medians, and of the least times), the largest peak. The memory bound is the poster's for one frame (32 bytes
 a cell and 64 MB) plus the encoder's own, measured as the peak of FFmpeg's
 command line encoding the same frames with libx264 on one thread.
 
     bench/film_vs_peer.py [path/to/ifs-search] [--codes A B] [--size WxH]
-                          [--frames N] [--quality Q] [--threads N,...]
+                          [--frames N] [--quality Q] [--threads N,...] [--runs N]
 """
 
 import argparse
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -52,6 +55,7 @@ def main():
     ap.add_argument("--frames", type=int, default=30)
     ap.add_argument("--quality", type=float, default=10)
     ap.add_argument("--threads", default="1,%d" % os.cpu_count())
+    ap.add_argument("--runs", type=int, default=3, help="runs of each renderer, in turns")
     args = ap.parse_args()
     for tool in ("flam3-animate", "taskset", "ffmpeg"):
         if not shutil.which(tool):
@@ -78,33 +82,50 @@ def main():
                                os.path.join(tmp, "ffmpeg.mp4")])
         budget += encoder_mb
         print("memory bound: 32 bytes a cell + 64 MB + the encoder's %.0f MB = %.0f MB" % (encoder_mb, budget))
-        print("%-34s %7s %9s %9s %10s" % ("renderer", "threads", "seconds", "peak MB", "speed-up"))
+        print("%-34s %7s %9s %9s %9s %10s %10s" % ("renderer", "threads", "least s", "median s", "peak MB",
+                                                  "speed-up", "(least)"))
+        ours = (("ifs-search film, MP4", [], "film.mp4"),
+                ("ifs-search film, PNG frames", [], "frames/"),
+                ("ifs-search film, MP4, flam3's tone", ["--brightness", "4", "--estimator", "9"], "tone.mp4"))
         for t in threads:
             core = 0 if t == 1 else None
-            peer_dir = os.path.join(tmp, "peer-%d" % t)
-            os.makedirs(peer_dir)
-            env = dict(os.environ, begin="0", end=str(args.frames - 1), prefix=peer_dir + "/f", nthreads=str(t),
-                       verbose="0", isaac_seed="1", qs="%.17g" % (args.quality / 50))
-            with open(genome) as fh:
-                peer_s, peer_mb = timed([shutil.which("flam3-animate")], env=env, stdin=fh, core=core)
-            samples = float(Image.open(os.path.join(peer_dir, "f00000.png")).info.get("flam3_samples", "nan"))
-            if abs(samples - points) > 0.01 * points:
-                sys.exit("flam3-animate drew %g samples a frame, not %d" % (samples, points))
-            rows.append(("flam3-animate, PNG frames", t, peer_s, peer_mb, 1.0))
-            for name, extra, out in (("ifs-search film, MP4", [], "film.mp4"),
-                                     ("ifs-search film, PNG frames", [], "frames/"),
-                                     ("ifs-search film, MP4, flam3's tone", ["--brightness", "4", "--estimator", "9"],
-                                      "tone.mp4")):
-                s, mb = timed([args.binary, "film", *course, "--points", str(points), "--jobs", str(t), *extra,
-                               "-o", os.path.join(tmp, "%d-%s" % (t, out))], core=core)
-                rows.append((name, t, s, mb, peer_s / s))
-            for row in rows[-4:]:
-                print("%-34s %7d %9.2f %9.0f %9.2fx" % row)
+            runs = {name: [] for name in ["flam3-animate, PNG frames"] + [o[0] for o in ours]}
+            for r in range(args.runs):
+                peer_dir = os.path.join(tmp, "peer-%d-%d" % (t, r))
+                os.makedirs(peer_dir)
+                env = dict(os.environ, begin="0", end=str(args.frames - 1), prefix=peer_dir + "/f", nthreads=str(t),
+                           verbose="0", isaac_seed="1", qs="%.17g" % (args.quality / 50))
+                with open(genome) as fh:
+                    runs["flam3-animate, PNG frames"].append(
+                        timed([shutil.which("flam3-animate")], env=env, stdin=fh, core=core))
+                samples = float(Image.open(os.path.join(peer_dir, "f00000.png")).info.get("flam3_samples", "nan"))
+                if abs(samples - points) > 0.01 * points:
+                    sys.exit("flam3-animate drew %g samples a frame, not %d" % (samples, points))
+                shutil.rmtree(peer_dir)
+                for name, extra, out in ours:
+                    target = os.path.join(tmp, "%d-%d-%s" % (t, r, out))
+                    runs[name].append(timed([args.binary, "film", *course, "--points", str(points), "--jobs", str(t),
+                                             *extra, "-o", target], core=core))
+                    if out.endswith("/"):
+                        shutil.rmtree(target)
+                    else:
+                        os.remove(target)
+            peer = runs["flam3-animate, PNG frames"]
+            peer_median = statistics.median(s for s, _ in peer)
+            peer_least = min(s for s, _ in peer)
+            for name, measured in runs.items():
+                median = statistics.median(s for s, _ in measured)
+                least = min(s for s, _ in measured)
+                rows.append((name, t, least, median, max(mb for _, mb in measured), peer_median / median,
+                             peer_least / least))
+                print("%-34s %7d %9.2f %9.2f %9.0f %9.2fx %9.2fx" % rows[-1])
     print()
-    print("speed-up over flam3-animate at the same threads; the peak memory against the bound of %.0f MB:" % budget)
-    for name, t, s, mb, x in rows:
+    print("speed-up over flam3-animate at the same threads (of the medians of %d runs, and of the least times); "
+          "the peak memory against the bound of %.0f MB:" % (args.runs, budget))
+    for name, t, least, median, mb, x, x_least in rows:
         if name.startswith("ifs-search"):
-            print("  %-34s %3d threads: %5.2fx, %4.0f MB %s" % (name, t, x, mb, "within" if mb <= budget else "OVER"))
+            print("  %-34s %3d threads: %5.2fx (%5.2fx), %4.0f MB %s"
+                  % (name, t, x, x_least, mb, "within" if mb <= budget else "OVER"))
 
 
 if __name__ == "__main__":

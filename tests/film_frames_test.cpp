@@ -17,6 +17,7 @@
 #include "film/png_frames.h"
 #include "film/series_smoothing.h"
 #include "poster/render_image.h"
+#include "poster/render_measure.h"
 #include "state/code.h"
 
 namespace ifs::film {
@@ -107,9 +108,21 @@ TEST(FilmPlan, FindsTheFramesThatEscapeWhateverTheThreads) {
   const OrbitMeasurement b = MeasureOrbit(*CoefficientsOf("aAOIHUMEXBYNU"), Random::ForStream(1, 0));
   EXPECT_EQ(bulk.frames[9].box.xmin, b.frame.xmin);
   EXPECT_EQ(bulk.frames[9].box.ymax, b.frame.ymax);
+  // Measured whole, for the genomes' estimates: the same frames and boxes.
+  const FilmPlan whole = PlanFilm(KnownToEscape(), 10, {.fps = 10, .frame_share = 1.0, .jobs = 3, .estimates = true});
+  for (std::size_t f = 0; f < 10; ++f) {
+    ASSERT_EQ(whole.frames[f].attractor(), one.frames[f].attractor()) << f;
+    EXPECT_FALSE(one.frames[f].estimates) << f;
+    EXPECT_EQ(whole.frames[f].estimates.has_value(), whole.frames[f].attractor()) << f;
+    EXPECT_EQ(whole.frames[f].box.xmin, one.frames[f].box.xmin) << f;
+    EXPECT_EQ(whole.frames[f].box.ymax, one.frames[f].box.ymax) << f;
+  }
+  EXPECT_EQ(whole.frames[0].estimates->lyap, m.lyap);
+  EXPECT_EQ(whole.frames[0].estimates->dim, m.dim);
   // A cancel stops it.
   const std::atomic<bool> stop{true};
   EXPECT_TRUE(PlanFilm(KnownToEscape(), 10, {10, 1, 1.0, 2}, &stop).cancelled);
+  EXPECT_TRUE(PlanFilm(KnownToEscape(), 10, {.jobs = 2, .estimates = true}, &stop).cancelled);
 }
 
 TEST(FrameRenderer, FramesBetweenCodesAreTheEnginesAndTheSameOnAnyThreads) {

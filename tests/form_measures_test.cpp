@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <span>
+#include <tuple>
 #include <vector>
 
 #include "drawing/palette.h"
@@ -59,6 +61,33 @@ TEST(TrimmedBoxesTest, EachSideCutsOffAQuarterOfTheRest) {
         EXPECT_EQ(b.xmax, double(n - 1) - k) << n << " points, share " << share;
         EXPECT_EQ(b.ymin, k);
         EXPECT_EQ(b.ymax, double(n - 1) - k);
+      }
+    }
+  }
+}
+
+TEST(TrimmedBoxesTest, PointsHandedOverAFewAtATimeGiveTheSameBoxes) {
+  // In uneven pieces, to a gatherer told of as many points or more (it
+  // then keeps more extremes than these points need); with many to cut
+  // off on each side (share 0.5) the kept values are cut back now and then.
+  const Shuffled points(200001);
+  const std::span<const double> xs(points.x), ys(points.y);
+  for (const double least : {1.0, 0.995, 0.5}) {
+    const TrimmedBoxes whole(xs, ys, least);
+    for (const std::uint64_t most : {std::uint64_t{200001}, std::uint64_t{300000}}) {
+      TrimmedBoxGatherer gatherer(most, least);
+      Random rng(5);
+      for (std::size_t at = 0; at < xs.size();) {
+        const std::size_t n = std::min(xs.size() - at, std::size_t(rng.Uniform() * 3000));
+        gatherer.Add(xs.subspan(at, n), ys.subspan(at, n));
+        at += n;
+      }
+      const TrimmedBoxes gathered(std::move(gatherer));
+      for (const double share : {1.0, 0.995, 0.9, 0.5}) {
+        if (share < least) continue;
+        const OrbitBox a = whole.Box(share), b = gathered.Box(share);
+        EXPECT_EQ(std::tie(a.xmin, a.xmax, a.ymin, a.ymax), std::tie(b.xmin, b.xmax, b.ymin, b.ymax))
+            << "share " << share << " of " << least << ", told of " << most;
       }
     }
   }

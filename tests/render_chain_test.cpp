@@ -1,7 +1,8 @@
 // The render chains: the vector kernel hands over the very points and
 // colours of the engine's ChaosStep and LyapunovStep, chain by chain; the
 // chains start like the search, leave out their warm-up and split the
-// points as documented; the measurement is the search's own.
+// points as documented; the measurement is the search's own, and the
+// frames' measurement in lanes finds its escapes and boxes.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <tuple>
 #include <vector>
 
+#include "poster/orbit_framing.h"
 #include "poster/render_image.h"
 #include "steps/chaos_step.h"
 #include "state/code.h"
@@ -281,6 +284,41 @@ TEST(RenderMeasureTest, IsTheSearchsOwnEstimateAndBox) {
   EXPECT_EQ(m.xmax, xmax);
   EXPECT_EQ(m.ymin, ymin);
   EXPECT_EQ(m.ymax, ymax);
+}
+
+// The kernel's corner cases, and an attractor's maps stretched ever more
+// (off the grid of tenths), from an attractor to orbits that escape after
+// tens of thousands of iterations, thousands, hundreds, tens: three groups
+// of lanes, the last not full, with the boxes of all the points, of the
+// bulk, and of a share that cuts off thousands on each side.
+TEST(RenderMeasureTest, TheFramesMeasuredInLanesEscapeAndAreFramedAsMeasured) {
+  std::vector<std::array<double, 13>> codes;
+  for (const KernelCase& c : kKernelCases) codes.push_back(*CoefficientsOf(c.code));
+  for (const double stretch : {1.0, 1.1, 1.2, 1.21, 1.22, 1.23, 1.24, 1.26, 1.3, 1.5}) {
+    std::array<double, 13> coef = *CoefficientsOf("aFISIIAWONGAR");
+    for (const std::size_t i : {1, 2, 3, 4, 7, 8, 9, 10}) coef[i] *= stretch;
+    codes.push_back(coef);
+  }
+  int escapes = 0;
+  for (const double share : {1.0, kDefaultFrameShare, 0.6}) {
+    const Random rng = Random::ForStream(4, 0);
+    const std::vector<OrbitFraming> framed = FrameOrbits(codes, rng, share);
+    ASSERT_EQ(framed.size(), codes.size());
+    for (std::size_t c = 0; c < codes.size(); ++c) {
+      const OrbitMeasurement m = MeasureOrbit(codes[c], rng, share);
+      const OrbitFraming& f = framed[c];
+      EXPECT_EQ(f.escaped, m.escaped) << "code " << c << ", share " << share;
+      EXPECT_EQ(f.iterations, m.iterations) << "code " << c << ", share " << share;
+      EXPECT_EQ(std::tie(f.frame.xmin, f.frame.xmax, f.frame.ymin, f.frame.ymax),
+                std::tie(m.frame.xmin, m.frame.xmax, m.frame.ymin, m.frame.ymax))
+          << "code " << c << ", share " << share;
+      escapes += m.escaped;
+    }
+  }
+  EXPECT_GE(escapes, 3 * 6);
+  // A cancel stops them.
+  const std::atomic<bool> stop{true};
+  EXPECT_EQ(FrameOrbits(codes, Random(1), 1.0, &stop).size(), codes.size());
 }
 
 TEST(RenderMeasureTest, ReportsAnEscape) {

@@ -1,7 +1,8 @@
 // The poster's colours and smoothing: palettes (named, and read from a
 // flame palette file), the density estimate (normalised, shrinking with the
 // count, the same whatever the threads), the tone options (vibrancy,
-// absolute brightness, background, transparency) and the genome's text.
+// absolute brightness, background, transparency), every pixel's samples
+// (the empty ones copied) and the genome's text.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -334,6 +335,45 @@ TEST(ToneMapTest, BackgroundShowsWhereTheDensityFallsAndTransparencyKeepsIt) {
   const auto empty = Cells(2, 2, {}, pal);
   ToneMap(*empty, t, 0).FillRow(0, row);
   EXPECT_EQ(std::vector<int>(row, row + 4), (std::vector<int>{0, 0, 0, 0}));
+}
+
+// A row's samples are every pixel's colour (and alpha), rounded, whether
+// its cells are empty (a pixel made once, then copied) or not: at both
+// depths, over black, a background and transparent, with and without
+// supersampling, from the cells and from their estimate.
+TEST(ToneMapTest, EveryPixelsSamplesAreItsColourEmptyOrNot) {
+  const Palette pal = BuildPalette();
+  const auto acc = Cells(8, 6, {{0, 0, 1, 170}, {3, 2, 40, 85}, {4, 2, 7, 1}, {7, 5, 3, 200}}, pal);
+  const DensityEstimate estimate(*acc, 2.5, 1);
+  for (const int depth : {8, 16}) {
+    for (const int k : {1, 2}) {
+      for (const int look : {0, 1, 2}) {  // black, a background, transparent
+        ToneOptions o{k, 2.2, depth};
+        if (look == 1) o.background = {0.2, 0.4, 0.6};
+        o.transparent = look == 2;
+        for (const bool estimated : {false, true}) {
+          const ToneMap map = estimated ? ToneMap(estimate, o) : ToneMap(*acc, o, 40);
+          const int channels = map.channels(), bytes = depth / 8;
+          std::vector<std::uint8_t> row(std::size_t(map.width() * channels * bytes));
+          for (std::uint32_t y = 0; y < map.height(); ++y) {
+            map.FillRow(y, row.data());
+            for (std::uint32_t x = 0; x < map.width(); ++x) {
+              const std::array<double, 4> c = map.PixelWithAlpha(x, y);
+              for (int ch = 0; ch < channels; ++ch) {
+                const auto v = std::uint32_t(std::nearbyint(std::clamp(c[std::size_t(ch)], 0.0, 1.0) *
+                                                            (depth == 16 ? 65535 : 255)));
+                const std::uint8_t* at = &row[std::size_t((x * channels + ch) * bytes)];
+                const std::uint32_t got = depth == 16 ? std::uint32_t(at[0]) << 8 | at[1] : at[0];
+                ASSERT_EQ(got, v) << "depth " << depth << ", " << k << " x " << k << ", look " << look
+                                  << (estimated ? ", estimated" : "") << ", pixel " << x << "," << y << ", channel "
+                                  << ch;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(FlameGenomeTest, OneLineFlameTagSelfClosedXformsEscapedAttributes) {

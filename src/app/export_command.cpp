@@ -15,6 +15,7 @@
 #include "app/film_options.h"
 #include "app/number_check.h"
 #include "app/output_folder.h"
+#include "app/picture_options.h"
 #include "app/poster_options.h"
 #include "film/film_genomes.h"
 #include "film/film_plan.h"
@@ -35,9 +36,7 @@ struct ExportArgs {
   std::vector<std::string> codes;
   std::string output;
   std::string size = "2400x1800";
-  std::string palette = kSearchPaletteName;
-  std::string palette_file = kDefaultPaletteFile;
-  double colour_speed = 0.5;
+  ColourArgs colour;
   std::uint64_t seed = 1;
   std::string frame = "99.5";
   bool film = false;
@@ -74,7 +73,9 @@ std::optional<int> RefuseExport(const ExportArgs& args, SignalWatch& signals, co
                                 std::uint32_t& width, std::uint32_t& height, std::optional<PosterPalette>& palette,
                                 double& frame_share) {
   std::string why;
-  if (PosterSize(args.size, width, height, why)) palette = ChoosePalette(args.palette, args.palette_file, true, why, &stop);
+  if (PosterSize(args.size, width, height, why)) {
+    palette = ChoosePalette(args.colour.palette, args.colour.palette_file, true, why, &stop);
+  }
   if (signals.Wait(0)) return Interrupted("export", signals.Signal());
   if (!palette) return UsageError("export: " + why);
   if (!UsableOutputFile(args.output, why)) return UsageError("export: --output: " + why);
@@ -110,7 +111,9 @@ int RunFilmExport(const ExportArgs& args) {
 
   const FilmTiming& timing = course->timing;
   const film::FilmPlan plan =
-      film::PlanFilm(course->path, timing.frames, {timing.fps, args.seed, frame_share, UsableCores()},
+      film::PlanFilm(course->path, timing.frames,
+                     {.fps = timing.fps, .seed = args.seed, .frame_share = frame_share, .jobs = UsableCores(),
+                      .estimates = true},
                      &interrupted.raised());
   if (plan.cancelled) return Interrupted("export", signals.Signal());
   for (const film::FrameSpan& span : plan.escapes) {
@@ -121,7 +124,7 @@ int RunFilmExport(const ExportArgs& args) {
   film::GenomeLook look;
   look.width = width;
   look.height = height;
-  look.colour_speed = args.colour_speed;
+  look.colour_speed = args.colour.colour_speed;
   look.palette = palette->entries;
   const std::vector<FlameGenome> genomes = film::FilmGenomes(plan, course->path, args.codes, look);
   const std::string xml = FlameSequenceXml(args.codes.front() + "-" + args.codes.back(), genomes);
@@ -170,7 +173,7 @@ int RunExport(const ExportArgs& args) {
   g.p1 = s.p1;
   g.frame = FitFrame(m.frame, width, height, false);
   g.brightness = ExposedBrightness(g.frame);
-  g.colour_speed = args.colour_speed;
+  g.colour_speed = args.colour.colour_speed;
   g.palette = palette->entries;
   const std::string xml = FlameXml(g);
   if (signals.Wait(0)) return Interrupted("export", signals.Signal());
@@ -191,21 +194,11 @@ void AddExportCommand(CLI::App& app, Action& action) {
       ->required();
   sub->add_option("-o,--output", args->output, "The genome file to write, *.flam3 (replaced if it exists)")
       ->required();
-  sub->add_option("--size", args->size, "Picture size in pixels, WIDTHxHEIGHT, each side 1 to 16384")
-      ->capture_default_str();
-  sub->add_option("--palette", args->palette, PalettePhrase())->capture_default_str();
-  sub->add_option("--palette-file", args->palette_file, "Flame palette file for a --palette number")
-      ->capture_default_str();
-  sub->add_option("--colour-speed", args->colour_speed,
-                  "How far each map moves the colour coordinate toward its end (0 to 1)")
-      ->capture_default_str()
-      ->check(RealRange(0.0, 1.0));
-  sub->add_option("--seed", args->seed, "Seed of the measurement that frames the picture (as render's --seed)")
-      ->capture_default_str()
-      ->check(SeedNumber());
-  sub->add_option("--frame", args->frame, "Frame the box that holds P % of the orbit's points, or all of them (as "
-                                          "render's --frame)")
-      ->capture_default_str();
+  AddSizeOption(*sub, args->size, "Picture");
+  AddMapColourOptions(*sub, args->colour);
+  AddSeedOption(*sub, args->seed, "Seed of the measurement that frames the picture (as render's --seed)");
+  AddFrameOption(*sub, args->frame, "Frame the box that holds P % of the orbit's points, or all of them (as "
+                                    "render's --frame)");
   sub->add_flag("--film", args->film,
                 "CODE CODE ...: the film `ifs-search film` makes of them, as a genome sequence for flam3-animate");
   AddFilmPathOptions(*sub, args->course);

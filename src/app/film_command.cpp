@@ -17,6 +17,7 @@
 #include "app/film_options.h"
 #include "app/number_check.h"
 #include "app/output_folder.h"
+#include "app/picture_options.h"
 #include "app/poster_options.h"
 #include "app/terminal_lines.h"
 #include "film/film_exposure.h"
@@ -45,15 +46,8 @@ struct FilmArgs {
   std::uint64_t seed = 1;
   bool check = false;
   std::uint64_t strip = 0;  // frames in a strip, or 0 for the film
-  std::string colour = "map";
-  double colour_speed = 0.5;
-  std::string palette = kSearchPaletteName;
-  std::string palette_file = kDefaultPaletteFile;
-  double gamma = 2.2;
-  double vibrancy = 1;
-  double brightness = 0;
-  std::string background = "000000";
-  double estimator = 0;
+  ColourArgs colour{.colour = "map"};
+  ToneArgs tone;
 };
 
 const char* const kFooter = R"(
@@ -68,7 +62,8 @@ determinants as in the search. --path straight splines the twelve
 coefficients themselves instead, which passes through flatter maps.
 
 Before drawing, every frame's system is measured as render measures a code
-(201001 iterations from the standard start, the seed's first stream); the
+(201001 iterations from the standard start, the seed's first stream, eight
+frames side by side, without the estimates); the
 seconds whose orbit escapes have no attractor and are drawn black, and the
 command says which they are. --check says so and draws nothing.
 
@@ -78,12 +73,14 @@ bulk of its orbit (--frame, as for render), smoothed across the frames (a runnin
 second each side, then a Gaussian of a quarter of a second), and its
 exposure the count of its densest cell, smoothed the same way in
 log(1 + count): the view follows the attractor and the brightness does not
-flicker. So every frame is drawn twice, once to find its exposure (not with
---brightness, whose absolute scale needs none). The first and last frames
-keep their own view and exposure: they are `render`'s posters of the first
-and last codes with the same options.
+flicker. So every frame is drawn twice, once with a quarter of its points
+to find its exposure (not with --brightness, whose absolute scale needs
+none). The first and last frames keep their own view and exposure, drawn
+once with all their points: they are `render`'s posters of the first and
+last codes with the same options.
 
-The file: -o FILM.mp4 writes H.264 video (libx264, constant quality 18),
+The file: -o FILM.mp4 writes H.264 video (libx264, constant quality 18,
+preset fast, one reference frame),
 yuv420p, BT.709, its index at the front (it plays in browsers and common
 players); the size must then be even. -o DIR/ (a trailing slash) writes
 PNG frames DIR/frame-00000.png, ... instead, and --strip N with
@@ -160,13 +157,14 @@ std::optional<int> ChooseFilm(const FilmArgs& args, SignalWatch& signals, const 
                       std::to_string(c.cells) + " cells a frame; at most " + std::to_string(kMaxCells) +
                       " fit");
   }
-  c.palette = ChoosePalette(args.palette, args.palette_file, args.colour == "map", why, cancel);
+  c.palette =
+      ChoosePalette(args.colour.palette, args.colour.palette_file, args.colour.colour == "map", why, cancel);
   if (signals.Wait(0)) return Interrupted("film", signals.Signal());
   if (!c.palette) return UsageError("film: " + why);
-  const std::optional<Background> background = ParseBackground(args.background);
+  const std::optional<Background> background = ParseBackground(args.tone.background);
   if (!background || background->transparent) {
     return UsageError("film: --background must be a colour RRGGBB in hex, such as 102040, not " +
-                      Quoted(args.background));
+                      Quoted(args.tone.background));
   }
   c.background = *background;
   if (!PosterFrameShare(args.frame, c.frame_share, why)) return UsageError("film: " + why);
@@ -219,12 +217,12 @@ film::FilmLook LookOf(const FilmArgs& args, const FilmChoice& c) {
   look.points = args.points;
   look.seed = args.seed;
   look.palette = *c.palette;
-  look.map_colouring = args.colour == "map";
-  look.colour_speed = args.colour_speed;
-  look.gamma = args.gamma;
-  look.vibrancy = args.vibrancy;
-  look.brightness = args.brightness;
-  look.estimator = args.estimator;
+  look.map_colouring = args.colour.colour == "map";
+  look.colour_speed = args.colour.colour_speed;
+  look.gamma = args.tone.gamma;
+  look.vibrancy = args.tone.vibrancy;
+  look.brightness = args.tone.brightness;
+  look.estimator = args.tone.estimator;
   look.background = c.background.colour;
   return look;
 }
@@ -283,14 +281,14 @@ int RunFilm(const FilmArgs& args) {
   const film::FrameRenderer renderer(LookOf(args, choice), jobs, cancel);
   std::vector<std::uint64_t> chosen;
   try {
-    std::vector<double> exposure(timing.frames, 0.0);
-    if (args.brightness == 0) {
+    film::Exposure exposure{std::vector<double>(timing.frames, 0.0), {}};
+    if (args.tone.brightness == 0) {
       progress.Phase("exposing", timing.frames);
-      const auto smoothed =
+      auto smoothed =
           film::FilmExposure(plan, renderer, film::SmoothingFor(timing.fps, args.course.loop), cancel, update);
       progress.End();
       if (!smoothed) return Interrupted("film", signals.Signal());
-      exposure = *smoothed;
+      exposure = std::move(*smoothed);
     }
     std::string why;
     std::unique_ptr<film::FrameSink> sink = OpenSink(args, choice, cancel, chosen, why);
@@ -299,7 +297,7 @@ int RunFilm(const FilmArgs& args) {
       return kExitFailure;
     }
     progress.Phase("drawing", chosen.empty() ? timing.frames : chosen.size());
-    const film::FilmResult result = film::MakeFilm(plan, renderer, exposure, std::move(sink), cancel, update, chosen);
+    const film::FilmResult result = film::MakeFilm(plan, renderer, std::move(exposure), std::move(sink), cancel, update, chosen);
     progress.End();
     if (result.outcome == film::FilmResult::Outcome::kCancelled) return Interrupted("film", signals.Signal());
     if (result.outcome == film::FilmResult::Outcome::kFailed) {
@@ -332,61 +330,26 @@ void AddFilmCommand(CLI::App& app, Action& action) {
   sub->add_option("-o,--output", args->output,
                   "FILM.mp4 (replaced if it exists), or DIR/ with a trailing slash for PNG frames");
   AddFilmPathOptions(*sub, args->course);
-  sub->add_option("--size", args->size, "Frame size in pixels, WIDTHxHEIGHT, each side 1 to 16384 (even for MP4)")
-      ->capture_default_str();
-  sub->add_option("--frame", args->frame,
-                  "Frame each frame on the box that holds P % of its orbit's points, or all of them (as render's "
-                  "--frame), smoothed across the frames")
-      ->capture_default_str();
-  sub->add_option("--points", args->points, "Orbit points per frame, after each chain's first 1000")
-      ->capture_default_str()
-      ->check(WholeNumber(1))
-      ->check(CLI::Range(std::uint64_t{1}, kMaxPoints));
-  sub->add_option("--supersample", args->supersample, "Cells per pixel along each side, K (1 to 8), box-filtered")
-      ->capture_default_str()
-      ->check(WholeNumber(1))
-      ->check(CLI::Range(1, 8));
-  sub->add_option("--jobs", args->jobs, "Threads; 0 for one per core this process may use. The frames do not depend on it")
-      ->capture_default_str()
-      ->check(WholeNumber(0))
-      ->check(CLI::Range(0u, 1024u));
-  sub->add_option("--seed", args->seed, "Seed of the random streams (fixed default: the same film every run)")
-      ->capture_default_str()
-      ->check(SeedNumber());
+  AddSizeOption(*sub, args->size, "Frame", " (even for MP4)");
+  AddFrameOption(*sub, args->frame,
+                 "Frame each frame on the box that holds P % of its orbit's points, or all of them (as render's "
+                 "--frame), smoothed across the frames");
+  AddPointsOptions(*sub, args->points, args->supersample, "Orbit points per frame, after each chain's first 1000");
+  AddJobsOption(*sub, args->jobs, "The frames do not depend on it");
+  AddSeedOption(*sub, args->seed, "Seed of the random streams (fixed default: the same film every run)");
   sub->add_flag("--check", args->check, "Only say which seconds have no attractor; draw nothing");
   sub->add_option("--strip", args->strip,
                   "N frames, evenly spaced from the first to the last, side by side in one PNG (-o FILE.png) "
                   "instead of the film (2 to 32)")
       ->check(WholeNumber(2))
       ->check(CLI::Range(std::uint64_t{2}, std::uint64_t{32}));
-  sub->add_option("--colour", args->colour,
-                  "Colouring: map (each map's share, as gradients that flow with the maps) or run (the search's run "
-                  "colours)")
-      ->capture_default_str()
-      ->check(CLI::IsMember({"run", "map"}));
-  sub->add_option("--colour-speed", args->colour_speed,
-                  "How far each map moves the colour coordinate toward its end (0 to 1; --colour map)")
-      ->capture_default_str()
-      ->check(RealRange(0.0, 1.0));
-  sub->add_option("--palette", args->palette, PalettePhrase())->capture_default_str();
-  sub->add_option("--palette-file", args->palette_file, "Flame palette file for a --palette number")
-      ->capture_default_str();
-  sub->add_option("--gamma", args->gamma, "Gamma of the brightness curve (0.1 to 10)")
-      ->capture_default_str()
-      ->check(RealRange(0.1, 10.0));
-  sub->add_option("--vibrancy", args->vibrancy,
-                  "1: the hue kept at the brightness of the density; 0: each channel gamma-corrected alone")
-      ->capture_default_str()
-      ->check(RealRange(0.0, 1.0));
-  sub->add_option("--brightness", args->brightness,
-                  "Absolute brightness B (flame renderers use 4); without it the exposure follows the frames' "
-                  "densest cells")
-      ->check(RealRange(1e-6, 1e6));
-  sub->add_option("--background", args->background, "Background colour RRGGBB")->capture_default_str();
-  sub->add_option("--estimator", args->estimator,
-                  "Density estimation: kernel radius R in pixels at one point (0 to 20; 0 = off)")
-      ->capture_default_str()
-      ->check(RealRange(0.0, 20.0));
+  AddColourOptions(*sub, args->colour,
+                   "Colouring: map (each map's share, as gradients that flow with the maps) or run (the search's run "
+                   "colours)");
+  AddToneOptions(*sub, args->tone,
+                 "Absolute brightness B (flame renderers use 4); without it the exposure follows the frames' "
+                 "densest cells",
+                 "Background colour RRGGBB");
   sub->callback([args, &action] { action = [args] { return RunFilm(*args); }; });
 }
 

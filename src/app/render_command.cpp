@@ -16,6 +16,7 @@
 #include "app/file_extension.h"
 #include "app/number_check.h"
 #include "app/output_folder.h"
+#include "app/picture_options.h"
 #include "app/poster_options.h"
 #include "output/json.h"
 #include "output/png_file.h"
@@ -41,20 +42,13 @@ struct RenderArgs {
   std::string size = "2400x1800";
   std::uint64_t points = 200'000'000;
   int supersample = 2;
-  double gamma = 2.2;
   unsigned jobs = 0;
   std::uint64_t seed = kDefaultSeed;
   bool stretch = false;
   int depth = 8;
   bool engine = false;
-  std::string colour = "run";
-  double colour_speed = 0.5;
-  std::string palette = kSearchPaletteName;
-  std::string palette_file = kDefaultPaletteFile;
-  double vibrancy = 1;
-  double brightness = 0;  // 0: relative to the densest cell
-  std::string background = "000000";
-  double estimator = 0;
+  ColourArgs colour{.colour = "run"};
+  ToneArgs tone;
   std::string frame = "99.5";
 };
 
@@ -147,14 +141,15 @@ bool PlanPoster(const RenderArgs& args, const std::atomic<bool>& stop, PosterPla
           " fit (lower the size or the supersampling)";
     return false;
   }
-  plan.map_colouring = args.colour == "map";
-  std::optional<PosterPalette> palette = ChoosePalette(args.palette, args.palette_file, plan.map_colouring, why, &stop);
+  plan.map_colouring = args.colour.colour == "map";
+  std::optional<PosterPalette> palette =
+      ChoosePalette(args.colour.palette, args.colour.palette_file, plan.map_colouring, why, &stop);
   if (!palette) return false;
   plan.palette = std::move(*palette);
-  const std::optional<Background> background = ParseBackground(args.background);
+  const std::optional<Background> background = ParseBackground(args.tone.background);
   if (!background) {
     why = "--background must be a colour RRGGBB in hex, such as 102040, or \"transparent\", not " +
-          Quoted(args.background);
+          Quoted(args.tone.background);
     return false;
   }
   plan.background = *background;
@@ -187,7 +182,7 @@ RenderRequest RequestFor(const RenderArgs& args, const PosterPlan& plan, const s
   request.kernel = args.engine ? ChainKernel::kEngine : ChainKernel::kAuto;
   request.palette = plan.palette.entries;
   request.map_colouring = plan.map_colouring;
-  request.colour_speed = args.colour_speed;
+  request.colour_speed = args.colour.colour_speed;
   request.cancel = &cancel;
   return request;
 }
@@ -218,10 +213,10 @@ struct TonedPoster {
 ToneOptions ToneFor(const RenderArgs& args, const PosterPlan& plan, const RenderedImage& image) {
   ToneOptions tone;
   tone.supersample = args.supersample;
-  tone.gamma = args.gamma;
+  tone.gamma = args.tone.gamma;
   tone.depth = args.depth;
-  tone.vibrancy = args.vibrancy;
-  tone.brightness = args.brightness;
+  tone.vibrancy = args.tone.vibrancy;
+  tone.brightness = args.tone.brightness;
   tone.cells_per_point = image.frame.sx * image.frame.sy / double(args.points);
   tone.mean_hue = plan.map_colouring;
   tone.full = plan.palette.full;
@@ -236,9 +231,9 @@ bool Tone(const RenderArgs& args, const PosterPlan& plan, RenderedImage& image, 
           TonedPoster& toned) {
   const ToneOptions tone = ToneFor(args, plan, image);
   try {
-    if (args.estimator > 0) {
+    if (args.tone.estimator > 0) {
       toned.estimate =
-          std::make_unique<DensityEstimate>(*image.cells, args.estimator * double(plan.supersample), plan.jobs, &stop);
+          std::make_unique<DensityEstimate>(*image.cells, args.tone.estimator * double(plan.supersample), plan.jobs, &stop);
       image.cells.reset();  // the estimate alone is tone-mapped
       toned.map = std::make_unique<ToneMap>(*toned.estimate, tone);
     } else {
@@ -335,59 +330,22 @@ void AddRenderCommand(CLI::App& app, Action& action) {
   sub->footer(kFooter);
   sub->add_option("CODE", args->code, "The attractor's 13-letter code: \"a\" and 12 letters A..Y")->required();
   sub->add_option("-o,--output", args->output, "The PNG file to write (replaced if it exists)")->required();
-  sub->add_option("--size", args->size, "Image size in pixels, WIDTHxHEIGHT, each side 1 to 16384")
-      ->capture_default_str();
-  sub->add_option("--points", args->points, "Orbit points to accumulate, after each chain's first 1000")
-      ->capture_default_str()
-      ->check(WholeNumber(1))
-      ->check(CLI::Range(std::uint64_t{1}, kMaxPoints));
-  sub->add_option("--supersample", args->supersample, "Cells per pixel along each side, K (1 to 8), box-filtered")
-      ->capture_default_str()
-      ->check(WholeNumber(1))
-      ->check(CLI::Range(1, 8));
-  sub->add_option("--gamma", args->gamma, "Gamma of the brightness curve (0.1 to 10)")
-      ->capture_default_str()
-      ->check(RealRange(0.1, 10.0));
-  sub->add_option("--jobs", args->jobs, "Threads; 0 for one per core this process may use. The image does not depend on it")
-      ->capture_default_str()
-      ->check(WholeNumber(0))
-      ->check(CLI::Range(0u, 1024u));
-  sub->add_option("--seed", args->seed, "Seed of the random streams (fixed default: the same bytes every run)")
-      ->capture_default_str()
-      ->check(SeedNumber());
-  sub->add_option("--frame", args->frame,
-                  "Frame the box that holds P % of the orbit's points (each side cutting off as many), or all of "
-                  "them")
-      ->capture_default_str();
+  AddSizeOption(*sub, args->size, "Image");
+  AddPointsOptions(*sub, args->points, args->supersample, "Orbit points to accumulate, after each chain's first 1000");
+  AddJobsOption(*sub, args->jobs, "The image does not depend on it");
+  AddSeedOption(*sub, args->seed, "Seed of the random streams (fixed default: the same bytes every run)");
+  AddFrameOption(*sub, args->frame,
+                 "Frame the box that holds P % of the orbit's points (each side cutting off as many), or all of them");
   sub->add_flag("--stretch", args->stretch, "Fill the frame in both directions, as the search screen does");
   sub->add_option("--depth", args->depth, "Bits per sample: 8 or 16")
       ->capture_default_str()
       ->check(WholeNumber(0))
       ->check(CLI::IsMember({8, 16}));
-  sub->add_option("--colour", args->colour,
-                  "Colouring: run (the search's run colours) or map (each map's share, as gradients)")
-      ->capture_default_str()
-      ->check(CLI::IsMember({"run", "map"}));
-  sub->add_option("--colour-speed", args->colour_speed,
-                  "How far each map moves the colour coordinate toward its end (0 to 1; --colour map)")
-      ->capture_default_str()
-      ->check(RealRange(0.0, 1.0));
-  sub->add_option("--palette", args->palette, PalettePhrase())->capture_default_str();
-  sub->add_option("--palette-file", args->palette_file, "Flame palette file for a --palette number")
-      ->capture_default_str();
-  sub->add_option("--vibrancy", args->vibrancy,
-                  "1: the hue kept at the brightness of the density; 0: each channel gamma-corrected alone")
-      ->capture_default_str()
-      ->check(RealRange(0.0, 1.0));
-  sub->add_option("--brightness", args->brightness,
-                  "Absolute brightness B (flame renderers use 4); without it the densest cell is full brightness")
-      ->check(RealRange(1e-6, 1e6));
-  sub->add_option("--background", args->background, "Background colour RRGGBB, or transparent (an RGBA PNG)")
-      ->capture_default_str();
-  sub->add_option("--estimator", args->estimator,
-                  "Density estimation: kernel radius R in pixels at one point (0 to 20; 0 = off)")
-      ->capture_default_str()
-      ->check(RealRange(0.0, 20.0));
+  AddColourOptions(*sub, args->colour,
+                   "Colouring: run (the search's run colours) or map (each map's share, as gradients)");
+  AddToneOptions(*sub, args->tone,
+                 "Absolute brightness B (flame renderers use 4); without it the densest cell is full brightness",
+                 "Background colour RRGGBB, or transparent (an RGBA PNG)");
   sub->add_flag("--engine-steps", args->engine,
                 "Run the chains through the engine's step functions instead of the vector kernel (slower, same "
                 "image)");

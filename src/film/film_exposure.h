@@ -7,16 +7,19 @@
 // and the logarithms log(1 + count) are smoothed across the frames
 // (film/series_smoothing.h). The first and last frames are drawn with all
 // their points and keep their own densest cells, as their codes' posters
-// have them; the smoothing leads up to them.
+// have them; the smoothing leads up to them. Those two are then toned at
+// once, and the film takes their pictures as they are.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "film/film_plan.h"
 #include "film/frame_renderer.h"
+#include "film/rgb_frame.h"
 
 namespace ifs::film {
 
@@ -26,11 +29,15 @@ namespace ifs::film {
 // the rest.
 constexpr std::uint64_t kExposureShare = 4;
 
-// Per frame the full count (0 for a frame without an attractor); nothing
-// when cancelled. `progress` gets the frames done so far.
-std::optional<std::vector<double>> FilmExposure(const FilmPlan& plan, const FrameRenderer& renderer,
-                                                const Smoothing& how, const std::atomic<bool>* cancel,
-                                                const std::function<void(std::uint64_t)>& progress = {});
+struct Exposure {
+  std::vector<double> full;  // per frame the full count (0 for a frame without an attractor)
+  std::map<std::uint64_t, RgbFrame> pictures;  // frames drawn whole on the way, by number
+};
+
+// Nothing when cancelled. `progress` gets the frames done so far.
+std::optional<Exposure> FilmExposure(const FilmPlan& plan, const FrameRenderer& renderer, const Smoothing& how,
+                                     const std::atomic<bool>* cancel,
+                                     const std::function<void(std::uint64_t)>& progress = {});
 
 // The smoothing alone: the full counts for frames whose densest cells
 // hold `max_counts` (none: no attractor).

@@ -24,12 +24,11 @@ std::vector<FlameGenome> FilmGenomes(const FilmPlan& plan, const FilmPath& path,
     SearchState s;
     StartCandidate(s, frame.coef);  // p1 from the determinants, as the search has it
     g.p1 = std::isfinite(s.p1) ? s.p1 : 0.5;  // both maps flat: no choice
-    if (frame.attractor()) {
-      g.lyapunov = frame.measurement->lyap;
-      g.dimension = frame.measurement->dim;
-    } else {
-      g.brightness = 0;
+    if (frame.estimates) {
+      g.lyapunov = frame.estimates->lyap;
+      g.dimension = frame.estimates->dim;
     }
+    if (!frame.attractor()) g.brightness = 0;
     g.frame = FitFrame(frame.box, look.width, look.height, false);
     if (frame.attractor()) g.brightness = ExposedBrightness(g.frame);
     g.colour_speed = look.colour_speed;

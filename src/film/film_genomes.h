@@ -19,7 +19,8 @@ struct GenomeLook {
   Palette palette{};                    // 8-bit entries
 };
 
-// `codes` are the path's codes, in order; `path` the path the plan was made on.
+// `codes` are the path's codes, in order; `path` the path the plan was made
+// on (with its estimates, PlanSettings::estimates, for the genomes to carry).
 std::vector<FlameGenome> FilmGenomes(const FilmPlan& plan, const FilmPath& path, const std::vector<std::string>& codes,
                                      const GenomeLook& look);
 

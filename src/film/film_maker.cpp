@@ -4,7 +4,7 @@
 
 namespace ifs::film {
 
-FilmResult MakeFilm(const FilmPlan& plan, const FrameRenderer& renderer, const std::vector<double>& exposure,
+FilmResult MakeFilm(const FilmPlan& plan, const FrameRenderer& renderer, Exposure exposure,
                     std::unique_ptr<FrameSink> sink, const std::atomic<bool>* cancel,
                     const std::function<void(std::uint64_t)>& progress, const std::vector<std::uint64_t>& chosen) {
   FilmResult result;
@@ -15,9 +15,12 @@ FilmResult MakeFilm(const FilmPlan& plan, const FrameRenderer& renderer, const s
   for (std::size_t k = 0; k < count && !cancelled(); ++k) {
     const std::size_t f = chosen.empty() ? k : std::size_t(chosen[k]);
     RgbFrame picture(look.width, look.height);  // black
-    if (plan.frames[f].attractor()) {
+    if (const auto ready = exposure.pictures.find(f); ready != exposure.pictures.end()) {
+      picture = std::move(ready->second);
+      exposure.pictures.erase(ready);
+    } else if (plan.frames[f].attractor()) {
       const std::optional<DrawnFrame> drawn = renderer.Draw(plan.frames[f]);
-      if (!drawn || !renderer.Tone(*drawn, exposure[f], picture)) break;
+      if (!drawn || !renderer.Tone(*drawn, exposure.full[f], picture)) break;
     }
     if (!writer.Put(std::move(picture))) break;
     if (progress) progress(k + 1);

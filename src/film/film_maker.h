@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "film/film_exposure.h"
 #include "film/film_plan.h"
 #include "film/frame_renderer.h"
 #include "film/frame_sink.h"
@@ -24,10 +25,11 @@ struct FilmResult {
 };
 
 // `exposure` holds each frame's full count (film/film_exposure.h; zeros
-// with an absolute brightness); `chosen` the frames to draw, in order
-// (empty: every frame). `progress` gets the frames drawn so far. Throws
+// with an absolute brightness) and the pictures already drawn, which the
+// film takes as they are; `chosen` the frames to draw, in order (empty:
+// every frame). `progress` gets the frames drawn so far. Throws
 // std::bad_alloc when a frame's cells do not fit in memory.
-FilmResult MakeFilm(const FilmPlan& plan, const FrameRenderer& renderer, const std::vector<double>& exposure,
+FilmResult MakeFilm(const FilmPlan& plan, const FrameRenderer& renderer, Exposure exposure,
                     std::unique_ptr<FrameSink> sink, const std::atomic<bool>* cancel,
                     const std::function<void(std::uint64_t)>& progress = {},
                     const std::vector<std::uint64_t>& chosen = {});

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "film/frame_pool.h"
+#include "poster/orbit_framing.h"
+#include "poster/render_measure.h"
 
 namespace ifs::film {
 namespace {
@@ -33,6 +36,64 @@ struct View {
   }
 };
 
+// With both maps flat the search's choice of map is undefined: no picture.
+bool BothFlat(const Coefficients& coef) { return Determinant(coef, 0) + Determinant(coef, 6) == 0; }
+
+// The box of an orbit that stayed, or nothing.
+std::optional<OrbitBox> Framed(bool escaped, const OrbitBox& frame) {
+  if (escaped || !(frame.xmin <= frame.xmax && frame.ymin <= frame.ymax)) return std::nullopt;
+  return frame;
+}
+
+// Every frame measured whole, its estimates included.
+void MeasureWhole(FilmPlan& plan, const PlanSettings& settings, const std::atomic<bool>* cancel,
+                  const std::function<void(std::uint64_t)>& progress) {
+  ForEachFrame(
+      plan.frames.size(), settings.jobs, cancel,
+      [&](std::uint64_t f) {
+        FramePlan& frame = plan.frames[f];
+        if (BothFlat(frame.coef)) {
+          frame.why = NoAttractor::kFlat;
+          return;
+        }
+        const OrbitMeasurement m = MeasureOrbit(frame.coef, Random::ForStream(settings.seed, 0), settings.frame_share);
+        frame.framed = Framed(m.escaped, m.frame);
+        if (frame.framed) frame.estimates = FrameEstimates{m.lyap, m.dim};
+      },
+      progress);
+}
+
+// The frames framed alone, eight at a time.
+void MeasureFraming(FilmPlan& plan, const PlanSettings& settings, const std::atomic<bool>* cancel,
+                    const std::function<void(std::uint64_t)>& progress) {
+  std::vector<std::size_t> measured;  // the frames with a map to choose
+  for (std::size_t f = 0; f < plan.frames.size(); ++f) {
+    if (BothFlat(plan.frames[f].coef)) {
+      plan.frames[f].why = NoAttractor::kFlat;
+    } else {
+      measured.push_back(f);
+    }
+  }
+  const std::uint64_t flat = plan.frames.size() - measured.size();
+  const std::size_t groups = (measured.size() + kFramingLanes - 1) / kFramingLanes;
+  ForEachFrame(
+      groups, settings.jobs, cancel,
+      [&](std::uint64_t g) {
+        const std::span<const std::size_t> group =
+            std::span(measured).subspan(g * kFramingLanes, std::min(kFramingLanes, measured.size() - g * kFramingLanes));
+        std::vector<std::array<double, 13>> codes;
+        for (const std::size_t f : group) codes.push_back(plan.frames[f].coef);
+        const std::vector<OrbitFraming> framed =
+            FrameOrbits(codes, Random::ForStream(settings.seed, 0), settings.frame_share, cancel);
+        for (std::size_t k = 0; k < group.size(); ++k) {
+          plan.frames[group[k]].framed = Framed(framed[k].escaped, framed[k].frame);
+        }
+      },
+      [&](std::uint64_t done) {
+        if (progress) progress(flat + std::min<std::uint64_t>(measured.size(), done * kFramingLanes));
+      });
+}
+
 }  // namespace
 
 Smoothing SmoothingFor(unsigned fps, bool closed) {
@@ -57,33 +118,16 @@ std::uint64_t FilmPlan::escaping() const {
   }));
 }
 
-std::optional<OrbitMeasurement> MeasureFrame(const Coefficients& coef, std::uint64_t seed, double frame_share,
-                                             NoAttractor* why) {
-  // With both maps flat the search's choice of map is undefined: no picture.
-  if (Determinant(coef, 0) + Determinant(coef, 6) == 0) {
-    if (why != nullptr) *why = NoAttractor::kFlat;
-    return std::nullopt;
-  }
-  const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(seed, 0), frame_share);
-  if (m.escaped || !(m.xmin <= m.xmax && m.ymin <= m.ymax)) {
-    if (why != nullptr) *why = NoAttractor::kEscapes;
-    return std::nullopt;
-  }
-  return m;
-}
-
 FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, const PlanSettings& settings,
                   const std::atomic<bool>* cancel, const std::function<void(std::uint64_t)>& progress) {
   FilmPlan plan;
   plan.frames.resize(frames);
-  ForEachFrame(
-      frames, settings.jobs, cancel,
-      [&](std::uint64_t f) {
-        FramePlan& frame = plan.frames[f];
-        frame.coef = path.Frame(f, frames);
-        frame.measurement = MeasureFrame(frame.coef, settings.seed, settings.frame_share, &frame.why);
-      },
-      progress);
+  for (std::uint64_t f = 0; f < frames; ++f) plan.frames[f].coef = path.Frame(f, frames);
+  if (settings.estimates) {
+    MeasureWhole(plan, settings, cancel, progress);
+  } else {
+    MeasureFraming(plan, settings, cancel, progress);
+  }
   if (cancel != nullptr && cancel->load()) {
     plan.cancelled = true;
     return plan;
@@ -105,7 +149,7 @@ FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, const PlanSettings
   std::vector<double> centre_weights;
   for (const FramePlan& frame : plan.frames) {
     std::optional<View> v;
-    if (frame.attractor()) v = View::Of(frame.measurement->frame);
+    if (frame.attractor()) v = View::Of(*frame.framed);
     series[0].push_back(v ? std::optional(v->cx) : std::nullopt);
     series[1].push_back(v ? std::optional(v->cy) : std::nullopt);
     series[2].push_back(v ? std::optional(v->log_w) : std::nullopt);
@@ -120,7 +164,7 @@ FilmPlan PlanFilm(const FilmPath& path, std::uint64_t frames, const PlanSettings
     FramePlan& frame = plan.frames[f];
     const bool end = !path.closed() && (f == 0 || f + 1 == frames);
     if (end && frame.attractor()) {
-      frame.box = frame.measurement->frame;  // exactly the poster's
+      frame.box = *frame.framed;  // exactly the poster's
     } else {
       frame.box = View{(*smooth[0])[f], (*smooth[1])[f], (*smooth[2])[f], (*smooth[3])[f]}.Box();
     }

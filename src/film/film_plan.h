@@ -3,7 +3,10 @@
 // coefficients on the path, whether its system has an attractor (the
 // search's own measurement: 201001 iterations from the standard start on
 // the seed's first stream, as render measures a poster's code), and the
-// box its picture is framed on.
+// box its picture is framed on. A film needs no more of the measurement
+// than that, which eight frames at a time give (poster/orbit_framing.h:
+// the same orbit, without the estimates); the flame editors' genomes also
+// carry each frame's Lyapunov exponent and dimension, measured whole.
 //
 // A poster is framed on the box of the bulk of its orbit's points
 // (poster/render_frame.h, render's --frame); a film frames each frame the
@@ -23,7 +26,6 @@
 #include "film/film_path.h"
 #include "film/series_smoothing.h"
 #include "poster/render_frame.h"
-#include "poster/render_measure.h"
 
 namespace ifs::film {
 
@@ -41,12 +43,19 @@ enum class NoAttractor {
 // "the orbit escapes", "both maps are flat".
 const char* NoAttractorText(NoAttractor why);
 
+// A frame's estimates, as render reports them for a code.
+struct FrameEstimates {
+  double lyap = 0;  // Lyapunov exponent, bits per iteration
+  double dim = 0;   // correlation dimension
+};
+
 struct FramePlan {
   Coefficients coef{};
-  std::optional<OrbitMeasurement> measurement;  // none: no attractor
-  NoAttractor why = NoAttractor::kEscapes;      // and why not
-  OrbitBox box;                                 // the smoothed box the frame is drawn on
-  bool attractor() const { return measurement.has_value(); }
+  std::optional<OrbitBox> framed;           // the box of the share of its orbit's points; none: no attractor
+  NoAttractor why = NoAttractor::kEscapes;  // and why not
+  std::optional<FrameEstimates> estimates;  // with PlanSettings::estimates, for a frame with an attractor
+  OrbitBox box;                             // the smoothed box the frame is drawn on
+  bool attractor() const { return framed.has_value(); }
 };
 
 // A run of frames without an attractor for the same reason, first to last.
@@ -64,18 +73,13 @@ struct FilmPlan {
   std::uint64_t escaping() const;
 };
 
-// Whether the system of `coef` has an attractor to draw, and its
-// measurement (as render measures its code, its frame the box of
-// `frame_share` of the points), or why it has none.
-std::optional<OrbitMeasurement> MeasureFrame(const Coefficients& coef, std::uint64_t seed, double frame_share,
-                                             NoAttractor* why = nullptr);
-
 // Where the frames are measured and how they are framed.
 struct PlanSettings {
   unsigned fps = 30;
   std::uint64_t seed = 1;
   double frame_share = kDefaultFrameShare;  // of the plotted points, as render's --frame
   unsigned jobs = 1;                        // threads; the plan does not depend on them
+  bool estimates = false;                   // each frame's estimates too
 };
 
 // Plans `frames` frames of `path`. `progress` (from the calling thread, now

@@ -124,6 +124,7 @@ bool VideoWriter::Open() {
   c->color_primaries = AVCOL_PRI_BT709;
   c->color_trc = AVCOL_TRC_BT709;
   c->thread_count = 1;  // the same bitstream every time: x264's output depends on its threads
+  c->refs = settings_.references;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "preset", settings_.preset, 0);

@@ -97,9 +97,14 @@ DensityEstimate::DensityEstimate(const RenderAccumulator& cells, double radius, 
   work();
   for (auto& t : pool) t.join();
   if (failure) std::rethrow_exception(failure);
-  float best = 0;
-  for (std::size_t k = 0; k < std::size_t(width_) * height_; ++k) best = std::max(best, cells_[k].count);
+  float best = 0, least = HUGE_VALF;
+  for (std::size_t k = 0; k < std::size_t(width_) * height_; ++k) {
+    const float count = cells_[k].count;
+    best = std::max(best, count);
+    if (count > 0) least = std::min(least, count);
+  }
   max_count_ = best;
+  least_count_ = best > 0 ? least : 0;
 }
 
 void DensityEstimate::SpreadTile(const RenderAccumulator& cells, std::uint32_t first, std::uint32_t last,

@@ -43,8 +43,10 @@ class DensityEstimate {
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
   const Cell& At(std::uint32_t x, std::uint32_t y) const { return cells_[std::size_t(y) * width_ + x]; }
-  // The largest estimated count of any cell.
+  // The largest estimated count of any cell, and the least above zero (0
+  // when every cell is empty).
   double MaxCount() const { return max_count_; }
+  double LeastCount() const { return least_count_; }
 
   // The kernel radius for a cell of `count` points (the ladder's step
   // nearest to R count^-0.4), 1 when the cell keeps its points.
@@ -71,6 +73,7 @@ class DensityEstimate {
   std::uint64_t spread_limit_ = 1;       // counts from here on keep their points
   std::unique_ptr<Cell[], FreeCells> cells_;
   double max_count_ = 0;
+  double least_count_ = 0;
 };
 
 }  // namespace ifs

@@ -29,7 +29,6 @@ using namespace ifs::exact;
 static_assert(kChainLanes == kLanes);
 
 constexpr std::uint8_t kLaneNumbers[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-constexpr double kEscapeHint = 5e5;  // beyond this the exact escape test is asked
 
 // The state of the lanes, laid out for vector loads: the orbit's, and the
 // chains' own counts.

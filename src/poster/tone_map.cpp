@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace ifs {
 namespace {
@@ -33,24 +34,30 @@ ToneMap::ToneMap(const DensityEstimate& cells, const ToneOptions& options)
       height_(cells.height() / std::uint32_t(options.supersample)) {
   Init(options.full_count > 0 ? options.full_count : cells.MaxCount());
   // Up to twice the largest count, the only range an estimate reaches.
+  // And from the least count above zero: no cell has less.
   const float top = std::max(2.0f, 2 * float(cells.MaxCount()));
   const std::uint32_t last = (std::bit_cast<std::uint32_t>(top) >> kSmoothShift) + 1;
-  smooth_.resize(last - kSmoothFirst + 1);
-  for (std::uint32_t k = kSmoothFirst; k <= last; ++k) {
-    smooth_[k - kSmoothFirst] = double(Alpha(Level(std::bit_cast<float>(k << kSmoothShift))));
+  smooth_first_ = std::clamp(std::bit_cast<std::uint32_t>(float(cells.LeastCount())) >> kSmoothShift, kSmoothFirst,
+                             last);
+  smooth_.resize(last - smooth_first_ + 1);
+  for (std::uint32_t k = smooth_first_; k <= last; ++k) {
+    smooth_[k - smooth_first_] = double(Alpha(Level(std::bit_cast<float>(k << kSmoothShift))));
   }
 }
 
 long double ToneMap::SmoothAlpha(float count) const {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(count);
   const std::uint32_t step = bits >> kSmoothShift;
-  if (step < kSmoothFirst || step + 1 >= kSmoothFirst + smooth_.size()) return Alpha(Level(count));
-  const double* t = &smooth_[step - kSmoothFirst];
+  if (step < smooth_first_ || step + 1 >= smooth_first_ + smooth_.size()) return Alpha(Level(count));
+  const double* t = &smooth_[step - smooth_first_];
   const long double part = static_cast<long double>(bits & ((1u << kSmoothShift) - 1)) / (1u << kSmoothShift);
   return t[0] + (static_cast<long double>(t[1]) - t[0]) * part;
 }
 
-void ToneMap::Init(long double max_count) { log_max_ = std::log1p(max_count); }
+void ToneMap::Init(long double max_count) {
+  log_max_ = std::log1p(max_count);
+  Samples(Sum{}, empty_.data());
+}
 
 long double ToneMap::Level(long double count) const {
   if (options_.brightness > 0) {
@@ -124,8 +131,20 @@ ToneMap::Sum ToneMap::Cells(std::uint32_t x, std::uint32_t y) const {
   return sum;
 }
 
-std::array<double, 3> ToneMap::Pixel(std::uint32_t x, std::uint32_t y) const {
-  Sum s = Cells(x, y);
+bool ToneMap::Empty(std::uint32_t x, std::uint32_t y) const {
+  const std::uint32_t k = std::uint32_t(options_.supersample);
+  for (std::uint32_t j = 0; j < k; ++j) {
+    for (std::uint32_t i = 0; i < k; ++i) {
+      if (exact_ != nullptr ? exact_->Totals(x * k + i, y * k + j).count != 0
+                            : estimate_->At(x * k + i, y * k + j).count > 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::array<double, 3> ToneMap::PixelOf(Sum s) const {
   const std::array<double, 3>& bg = options_.background;
   if (!options_.transparent && (bg[0] != 0 || bg[1] != 0 || bg[2] != 0)) {
     const long double uncovered = 1 - std::min(1.0L, s.alpha);
@@ -136,38 +155,55 @@ std::array<double, 3> ToneMap::Pixel(std::uint32_t x, std::uint32_t y) const {
   return {double(s.red), double(s.green), double(s.blue)};
 }
 
-std::array<double, 4> ToneMap::PixelWithAlpha(std::uint32_t x, std::uint32_t y) const {
+std::array<double, 4> ToneMap::PixelWithAlphaOf(const Sum& s) const {
   if (!options_.transparent) {
-    const std::array<double, 3> c = Pixel(x, y);
+    const std::array<double, 3> c = PixelOf(s);
     return {c[0], c[1], c[2], 1.0};
   }
-  const Sum s = Cells(x, y);
   if (!(s.alpha > 0)) return {0, 0, 0, 0};
   const long double alpha = std::min(1.0L, s.alpha);
   return {double(s.red / alpha), double(s.green / alpha), double(s.blue / alpha), double(alpha)};
 }
 
-void ToneMap::FillRow(std::uint32_t y, std::uint8_t* row) const {
+std::array<double, 3> ToneMap::Pixel(std::uint32_t x, std::uint32_t y) const { return PixelOf(Cells(x, y)); }
+
+std::array<double, 4> ToneMap::PixelWithAlpha(std::uint32_t x, std::uint32_t y) const {
+  return PixelWithAlphaOf(Cells(x, y));
+}
+
+std::uint8_t* ToneMap::Samples(const Sum& s, std::uint8_t* row) const {
   const long double full = options_.depth == 16 ? 65535 : 255;
   const int channels = this->channels();
-  for (std::uint32_t x = 0; x < width_; ++x) {
-    std::array<double, 4> c;
-    if (channels == 3) {
-      const std::array<double, 3> rgb = Pixel(x, y);
-      c = {rgb[0], rgb[1], rgb[2], 1};
+  std::array<double, 4> c;
+  if (channels == 3) {
+    const std::array<double, 3> rgb = PixelOf(s);
+    c = {rgb[0], rgb[1], rgb[2], 1};
+  } else {
+    c = PixelWithAlphaOf(s);
+  }
+  for (int ch = 0; ch < channels; ++ch) {
+    const double scaled = double(std::clamp<long double>(c[std::size_t(ch)], 0, 1) * full);
+    const auto v = static_cast<std::uint32_t>(std::nearbyint(scaled));
+    if (options_.depth == 16) {
+      row[0] = std::uint8_t(v >> 8);
+      row[1] = std::uint8_t(v & 0xff);
+      row += 2;
     } else {
-      c = PixelWithAlpha(x, y);
+      *row++ = std::uint8_t(v);
     }
-    for (int ch = 0; ch < channels; ++ch) {
-      const double scaled = double(std::clamp<long double>(c[std::size_t(ch)], 0, 1) * full);
-      const auto v = static_cast<std::uint32_t>(std::nearbyint(scaled));
-      if (options_.depth == 16) {
-        row[0] = std::uint8_t(v >> 8);
-        row[1] = std::uint8_t(v & 0xff);
-        row += 2;
-      } else {
-        *row++ = std::uint8_t(v);
-      }
+  }
+  return row;
+}
+
+// The empty pixels, most of a picture, are copied; the others worked out.
+void ToneMap::FillRow(std::uint32_t y, std::uint8_t* row) const {
+  const std::size_t bytes = std::size_t(channels()) * (options_.depth == 16 ? 2 : 1);
+  for (std::uint32_t x = 0; x < width_; ++x) {
+    if (Empty(x, y)) {
+      std::memcpy(row, empty_.data(), bytes);
+      row += bytes;
+    } else {
+      row = Samples(Cells(x, y), row);
     }
   }
 }

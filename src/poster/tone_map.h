@@ -87,6 +87,14 @@ class ToneMap {
   void AddCell(long double count, long double red, long double green, long double blue, long double alpha,
                Sum& sum) const;
   Sum Cells(std::uint32_t x, std::uint32_t y) const;
+  // No point in any cell of pixel (x, y): the pixel is empty_.
+  bool Empty(std::uint32_t x, std::uint32_t y) const;
+  // A pixel's colour over the background, and with its alpha, from its
+  // cells' sums.
+  std::array<double, 3> PixelOf(Sum s) const;
+  std::array<double, 4> PixelWithAlphaOf(const Sum& s) const;
+  // Its samples into `row`, past which the result points.
+  std::uint8_t* Samples(const Sum& s, std::uint8_t* row) const;
 
   const RenderAccumulator* exact_ = nullptr;
   const DensityEstimate* estimate_ = nullptr;
@@ -94,10 +102,13 @@ class ToneMap {
   std::uint32_t width_, height_;
   long double log_max_ = 0;
   std::vector<double> table_;  // alpha of the small counts
-  // Alpha at every float from 2^-32 to twice the largest count whose low 13
-  // bits are zero (1024 steps a binade), for the estimated counts; in
-  // between, the straight line between the two nearest.
+  // Alpha at every float from 2^-32 (or the least count above zero) to
+  // twice the largest count whose low 13 bits are zero (1024 steps a
+  // binade), for the estimated counts; in between, the straight line
+  // between the two nearest.
   std::vector<double> smooth_;
+  std::uint32_t smooth_first_ = 0;  // the float bits of smooth_[0], shifted
+  std::array<std::uint8_t, 8> empty_{};  // the samples of a pixel without points (most of a picture)
 };
 
 }  // namespace ifs

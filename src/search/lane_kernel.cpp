@@ -29,10 +29,6 @@ namespace {
 using namespace exact;
 static_assert(kSearchLanes == kLanes);
 
-// Beyond this |xnew| + |ynew| the escape test is the engine's: below it the
-// x87 sum is surely not above 1e6.
-constexpr double kEscapeHint = 5e5;
-
 // The pixel: v = RN(RN(x - xl) x xscale), xscale = RN(W / RN(xh - xl)), is
 // within 4 x 2^-53 (relative) of (x - xl) W / (xh - xl), the x87 value
 // within 4 x 2^-64; inside the window v <= W < 1024, so the two are less

@@ -38,42 +38,9 @@ unsigned Beating(const double* v, double bound) {
 #endif
 }
 
-// The `keep` values of `values` that come first (the least on the low
-// side, the greatest on the high side), in that order. The values are
-// compared a block at a time, side by side, with the last one kept (once
-// `keep` are); only the few that beat it are looked at again, each moved
-// in from the back.
 template <bool kLow>
-std::vector<double> Extremes(std::span<const double> values, std::size_t keep) {
-  const auto before = [](double a, double b) { return kLow ? a < b : a > b; };
-  if (keep > kOneByOneMost) {
-    // Too many to move in one at a time: all of them, partly sorted.
-    std::vector<double> kept(values.begin(), values.end());
-    keep = std::min(keep, kept.size());
-    std::nth_element(kept.begin(), kept.begin() + std::ptrdiff_t(keep), kept.end(), before);
-    kept.resize(keep);
-    std::sort(kept.begin(), kept.end(), before);
-    return kept;
-  }
-  std::vector<double> kept(keep);
-  std::size_t size = 0;
-  double bound = kLow ? HUGE_VAL : -HUGE_VAL;  // what a value must beat to be kept
-  auto add = [&](double v) {
-    if (!before(v, bound)) return;
-    std::size_t i = size < keep ? size++ : keep - 1;
-    for (; i > 0 && before(v, kept[i - 1]); --i) kept[i] = kept[i - 1];
-    kept[i] = v;
-    if (size == keep) bound = kept[keep - 1];
-  };
-  std::size_t i = 0;
-  for (; i + kBlock <= values.size(); i += kBlock) {
-    for (unsigned bits = Beating<kLow>(values.data() + i, bound); bits != 0; bits &= bits - 1) {
-      add(values[i + std::size_t(__builtin_ctz(bits))]);
-    }
-  }
-  for (; i < values.size(); ++i) add(values[i]);
-  kept.resize(size);
-  return kept;
+bool Before(double a, double b) {
+  return kLow ? a < b : a > b;
 }
 
 }  // namespace
@@ -83,16 +50,114 @@ std::size_t CutOff(std::uint64_t points, double share) {
   return k > 0 ? std::size_t(k) : 0;
 }
 
-TrimmedBoxes::TrimmedBoxes(std::span<const double> xs, std::span<const double> ys, double least_share)
-    : points_(std::min(xs.size(), ys.size())) {
-  xs = xs.first(points_);
-  ys = ys.first(points_);
-  const std::size_t keep = CutOff(points_, least_share) + 1;
-  low_x_ = Extremes<true>(xs, keep);
-  high_x_ = Extremes<false>(xs, keep);
-  low_y_ = Extremes<true>(ys, keep);
-  high_y_ = Extremes<false>(ys, keep);
+// Few to keep: the kept values stay in order and each value that beats
+// the last of them is moved in from the back. Many: the values that beat
+// the bound are gathered, and whenever they are half as many again as
+// those to keep, partly sorted and cut back, the last one kept the new
+// bound. Either way the values are compared a block at a time, side by
+// side, with the bound, and only the few that beat it are looked at again.
+ExtremeValues::ExtremeValues(bool low, std::size_t keep)
+    : low_(low), keep_(keep), one_by_one_(keep <= kOneByOneMost), bound_(low ? HUGE_VAL : -HUGE_VAL) {
+  if (one_by_one_) kept_.resize(keep);
 }
+
+void ExtremeValues::Add(std::span<const double> values) {
+  if (low_) {
+    AddTo<true>(values);
+  } else {
+    AddTo<false>(values);
+  }
+}
+
+template <bool kLow>
+void ExtremeValues::AddTo(std::span<const double> values) {
+  std::size_t i = 0;
+  for (; i + kBlock <= values.size(); i += kBlock) {
+    for (unsigned bits = Beating<kLow>(values.data() + i, bound_); bits != 0; bits &= bits - 1) {
+      Insert<kLow>(values[i + std::size_t(__builtin_ctz(bits))]);
+    }
+  }
+  for (; i < values.size(); ++i) Insert<kLow>(values[i]);
+}
+
+template <bool kLow>
+void ExtremeValues::Insert(double v) {
+  if (!Before<kLow>(v, bound_)) return;
+  if (!one_by_one_) {
+    kept_.push_back(v);
+    if (kept_.size() >= keep_ + keep_ / 2) Compact<kLow>();
+    return;
+  }
+  std::size_t i = size_ < keep_ ? size_++ : keep_ - 1;
+  for (; i > 0 && Before<kLow>(v, kept_[i - 1]); --i) kept_[i] = kept_[i - 1];
+  kept_[i] = v;
+  if (size_ == keep_) bound_ = kept_[keep_ - 1];
+}
+
+template <bool kLow>
+void ExtremeValues::Compact() {
+  std::nth_element(kept_.begin(), kept_.begin() + std::ptrdiff_t(keep_ - 1), kept_.end(), Before<kLow>);
+  kept_.resize(keep_);
+  bound_ = kept_[keep_ - 1];
+}
+
+std::vector<double> ExtremeValues::Take() && {
+  if (one_by_one_) {
+    kept_.resize(size_);
+  } else {
+    if (kept_.size() > keep_) {
+      if (low_) {
+        Compact<true>();
+      } else {
+        Compact<false>();
+      }
+    }
+    if (low_) {
+      std::sort(kept_.begin(), kept_.end(), Before<true>);
+    } else {
+      std::sort(kept_.begin(), kept_.end(), Before<false>);
+    }
+  }
+  return std::move(kept_);
+}
+
+TrimmedBoxGatherer::TrimmedBoxGatherer(std::uint64_t most_points, double least_share)
+    : low_x_(true, CutOff(most_points, least_share) + 1),
+      high_x_(false, CutOff(most_points, least_share) + 1),
+      low_y_(true, CutOff(most_points, least_share) + 1),
+      high_y_(false, CutOff(most_points, least_share) + 1) {}
+
+void TrimmedBoxGatherer::Add(std::span<const double> xs, std::span<const double> ys) {
+  const std::size_t n = std::min(xs.size(), ys.size());
+  points_ += n;
+  low_x_.Add(xs.first(n));
+  high_x_.Add(xs.first(n));
+  low_y_.Add(ys.first(n));
+  high_y_.Add(ys.first(n));
+}
+
+namespace {
+
+TrimmedBoxGatherer Gathered(std::span<const double> xs, std::span<const double> ys, double least_share) {
+  TrimmedBoxGatherer gatherer(std::min(xs.size(), ys.size()), least_share);
+  gatherer.Add(xs, ys);
+  return gatherer;
+}
+
+}  // namespace
+
+TrimmedBoxes::TrimmedBoxes(std::span<const double> xs, std::span<const double> ys, double least_share)
+    : TrimmedBoxes(Gathered(xs, ys, least_share)) {}
+
+// A gatherer of more points than it was given keeps more extremes than
+// these points need: the first of them are the ones they need (the cut-off
+// grows with the points), and Box takes no more.
+TrimmedBoxes::TrimmedBoxes(TrimmedBoxGatherer&& gathered)
+    : points_(std::size_t(gathered.points_)),
+      low_x_(std::move(gathered.low_x_).Take()),
+      high_x_(std::move(gathered.high_x_).Take()),
+      low_y_(std::move(gathered.low_y_).Take()),
+      high_y_(std::move(gathered.high_y_).Take()) {}
 
 OrbitBox TrimmedBoxes::Box(double share) const {
   if (points_ == 0) return {};

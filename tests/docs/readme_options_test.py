@@ -35,6 +35,7 @@ FOREIGN = {
     "--array": "sbatch",
     "--cpus-per-task": "sbatch",
     "--sweep": "bench/render_vs_peer.py",
+    "--runs": "bench/film_vs_peer.py",
 }
 HELP_ONLY = {"-h", "--help"}  # every command has them; the README points to each --help instead
 

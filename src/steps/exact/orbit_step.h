@@ -117,6 +117,10 @@ IFS_VECTOR_INLINE Words DrawBits(Vec draw, Words s[4]) {
   return bits >> 11;
 }
 
+// Beyond this |xnew| + |ynew| the kernels ask the engine's escape test
+// (OrbitEscaped): below it the x87 sum is surely not above 1e6.
+constexpr double kEscapeHint = 5e5;
+
 // The lanes after one orbit step.
 struct OrbitNext {
   Vec x, y;    // the image of the current point (xnew, ynew): the next current point

@@ -9,9 +9,11 @@ its summary), in one sitting, in three ways side by side:
   gallery     --gallery (its PNG copies, thumbnails, catalogue and page data)
               into a folder on disk
 
-and prints iterations and finds per second of each, the folder's size per
-find, and the ratios gallery / tmpfs (the aim is 0.8 or more) and disk /
-tmpfs (0.9 or more). A run with the gallery writes the pictures of every
+and prints iterations and finds per second of each (over the whole run,
+and over its second half, from the finds' records as they come: each
+search's iterations at its latest find), the folder's size per find, and
+the ratios gallery / tmpfs (the aim is 0.8 or more) and disk / tmpfs (0.9
+or more). A run with the gallery writes the pictures of every
 find until it has found --keep of them (10,000 by default), and from then
 on only of those that join the best: a minute shows the pace a long hunt
 keeps, a few seconds that of its first finds. The three are run in turn,
@@ -33,6 +35,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 
@@ -67,29 +70,58 @@ def folder_bytes(folder):
     return total
 
 
+class Records:
+    """Reads the run's records as they come (a pipe left unread would fill
+    and hold the searches back), each stream's iterations at its latest find,
+    and their sum as it was when half the run was over."""
+
+    def __init__(self, stream, half):
+        self.latest = {}
+        self.half = half
+        self.at_half = None    # (seconds, iterations) when the first record after half the run came
+        self.last = None       # ... and at the last find
+        self.lines = []
+        self.start = time.monotonic()
+        self.thread = threading.Thread(target=self.read, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def read(self, stream):
+        for line in stream:
+            record = json.loads(line)
+            if "summary" in record:
+                self.lines.append(record)
+                continue
+            self.latest[record["stream"]] = record["iterations"]
+            now = (time.monotonic() - self.start, sum(self.latest.values()))
+            if self.at_half is None and now[0] >= self.half:
+                self.at_half = now
+            self.last = now
+
+
 def measure(binary, args, seconds, base):
     d = tempfile.mkdtemp(prefix="saver-bench-", dir=base)
     try:
-        with tempfile.TemporaryFile("w+") as out:
-            command = [binary, "--headless", "--quiet", "--seed", "9", "--jobs", "0", "--json", "--output", d] + args
-            busy = busy_seconds()
-            start = time.monotonic()
-            # The records go to a file: a pipe left unread would fill and
-            # hold the searches back.
-            p = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL, text=True)
-            time.sleep(seconds)
-            p.send_signal(signal.SIGTERM)
-            _, _, usage = os.wait4(p.pid, 0)
-            p.returncode = 0
-            others = (busy_seconds() - busy - usage.ru_utime - usage.ru_stime) / (time.monotonic() - start)
-            out.seek(0)
-            s = json.loads(out.read().splitlines()[-1])["summary"]
+        command = [binary, "--headless", "--quiet", "--seed", "9", "--jobs", "0", "--json", "--output", d] + args
+        busy = busy_seconds()
+        start = time.monotonic()
+        p = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             text=True)
+        records = Records(p.stdout, seconds / 2)
+        time.sleep(seconds)
+        p.send_signal(signal.SIGTERM)
+        _, _, usage = os.wait4(p.pid, 0)
+        p.returncode = 0
+        records.thread.join()
+        p.stdout.close()
+        others = (busy_seconds() - busy - usage.ru_utime - usage.ru_stime) / (time.monotonic() - start)
+        s = records.lines[-1]["summary"]
         size = folder_bytes(d)
     finally:
         shutil.rmtree(d, ignore_errors=True)
     t = s["seconds"]
-    return {"iterations": s["iterations"] / t, "finds": s["accepted"] / t, "jobs": s["jobs"],
-            "bytes": size / max(1, s["accepted"]), "others": max(0.0, others)}
+    (t1, i1), (t2, i2) = records.at_half or (0, 0), records.last or (1, 0)
+    return {"iterations": s["iterations"] / t, "later": (i2 - i1) / max(1e-9, t2 - t1), "finds": s["accepted"] / t,
+            "jobs": s["jobs"], "bytes": size / max(1, s["accepted"]), "others": max(0.0, others)}
 
 
 def median_of(runs):
@@ -122,15 +154,16 @@ def main():
     for _ in range(a.rounds):
         for name, args, base in cases:
             runs[name].append(measure(a.binary, args, a.seconds, base))
-    print(f"{'':<10} {'jobs':>5} {'M iter/s':>9} {'finds/s':>9} {'KB/find':>8} {'others':>7}")
+    print(f"{'':<10} {'jobs':>5} {'M iter/s':>9} {'2nd half':>9} {'finds/s':>9} {'KB/find':>8} {'others':>7}")
     result = {}
     for name, _, _ in cases:
         r = result[name] = median_of(runs[name])
-        print(f"{name:<10} {r['jobs']:>5.0f} {r['iterations'] / 1e6:>9.1f} {r['finds']:>9.1f} {r['bytes'] / 1000:>8.1f}"
-              f" {r['others']:>7.1f}", flush=True)
-    base = result["tmpfs"]["iterations"]
-    print(f"gallery on disk / PCX into tmpfs: {result['gallery']['iterations'] / base:.2f} (aim 0.8 or more)")
-    print(f"PCX on disk / PCX into tmpfs:     {result['disk']['iterations'] / base:.2f} (aim 0.9 or more)")
+        print(f"{name:<10} {r['jobs']:>5.0f} {r['iterations'] / 1e6:>9.1f} {r['later'] / 1e6:>9.1f} {r['finds']:>9.1f}"
+              f" {r['bytes'] / 1000:>8.1f} {r['others']:>7.1f}", flush=True)
+    for key, when in (("iterations", "whole runs"), ("later", "second halves")):
+        base = result["tmpfs"][key]
+        print(f"{when}: gallery on disk / PCX into tmpfs {result['gallery'][key] / base:.2f} (aim 0.8 or more), "
+              f"PCX on disk / PCX into tmpfs {result['disk'][key] / base:.2f} (aim 0.9 or more)")
 
 
 if __name__ == "__main__":

@@ -298,10 +298,7 @@ void CommitTogether(std::span<AtomicFile* const> files) {
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                          std::string& error) {
-  AtomicFile file(path);
-  const bool ok = file.Open() && file.Write(bytes) && file.Commit();
-  if (!ok) error = file.error();
-  return ok;
+  return WriteAtomically(path, error, [bytes](AtomicFile& file) { return file.Write(bytes); });
 }
 
 }  // namespace ifs

@@ -91,6 +91,23 @@ class AtomicFile {
 // gone, its target as it was.
 void CommitTogether(std::span<AtomicFile* const> files);
 
+// `path` written whole or not at all: `encode(file)` writes into the opened
+// file and returns false on failure, with its reason in `error` or, when it
+// leaves `error` empty, the file's own; the file is then abandoned.
+template <typename Encode>
+bool WriteAtomically(const std::filesystem::path& path, std::string& error, Encode encode) {
+  AtomicFile file(path);
+  if (!file.Open() || !encode(file)) {
+    if (error.empty()) error = file.error();
+    return false;
+  }
+  if (!file.Commit()) {
+    error = file.error();
+    return false;
+  }
+  return true;
+}
+
 // The whole of `bytes` to `path` through an AtomicFile.
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                          std::string& error);

@@ -104,16 +104,9 @@ bool EncodePng(AtomicFile& file, const PngLayout& layout, const PngTexts& texts,
 bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const PngTexts& texts,
               const std::function<void(std::uint32_t, std::uint8_t*)>& fill_row, std::string& error,
               const std::atomic<bool>* cancel) {
-  AtomicFile file(path);
-  if (!file.Open() || !EncodePng(file, layout, texts, fill_row, error, cancel)) {
-    if (error.empty()) error = file.error();
-    return false;
-  }
-  if (!file.Commit()) {
-    error = file.error();
-    return false;
-  }
-  return true;
+  return WriteAtomically(path, error, [&](AtomicFile& file) {
+    return EncodePng(file, layout, texts, fill_row, error, cancel);
+  });
 }
 
 bool EncodeScreenPng(const Screen& screen, AtomicFile& file, const PngTexts& texts, std::string& error) {
@@ -137,16 +130,8 @@ bool EncodeScreenPng(const Screen& screen, AtomicFile& file, const PngTexts& tex
 
 bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path, const PngTexts& texts,
                     std::string& error) {
-  AtomicFile file(path);
-  if (!file.Open() || !EncodeScreenPng(screen, file, texts, error)) {
-    if (error.empty()) error = file.error();
-    return false;
-  }
-  if (!file.Commit()) {
-    error = file.error();
-    return false;
-  }
-  return true;
+  return WriteAtomically(path, error,
+                         [&](AtomicFile& file) { return EncodeScreenPng(screen, file, texts, error); });
 }
 
 }  // namespace ifs

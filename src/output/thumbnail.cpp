@@ -130,16 +130,7 @@ bool EncodeThumbnailPixels(const std::vector<std::uint8_t>& pixels, AtomicFile& 
 
 bool WriteThumbnailPixels(const std::vector<std::uint8_t>& pixels, const std::filesystem::path& path,
                           std::string& why) {
-  AtomicFile file(path);
-  if (!file.Open() || !EncodeThumbnailPixels(pixels, file, why)) {
-    if (why.empty()) why = file.error();
-    return false;
-  }
-  if (!file.Commit()) {
-    why = file.error();
-    return false;
-  }
-  return true;
+  return WriteAtomically(path, why, [&](AtomicFile& file) { return EncodeThumbnailPixels(pixels, file, why); });
 }
 
 }  // namespace

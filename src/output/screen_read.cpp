@@ -144,7 +144,8 @@ bool ReadIndexedPng(const std::filesystem::path& path, IndexedImage& image, std:
   image.colours.fill(0);
   std::array<png_bytep, Screen::kHeight> rows{};
   for (int y = 0; y < Screen::kHeight; ++y) rows[std::size_t(y)] = image.pixels.data() + std::size_t(y) * Screen::kWidth;
-  const char* refusal = nullptr;
+  // Volatile: set after the setjmp below, which may come back by longjmp.
+  const char* volatile refusal = nullptr;
   // libpng reports errors by longjmp: nothing with a destructor may be
   // created between here and the end of the protected block.
   if (setjmp(png_jmpbuf(png))) {

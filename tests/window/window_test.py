@@ -8,6 +8,7 @@ usage: window_test.py path/to/ifs-search [unittest arguments, e.g. OnXvfb]
 """
 
 import ctypes
+import json
 import os
 import shutil
 import struct
@@ -164,6 +165,17 @@ class OnXvfb(unittest.TestCase):
         found = self.xdotool("search", "--name", "^ifs-search")
         return found[0] if found else None
 
+    def shown_window(self, child, timeout):
+        """The search's window once it is up; without one, a failure that
+        says what the search printed (it is ended first if it still runs)."""
+        found = wait_until(lambda: self.window() or child.poll() is not None, timeout)
+        if not isinstance(found, str):
+            if child.poll() is None:
+                child.kill()
+            status = child.wait()
+            self.fail("no window titled ifs-search (status %s): %s" % (status, child.stderr.read()[-4000:]))
+        return found
+
     def title(self, window):
         p = subprocess.run(["xdotool", "getwindowname", window], env=self.env, capture_output=True,
                            text=True, timeout=30)
@@ -212,8 +224,7 @@ class OnXvfb(unittest.TestCase):
             self.assertEqual(len(lines), 1, "no find")
             code = lines[0].split()[0]
 
-            window = wait_until(self.window, 10)
-            self.assertIsNotNone(window, "no window titled ifs-search")
+            window = self.shown_window(child, 10)
             title = wait_until(lambda: (t := self.title(window)) and code in t and t, 10) or self.title(window)
             self.assertTrue(title.startswith("ifs-search"), title)
             self.assertIn("1 accepted", title)
@@ -255,8 +266,7 @@ class OnXvfb(unittest.TestCase):
     def test_closing_the_window_ends_a_watched_search(self):
         with tempfile.TemporaryDirectory() as d:
             child, out = self.start(d, "--window", "--quiet", "--seed", "1", "--rate", "5000")
-            window = wait_until(self.window, 20)
-            self.assertIsNotNone(window, "no window titled ifs-search")
+            window = self.shown_window(child, 20)
             wait_until(lambda: "candidates" in self.title(window), 10)
             self.assertIn("1 candidates, 0 accepted", self.title(window))
             self.send_close(window)
@@ -271,19 +281,23 @@ class OnXvfb(unittest.TestCase):
         # whole run.
         with tempfile.TemporaryDirectory() as d:
             child, out = self.start(d, "--window", "--quiet", "--jobs", "4", "--seed", "1", "--json")
-            window = wait_until(self.window, 30)
-            self.assertIsNotNone(window, "no window titled ifs-search")
+            window = self.shown_window(child, 30)
 
             def accepted():
                 title = self.title(window)
                 words = title.replace(",", "").split()
                 return int(words[words.index("accepted") - 1]) if "accepted" in words else 0
-            self.assertGreaterEqual(wait_until(lambda: accepted() >= 8 and accepted(), 120), 8)
+            def streams():
+                with out.cond:
+                    return {json.loads(line)["stream"] for line in out.lines if '"stream"' in line}
+            # Until every search has found something: the one shown, through
+            # the engine, is the slowest by far.
+            self.assertTrue(wait_until(lambda: accepted() >= 8 and streams() == {0, 1, 2, 3}, 120),
+                            "finds of streams %s, %d in the title" % (sorted(streams()), accepted()))
             shown = accepted()
             self.xdotool("windowfocus", "--sync", window, "key", "q")
             status, err = self.finish(child, 30)
             self.assertEqual(status, 0, err)
-            import json
             finds = [json.loads(line) for line in out.wait_for(10 ** 6, 2)][:-1]
             own = [f for f in finds if f["stream"] == 0]
             self.assertGreater(shown, len(own), "the title counts only the search shown")

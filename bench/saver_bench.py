@@ -80,7 +80,7 @@ class Records:
         self.half = half
         self.at_half = None    # (seconds, iterations) when the first record after half the run came
         self.last = None       # ... and at the last find
-        self.lines = []
+        self.summary = None
         self.start = time.monotonic()
         self.thread = threading.Thread(target=self.read, args=(stream,), daemon=True)
         self.thread.start()
@@ -89,7 +89,7 @@ class Records:
         for line in stream:
             record = json.loads(line)
             if "summary" in record:
-                self.lines.append(record)
+                self.summary = record["summary"]
                 continue
             self.latest[record["stream"]] = record["iterations"]
             now = (time.monotonic() - self.start, sum(self.latest.values()))
@@ -114,7 +114,7 @@ def measure(binary, args, seconds, base):
         records.thread.join()
         p.stdout.close()
         others = (busy_seconds() - busy - usage.ru_utime - usage.ru_stime) / (time.monotonic() - start)
-        s = records.lines[-1]["summary"]
+        s = records.summary
         size = folder_bytes(d)
     finally:
         shutil.rmtree(d, ignore_errors=True)

@@ -288,8 +288,7 @@ class OnXvfb(unittest.TestCase):
                 words = title.replace(",", "").split()
                 return int(words[words.index("accepted") - 1]) if "accepted" in words else 0
             def streams():
-                with out.cond:
-                    return {json.loads(line)["stream"] for line in out.lines if '"stream"' in line}
+                return {json.loads(line)["stream"] for line in out.wait_for(0, 0) if '"stream"' in line}
             # Until every search has found something: the one shown, through
             # the engine, is the slowest by far.
             self.assertTrue(wait_until(lambda: accepted() >= 8 and streams() == {0, 1, 2, 3}, 120),

@@ -170,11 +170,17 @@ class OnXvfb(unittest.TestCase):
         says what the search printed (it is ended first if it still runs)."""
         found = wait_until(lambda: self.window() or child.poll() is not None, timeout)
         if not isinstance(found, str):
-            if child.poll() is None:
-                child.kill()
-            status = child.wait()
-            self.fail("no window titled ifs-search (status %s): %s" % (status, child.stderr.read()[-4000:]))
+            self.fail("no window titled ifs-search" + self.ended(child))
         return found
+
+    def ended(self, child):
+        """How the search ended (it is ended first if it still runs) and the
+        end of what it printed on stderr, for a failure's message."""
+        running = child.poll() is None
+        if running:
+            child.kill()
+        status = child.wait()
+        return " (%s): %s" % ("killed by the test" if running else "status %s" % status, child.stderr.read()[-4000:])
 
     def title(self, window):
         p = subprocess.run(["xdotool", "getwindowname", window], env=self.env, capture_output=True,
@@ -267,8 +273,10 @@ class OnXvfb(unittest.TestCase):
         with tempfile.TemporaryDirectory() as d:
             child, out = self.start(d, "--window", "--quiet", "--seed", "1", "--rate", "5000")
             window = self.shown_window(child, 20)
-            wait_until(lambda: "candidates" in self.title(window), 10)
-            self.assertIn("1 candidates, 0 accepted", self.title(window))
+            title = wait_until(lambda: (t := self.title(window)) and "candidates" in t and t, 10) or self.title(window)
+            if "candidates" not in title:
+                self.fail("the title is %r, windows now %s%s" % (title, self.window(), self.ended(child)))
+            self.assertIn("1 candidates, 0 accepted", title)
             self.send_close(window)
             status, err = self.finish(child, 30)
             self.assertEqual(status, 0, err)

@@ -318,6 +318,22 @@ TEST(DataScriptTest, ReadsTheScriptsOfOlderVersions) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->seed, 9007199254740993ULL);
   EXPECT_EQ(back->inspect, "ifs-search inspect {code} --seed {seed} --stream {stream} --min-dimension 1.2");
+  // A run that kept pictures for its best finds: one from before PCX files
+  // were left out kept them; the rule reads back as written.
+  const struct {
+    const char* keep;
+    bool pcx;
+  } rules[] = {{"{\"count\":5,\"by\":\"dimension\"}", true},
+               {"{\"count\":5,\"by\":\"dimension\",\"pcx\":false}", false},
+               {"{\"count\":5,\"by\":\"dimension\",\"pcx\":true}", true}};
+  for (const auto& rule : rules) {
+    const auto kept = RunOfDataScript("ifsGallery({\"version\":3,\"source\":\"catalogue\",\"run\":{\"seed\":\"3\","
+                                      "\"keep\":" + std::string(rule.keep) + "}});", "catalogue");
+    ASSERT_TRUE(kept && kept->keep) << rule.keep;
+    EXPECT_EQ((std::tuple{kept->keep->count, kept->keep->by, kept->keep->pcx}),
+              (std::tuple{std::size_t{5}, KeepOrder::kDimension, rule.pcx}))
+        << rule.keep;
+  }
   for (const char* seed : {"\"\"", "\"12x\"", "\"18446744073709551616\"", "-1", "1.5"}) {
     EXPECT_FALSE(RunOfDataScript("ifsGallery({\"source\":\"catalogue\",\"run\":{\"seed\":" + std::string(seed) +
                                  "},\"finds\":[]});", "catalogue"))

@@ -1,5 +1,6 @@
 // The kept set of a gallery: the best N finds along an order, one find of
-// a code, a PCX file name held by its best kept find; taken one by one in
+// a code, with PCX files a PCX file name held by its best kept find (and
+// without them none at all); taken one by one in
 // any order it ends as chosen at once, and the names it frees leave on
 // the disk exactly the pictures of the set.
 
@@ -50,6 +51,7 @@ TEST(KeptSetTest, OrdersByTheirNamesAndTiesInTheOrderFound) {
   EXPECT_TRUE(RanksBefore(early, late, KeepOrder::kSpread)) << "neither measured: the order found";
   EXPECT_EQ(KeepArguments(KeepRule{}), "");
   EXPECT_EQ(KeepArguments(KeepRule{50, KeepOrder::kFound}), " --keep 50 --keep-by found");
+  EXPECT_EQ(KeepArguments(KeepRule{kDefaultKeep, kDefaultKeepOrder, true}), " --pcx");
 }
 
 // Finds of few codes (so that codes repeat) sharing few 8-letter names.
@@ -72,8 +74,9 @@ TEST(KeptSetTest, TakenInAnyOrderItEndsAsChosenAtOnceWithTheSamePicturesOnTheDis
   std::mt19937 rng(7);
   for (int trial = 0; trial < 40; ++trial) {
     const std::vector<Find> finds = ManyFinds(rng, 200);
-    const KeepRule rule{std::size_t(1 + trial % 30), KeepOrder(trial % 5)};
+    const KeepRule rule{std::size_t(1 + trial % 30), KeepOrder(trial % 5), trial % 2 == 0};
     const KeptFinds chosen = ChooseKept(finds, rule);
+    if (!rule.pcx) EXPECT_EQ(std::count(chosen.owns_pcx.begin(), chosen.owns_pcx.end(), true), 0);
     std::map<std::string, FindId> expected;  // picture name -> whose
     for (std::size_t j = 0; j < chosen.kept.size(); ++j) {
       const Find& f = finds[chosen.kept[j]];
@@ -93,6 +96,7 @@ TEST(KeptSetTest, TakenInAnyOrderItEndsAsChosenAtOnceWithTheSamePicturesOnTheDis
         if (!set.HoldsCode(code)) disk.erase(PngFileName(code));
       }
       for (const std::string& pcx : taken.freed_pcx) {
+        EXPECT_TRUE(rule.pcx) << "trial " << trial << ": a PCX name freed where none are kept";
         if (!set.HoldsPcx(pcx)) disk.erase(pcx);
       }
       if (taken.kept) disk[PngFileName(f.code)] = IdOf(f);
@@ -109,7 +113,7 @@ TEST(KeptSetTest, TakenInAnyOrderItEndsAsChosenAtOnceWithTheSamePicturesOnTheDis
 }
 
 TEST(KeptSetTest, RowsAreTheKeptFindsReportedAndThoseWithoutTheirPcxFile) {
-  KeptSet set(KeepRule{3, KeepOrder::kDimension});
+  KeptSet set(KeepRule{3, KeepOrder::kDimension, true});
   const Find a = Made("aQQQQQQQAAAAA", 1.9, -0.5, 0, 1, 100);
   const Find b = Made("aQQQQQQQBBBBB", 1.8, -0.5, 0, 2, 200);  // its PCX file name is a's
   const Find c = Made("aRRRRRRRCCCCC", 1.1, -0.5, 0, 3, 300);
@@ -135,6 +139,17 @@ TEST(KeptSetTest, RowsAreTheKeptFindsReportedAndThoseWithoutTheirPcxFile) {
   EXPECT_FALSE(set.Kept(IdOf(a)));
   EXPECT_FALSE(set.Take(Made(a.code, 1.0, -0.4, 2, 8, 600)).kept) << "a worse find of a kept code";
   EXPECT_FALSE(KeptSet(KeepRule{0, KeepOrder::kFound}).Take(a).kept);
+
+  // Without PCX files no row is without its own: none has one.
+  KeptSet pngs(KeepRule{1, KeepOrder::kDimension});
+  const KeptSet::Taken pa = pngs.Take(a);
+  EXPECT_TRUE(pa.kept && !pa.pcx);
+  pngs.SetRow(IdOf(a), 0);
+  const KeptSet::Taken pb = pngs.Take(a2);  // a falls out
+  EXPECT_TRUE(pb.kept && !pb.pcx && pb.freed_pcx.empty());
+  pngs.SetRow(IdOf(a2), 1);
+  EXPECT_EQ(pngs.Rows(), (std::vector<std::uint64_t>{1}));
+  EXPECT_TRUE(pngs.RowsWithoutPcx().empty());
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ int RunGallery(const GalleryOptions& o) {
     if (std::string why; !KeepRuleOf(o.keep, KeepRule{}, rule, why)) return UsageError("gallery: " + why);
     ro.keep_count = o.keep.count;
     if (!o.keep.by.empty()) ro.keep_by = rule.by;
+    ro.keep_pcx = o.keep.pcx;
   }
   ro.input.folder = o.folder;
   ro.input.records.assign(o.records.begin(), o.records.end());

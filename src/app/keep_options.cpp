@@ -19,7 +19,8 @@ std::string OrderList() {
 
 void AddKeepOptions(CLI::App& app, KeepOptions& o, const std::string& what) {
   app.add_option("--keep", o.count,
-                 "Keep the pictures (PCX file, PNG copy, thumbnail) of the best N finds only, by --keep-by; every "
+                 "Keep the pictures (PNG copy and thumbnail, and PCX file with --pcx) of the best N finds only, by "
+                 "--keep-by; every "
                  "find keeps its catalogue line, and any can have its pictures back (gallery DIR --keep). "
                  "Default " + std::to_string(kDefaultKeep) + what)
       ->check(WholeNumber(0));
@@ -27,6 +28,9 @@ void AddKeepOptions(CLI::App& app, KeepOptions& o, const std::string& what) {
                  "The order of --keep: " + OrderList() + " (default " + std::string(KeepOrderName(kDefaultKeepOrder)) +
                      "; dimension keeps the highest correlation dimensions, lyapunov the lowest exponents, coverage "
                      "and spread the highest, found the first found)" + what);
+  app.add_flag("--pcx", o.pcx,
+               "The kept finds keep their PCX files too (without it they have their PNG copy, the same pixels and "
+               "palette, and thumbnail)" + what);
 }
 
 bool KeepRuleOf(const KeepOptions& o, const KeepRule& base, KeepRule& rule, std::string& why) {
@@ -40,6 +44,7 @@ bool KeepRuleOf(const KeepOptions& o, const KeepRule& base, KeepRule& rule, std:
     }
     rule.by = *by;
   }
+  rule.pcx = rule.pcx || o.pcx;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// --keep N and --keep-by ORDER, of the search with --gallery and of
-// `gallery DIR`: which finds keep their pictures (gallery/kept_set.h).
+// --keep N, --keep-by ORDER and --pcx, of the search with --gallery and of
+// `gallery DIR`: which finds keep their pictures, and which pictures
+// (gallery/kept_set.h).
 
 #include <CLI/CLI.hpp>
 
@@ -15,10 +16,11 @@ namespace ifs::app {
 struct KeepOptions {
   std::optional<std::size_t> count;  // --keep, as given
   std::string by;                    // --keep-by, as given ("" when not)
-  bool given() const { return count.has_value() || !by.empty(); }
+  bool pcx = false;                  // --pcx
+  bool given() const { return count.has_value() || !by.empty() || pcx; }
 };
 
-// The two options on `app`; `what` ends their help (who they are for).
+// The three options on `app`; `what` ends their help (who they are for).
 void AddKeepOptions(CLI::App& app, KeepOptions& options, const std::string& what);
 
 // The rule the options make of `base` (the default, or what a folder's run

@@ -81,7 +81,8 @@ int RunSearchCommand(const SearchCommandOptions& o) {
   if (!UsableOutputFolder(o.output, why)) return UsageError(why);
   if (o.gallery && ThumbFolderInTheWay(o.output, why)) return UsageError(why);
   if (o.keep.given() && !o.gallery) {
-    return UsageError("--keep and --keep-by choose the finds that keep their pictures in the gallery: they need --gallery");
+    return UsageError("--keep, --keep-by and --pcx choose the finds that keep their pictures in the gallery, and which: "
+                      "they need --gallery");
   }
   KeepRule keep;
   if (!KeepRuleOf(o.keep, KeepRule{}, keep, why)) return UsageError(why);
@@ -152,8 +153,8 @@ void AddSearchOptions(CLI::App& app, Action& action) {
                "Keep a gallery of the finds in the output folder: index.html, a page to open in a browser straight "
                "from the folder, which shows the kept finds as they come; catalogue.jsonl (one line per find: its "
                "record, seed, stream, job and images; catalogue-I-of-N.jsonl with --shard), the page's data, and "
-               "for the finds kept (--keep) their PCX file, PNG copy and a thumbnail in thumbs/; the others have "
-               "no pictures");
+               "for the finds kept (--keep) their PNG copy and a thumbnail in thumbs/ (and their PCX file with "
+               "--pcx); the others have no pictures");
   AddKeepOptions(app, o->keep, ", with --gallery");
   app.add_flag("--json", o->json,
                "Print the record as JSON Lines: one object per find (code, file, lyapunov, dimension, candidate, "

@@ -47,7 +47,7 @@ std::string RunJson(const GalleryRun& run) {
   if (!run.summary.empty()) r.AddRaw("summary", run.summary);
   if (run.keep) {
     JsonObject keep;
-    keep.Add("count", std::uint64_t(run.keep->count)).Add("by", KeepOrderName(run.keep->by));
+    keep.Add("count", std::uint64_t(run.keep->count)).Add("by", KeepOrderName(run.keep->by)).Add("pcx", run.keep->pcx);
     r.Add("keep", keep);
   }
   return r.str();
@@ -135,7 +135,8 @@ std::optional<GalleryRun> RunOfDataScript(std::string_view text, std::string_vie
     const auto keep = j.find("keep");
     if (keep != j.end() && keep->is_object()) {
       const std::optional<KeepOrder> by = KeepOrderNamed(keep->value("by", ""));
-      if (by) run.keep = KeepRule{keep->value("count", std::size_t{0}), *by};
+      // A run from before PCX files were left out kept them.
+      if (by) run.keep = KeepRule{keep->value("count", std::size_t{0}), *by, keep->value("pcx", true)};
     }
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;  // a field of another type: not one of ours

@@ -62,15 +62,17 @@ bool WarnOfDamage(const RebuildOptions& options, const std::vector<GallerySource
 
 // The rule each usable source's pictures are kept by: its run's own, with
 // the options over it; none where neither has one (every find keeps its
-// pictures, as galleries made before kept sets).
+// pictures, as galleries made before kept sets, whose finds all had their
+// PCX files).
 void ChooseRules(const RebuildOptions& options, std::vector<GallerySourceInput>& sources) {
   for (GallerySourceInput& in : sources) {
     if (!in.usable()) continue;
     std::optional<KeepRule> rule = in.run.keep;
-    if (options.keep_count || options.keep_by) {
-      KeepRule given = rule.value_or(KeepRule{});
+    if (options.keep_count || options.keep_by || options.keep_pcx) {
+      KeepRule given = rule.value_or(KeepRule{kDefaultKeep, kDefaultKeepOrder, true});
       if (options.keep_count) given.count = *options.keep_count;
       if (options.keep_by) given.by = *options.keep_by;
+      given.pcx = given.pcx || options.keep_pcx;
       rule = given;
     }
     in.run.keep = rule;
@@ -107,7 +109,7 @@ std::size_t RemoveUnkept(const std::filesystem::path& folder, const std::vector<
   for (const GallerySourceInput& in : kept) {
     for (const Find& e : in.entries) {
       codes.insert(e.code);
-      pcx.insert(ImageFileName(e.code));
+      if (!in.run.keep || in.run.keep->pcx) pcx.insert(ImageFileName(e.code));
     }
   }
   std::set<std::filesystem::path> gone;
@@ -151,7 +153,7 @@ bool WriteSourceData(const std::filesystem::path& folder, const GallerySourceInp
                        ? ImageFileName(found.code)
                        : "";
     }
-    if (!own_pcx) index.without_pcx.push_back(k);
+    if (!own_pcx && in.run.keep && in.run.keep->pcx) index.without_pcx.push_back(k);
     index.kept.push_back(k);
     rows.push_back(FindPageJson(found));
   }

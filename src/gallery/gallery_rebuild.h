@@ -4,9 +4,10 @@
 // the missing PNGs and thumbnails, and those that do not decode, every
 // source's data, marked ended, and the page listing them all. A source
 // whose run kept pictures for its best finds only (its data say so), or
-// one given --keep or --keep-by, has its kept set chosen again from its
-// catalogue (gallery/kept_set.h): the kept finds' pictures are made where
-// they are missing (the PCX file too), and those of the others removed.
+// one given --keep, --keep-by or --pcx, has its kept set chosen again from
+// its catalogue (gallery/kept_set.h): the kept finds' pictures are made where
+// they are missing (the PCX file too where the rule keeps them), and those
+// of the others removed.
 // Everything is read and checked before anything is written, and every
 // file is written atomically. A catalogue's lines that are not finds are
 // left out, a find repeated is taken once, and a data script whose
@@ -29,9 +30,11 @@ namespace ifs {
 
 struct RebuildOptions {
   GalleryInputOptions input;
-  // --keep and --keep-by: over each source's own rule (or the defaults).
+  // --keep, --keep-by and --pcx: over each source's own rule (or the
+  // defaults, with PCX files for a source from before kept sets).
   std::optional<std::size_t> keep_count;
   std::optional<KeepOrder> keep_by;
+  bool keep_pcx = false;
   unsigned threads = 1;
   const std::atomic<bool>* stop = nullptr;
   std::function<void(const std::string&)> warn;  // one line, for stderr; from any thread

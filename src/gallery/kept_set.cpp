@@ -68,6 +68,7 @@ std::string KeepArguments(const KeepRule& rule) {
   std::string args;
   if (rule.count != kDefaultKeep) args += " --keep " + std::to_string(rule.count);
   if (rule.by != kDefaultKeepOrder) args += " --keep-by " + std::string(KeepOrderName(rule.by));
+  if (rule.pcx) args += " --pcx";
   return args;
 }
 
@@ -108,7 +109,7 @@ KeptFinds ChooseKept(const std::vector<Find>& finds, const KeepRule& rule) {
   std::sort(chosen.begin(), chosen.end());
   KeptFinds kept;
   kept.kept = chosen;
-  for (std::size_t k : chosen) kept.owns_pcx.push_back(pcx_of.at(ImageFileName(finds[k].code)) == k);
+  for (std::size_t k : chosen) kept.owns_pcx.push_back(rule.pcx && pcx_of.at(ImageFileName(finds[k].code)) == k);
   return kept;
 }
 
@@ -116,7 +117,7 @@ KeptSet::KeptSet(KeepRule rule) : rule_(rule), ranked_(Better{rule.by}) {}
 
 bool KeptSet::OwnsPcx(FindId id) const {
   const auto found = by_id_.find(id);
-  if (found == by_id_.end()) return false;
+  if (!rule_.pcx || found == by_id_.end()) return false;
   const Entry* entry = &found->second;
   const auto holders = pcx_holders_.find(ImageFileName(entry->find.code));
   return holders != pcx_holders_.end() && *holders->second.begin() == entry;
@@ -128,11 +129,13 @@ void KeptSet::Drop(Entry* entry, Taken& taken) {
   ranked_.erase(entry);
   by_code_.erase(code);
   taken.freed_codes.push_back(code);
-  auto holders = pcx_holders_.find(pcx);
-  holders->second.erase(entry);
-  if (holders->second.empty()) {
-    pcx_holders_.erase(holders);
-    taken.freed_pcx.push_back(pcx);
+  if (rule_.pcx) {
+    auto holders = pcx_holders_.find(pcx);
+    holders->second.erase(entry);
+    if (holders->second.empty()) {
+      pcx_holders_.erase(holders);
+      taken.freed_pcx.push_back(pcx);
+    }
   }
   by_id_.erase(IdOf(entry->find));
 }
@@ -151,14 +154,13 @@ KeptSet::Taken KeptSet::Take(const Find& find) {
   ranked_.insert(entry);
   by_code_[find.code] = entry;
   const std::string pcx = ImageFileName(find.code);
-  auto holders = pcx_holders_.try_emplace(pcx, Better{rule_.by}).first;
-  holders->second.insert(entry);
+  if (rule_.pcx) pcx_holders_.try_emplace(pcx, Better{rule_.by}).first->second.insert(entry);
   if (ranked_.size() > rule_.count) Drop(*ranked_.rbegin(), taken);
   // A code freed and taken again at once (a better find of it) is not freed.
   std::erase(taken.freed_codes, find.code);
   std::erase(taken.freed_pcx, pcx);
   taken.kept = true;
-  taken.pcx = *holders->second.begin() == entry;
+  taken.pcx = OwnsPcx(IdOf(find));
   return taken;
 }
 
@@ -178,6 +180,7 @@ std::vector<std::uint64_t> KeptSet::Rows() const {
 
 std::vector<std::uint64_t> KeptSet::RowsWithoutPcx() const {
   std::vector<std::uint64_t> rows;
+  if (!rule_.pcx) return rows;
   for (const auto& [id, entry] : by_id_) {
     if (entry.row && !OwnsPcx(id)) rows.push_back(*entry.row);
   }

@@ -1,8 +1,11 @@
 #pragma once
 // The finds of a gallery that keep their pictures (--keep N --keep-by
 // ORDER): every find has its catalogue line, but only the best N have their
-// PCX file, PNG copy and thumbnail; the pictures are a cache that any find
-// can have back (by playing its search again, `ifs-search gallery DIR`).
+// PNG copy and thumbnail (and, with --pcx, their PCX file); the pictures are
+// a cache that any find can have back (by playing its search again,
+// `ifs-search gallery DIR`). The PNG holds the same pixels and palette as
+// the PCX file would, in a third of its bytes on the screens the default
+// order keeps, so a kept find's PCX file is left out unless asked for.
 //
 // The best along an order: a higher correlation dimension first, a lower
 // Lyapunov exponent, a higher coverage or spread (as the picks tighten
@@ -11,8 +14,9 @@
 // the order found (the iterations of their search up to them, then their
 // stream and candidate). Of finds of one code (the
 // same two maps found twice) only the best is kept, so a kept find's PNG
-// and thumbnail, named by its code, are its own; two kept codes that share
-// their first 8 letters share a PCX file name, which holds the better one's.
+// and thumbnail, named by its code, are its own; with PCX files, two kept
+// codes that share their first 8 letters share a PCX file name, which holds
+// the better one's.
 //
 // The set is the same whatever order its finds come in: KeptSet, which
 // takes them one by one as a run finds them (a find that falls out frees
@@ -39,6 +43,7 @@ constexpr KeepOrder kDefaultKeepOrder = KeepOrder::kCoverage;
 struct KeepRule {
   std::size_t count = kDefaultKeep;  // N: 0 keeps no pictures
   KeepOrder by = kDefaultKeepOrder;
+  bool pcx = false;  // the kept finds keep their PCX files too (--pcx)
 };
 
 // The orders by the names the options use ("found", "dimension", ...).
@@ -46,8 +51,8 @@ std::string_view KeepOrderName(KeepOrder order);
 std::optional<KeepOrder> KeepOrderNamed(std::string_view name);
 std::vector<std::string> KeepOrderNames();
 
-// " --keep N --keep-by ORDER", each only where it is not the default: what
-// repeats the rule on a command line.
+// " --keep N --keep-by ORDER --pcx", each only where it is not the
+// default: what repeats the rule on a command line.
 std::string KeepArguments(const KeepRule& rule);
 
 // Whether `a` is better than `b` along `order` (ties in the order found).
@@ -64,7 +69,7 @@ inline FindId IdOf(const Find& find) { return {find.stream, find.candidate}; }
 // The kept set of `finds` (one source's) chosen at once.
 struct KeptFinds {
   std::vector<std::size_t> kept;  // indices into the finds, in their order
-  std::vector<bool> owns_pcx;     // for each of them: the PCX file of its name holds it
+  std::vector<bool> owns_pcx;     // for each of them: the PCX file of its name holds it (never without --pcx)
 };
 KeptFinds ChooseKept(const std::vector<Find>& finds, const KeepRule& rule);
 
@@ -93,7 +98,8 @@ class KeptSet {
   // The row a kept find has in the page's data, once it has one.
   void SetRow(FindId id, std::uint64_t row);
   // The rows of the kept finds that have one, and of those among them that
-  // are without their PCX file (another's holds the name), both ascending.
+  // are without their PCX file as another's holds the name (none without
+  // PCX files: a row written without one says so itself), both ascending.
   std::vector<std::uint64_t> Rows() const;
   std::vector<std::uint64_t> RowsWithoutPcx() const;
 

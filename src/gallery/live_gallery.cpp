@@ -14,9 +14,9 @@
 namespace ifs {
 namespace {
 
-// Without a rule every find keeps its pictures.
+// Without a rule every find keeps all its pictures.
 KeepRule RuleOf(const std::optional<KeepRule>& keep) {
-  return keep ? *keep : KeepRule{std::numeric_limits<std::size_t>::max(), KeepOrder::kFound};
+  return keep ? *keep : KeepRule{std::numeric_limits<std::size_t>::max(), KeepOrder::kFound, true};
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ void LiveGallery::Choose(Find& find) {
     find.png.clear();
     find.thumb.clear();
   } else if (!taken.pcx) {
-    find.file.clear();  // a better kept find's PCX file has its name
+    find.file.clear();  // no PCX files kept, or a better kept find's has its name
   }
 }
 

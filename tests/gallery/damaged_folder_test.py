@@ -49,7 +49,9 @@ class Damaged(Checks):
             self.assertEqual(p.returncode, 0, p.stderr)
             for name, _ in damage:
                 self.assertIn(os.path.join(d, name) + " does not decode (", p.stderr)
-            self.assertIn("made 3 PNGs (3 from their PCX files, 0 by playing their search again) and 3 thumbnails "
+            # The PNGs by playing their search again (there are no PCX files),
+            # and with them their thumbnails.
+            self.assertIn("made 3 PNGs (0 from their PCX files, 3 by playing their search again) and 6 thumbnails "
                           "(6 in place of images that did not decode)", p.stderr)
             after = files_of(d)
             for name, _ in damage:

@@ -169,7 +169,9 @@ class Search(Checks):
             self.assertEqual(data["finds"], as_page(catalogue))
             self.assertEqual((data["version"], data["source"], data["count"]), (3, "catalogue", 12))
             run_ = data["run"]
-            self.assertEqual(run_["keep"], {"count": 10000, "by": "coverage"})
+            self.assertEqual(run_["keep"], {"count": 10000, "by": "coverage", "pcx": False})
+            self.assertEqual([f["file"] for f in finds], [""] * 12, "the kept finds' PCX files only with --pcx")
+            self.assertFalse([n for n in files_of(d) if n.endswith(".PCX")])
             self.assertEqual((run_["seed"], run_["jobs"], run_["shard"], run_["streams"], run_["ended"]),
                              ("11", 3, "", [0, 1, 2], True))
             self.assertEqual(run_["command"], "ifs-search --seed 11 --jobs 3 --count 12 --gallery")
@@ -231,7 +233,7 @@ class Search(Checks):
 class Rebuild(Checks):
     def test_rebuilt_from_the_catalogue_the_files_are_the_same(self):
         with tempfile.TemporaryDirectory() as d:
-            search(d, "--seed", 13, "--jobs", 2, "--count", 8)
+            search(d, "--seed", 13, "--jobs", 2, "--count", 8, "--pcx")
             before = files_of(d)
             catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
             # No thumbnails, no PNGs, half the PCX files, no page: the PNGs
@@ -336,7 +338,6 @@ class Rebuild(Checks):
                 with open(os.path.join(d, c["png"]), "rb") as f:
                     pngs[c["png"]] = f.read()
                 os.remove(os.path.join(d, c["png"]))
-                os.remove(os.path.join(d, c["file"]))
             p = run(["gallery", d])
             self.assertEqual(p.returncode, 0, p.stderr)
             for name, data in pngs.items():

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """A gallery that keeps the pictures of its best finds (--keep N --keep-by
-ORDER): every find's catalogue line, the pictures of the kept ones only,
+ORDER): every find's catalogue line, the pictures of the kept ones only
+(their PCX files too with --pcx),
 chosen by the order from all the finds and the same whatever order they
 came in; the pictures made again by `ifs-search gallery DIR` the same bytes
 as the run wrote, and chosen anew with other options; the refusals; and a
@@ -11,6 +12,7 @@ The folders are made by seeded searches, with gallery_test.py's helpers.
 
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -62,36 +64,39 @@ def gallery_search(folder, *args):
 
 class Kept(Checks):
     def test_the_best_finds_keep_their_pictures_and_every_find_its_line(self):
-        for by in ORDERS:
-            with self.subTest(by=by), tempfile.TemporaryDirectory() as d:
+        for k, by in enumerate(ORDERS):
+            pcx = k % 2 == 0
+            with self.subTest(by=by, pcx=pcx), tempfile.TemporaryDirectory() as d:
                 finds, summary = gallery_search(d, "--seed", 5, "--jobs", 4, "--count", 40, "--keep", 6,
-                                                "--keep-by", by)
+                                                "--keep-by", by, *(["--pcx"] if pcx else []))
                 catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
                 self.assertEqual(len(catalogue), 40)
                 self.assert_catalogue_is_records(catalogue, finds, 5, thumbs=False)
                 kept = kept_of(catalogue, 6, by)
                 names = {c + ".png" for c in kept} | {"thumbs/" + c + ".png" for c in kept} | \
-                        {c[:8] + ".PCX" for c in kept}
+                        ({c[:8] + ".PCX" for c in kept} if pcx else set())
                 self.assertEqual(set(pictures_of(d)), names)
                 for code, f in kept.items():
-                    self.assert_images(d, {**f, "file": code[:8] + ".PCX", "png": code + ".png",
+                    self.assert_images(d, {**f, "file": code[:8] + ".PCX" if pcx else "", "png": code + ".png",
                                            "thumb": "thumbs/" + code + ".png"})
                 # The page holds the kept finds, and counts all of them.
                 data = read_data(os.path.join(d, "gallery-data.js"))
                 self.assertEqual(data["count"], 40)
-                self.assertEqual(data["run"]["keep"], {"count": 6, "by": by})
+                self.assertEqual(data["run"]["keep"], {"count": 6, "by": by, "pcx": pcx})
                 self.assertEqual(sorted(f["code"] for f in data["finds"]), sorted(kept))
                 self.assertEqual(sum(n for _, n in data["histograms"]["dimension"]["bins"]), 40)
-                self.assertIn(f" --keep 6 --keep-by {by}" if by != "coverage" else " --keep 6", data["run"]["command"])
+                self.assertIn((f" --keep 6 --keep-by {by}" if by != "coverage" else " --keep 6") + (" --pcx" if pcx else ""),
+                              data["run"]["command"])
                 self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
 
     def test_the_kept_set_is_the_same_however_the_finds_came(self):
         # The same run twice: the same finds, reported in another order by
-        # the threads, and the same kept pictures, byte for byte.
+        # the threads, and the same kept pictures, byte for byte (which of
+        # two codes of one 8-letter name holds its PCX file too).
         runs = []
         for _ in range(2):
             with tempfile.TemporaryDirectory() as d:
-                gallery_search(d, "--seed", 8, "--jobs", 8, "--count", 48, "--keep", 7)
+                gallery_search(d, "--seed", 8, "--jobs", 8, "--count", 48, "--keep", 7, "--pcx")
                 runs.append(pictures_of(d))
         self.assertEqual(runs[0], runs[1])
         self.assertEqual(len(runs[0]), 21)
@@ -104,8 +109,8 @@ class Kept(Checks):
                 os.remove(os.path.join(d, name))
             p = run(["gallery", d])
             self.assertEqual(p.returncode, 0, p.stderr)
-            self.assertIn("made 5 PNGs (0 from their PCX files, 5 by playing their search again) and 5 thumbnails "
-                          "and 5 PCX files; 5 finds kept with their pictures", p.stderr)
+            self.assertIn("made 5 PNGs (0 from their PCX files, 5 by playing their search again) and 5 thumbnails; "
+                          "5 finds kept with their pictures", p.stderr)
             self.assertEqual(pictures_of(d), wrote)
             # Chosen anew by another order and number: as a run that kept
             # them so, byte for byte, the others' pictures gone.
@@ -116,7 +121,7 @@ class Kept(Checks):
             self.assertEqual(pictures_of(d), pictures_of(other))
             data = read_data(os.path.join(d, "gallery-data.js"))
             self.assertEqual((data["run"]["keep"], data["count"], len(data["finds"])),
-                             ({"count": 8, "by": "lyapunov"}, 30, 8))
+                             ({"count": 8, "by": "lyapunov", "pcx": False}, 30, 8))
             by_code = lambda finds: sorted(finds, key=lambda f: f["code"])  # noqa: E731
             self.assertEqual(by_code(data["finds"]), by_code(read_data(os.path.join(other, "gallery-data.js"))["finds"]))
             # A plain rebuild keeps the rule the folder's data now tell.
@@ -126,6 +131,18 @@ class Kept(Checks):
             self.assertIn("made 0 PNGs (0 from their PCX files, 0 by playing their search again) and 1 thumbnails",
                           p.stderr)
             self.assertEqual(pictures_of(d), pictures_of(other))
+            # --pcx gives the kept finds their PCX files, as a run with it
+            # writes them, from their PNGs.
+            p = run(["gallery", d, "--pcx"])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertIn("made 0 PNGs (0 from their PCX files, 0 by playing their search again) and 0 thumbnails "
+                          "and 8 PCX files; 8 finds kept with their pictures", p.stderr)
+            shutil.rmtree(other)
+            gallery_search(other, "--seed", 5, "--jobs", 4, "--count", 30, "--keep", 8, "--keep-by", "lyapunov",
+                           "--pcx")
+            self.assertEqual(pictures_of(d), pictures_of(other))
+            self.assertEqual(read_data(os.path.join(d, "gallery-data.js"))["run"]["keep"],
+                             {"count": 8, "by": "lyapunov", "pcx": True})
 
     def test_no_pictures_kept_and_refusals(self):
         with tempfile.TemporaryDirectory() as d:
@@ -135,6 +152,7 @@ class Kept(Checks):
             self.assertEqual(len(read_catalogue(os.path.join(d, "catalogue.jsonl"))), 4)
             for args, says in [(["--headless", "--keep", "5", "--output", d], "they need --gallery"),
                                (["--headless", "--keep-by", "dimension", "--output", d], "they need --gallery"),
+                               (["--headless", "--pcx", "--output", d], "they need --gallery"),
                                (["--headless", "--gallery", "--keep-by", "beauty", "--output", d],
                                 '--keep-by: "beauty" is not an order: found, dimension, lyapunov, coverage or spread'),
                                (["gallery", d, "--keep-by", "size"], '"size" is not an order'),

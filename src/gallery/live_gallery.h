@@ -2,16 +2,16 @@
 // The gallery of a search that is running (--gallery): in the output folder
 // the page, written when the run starts; the catalogue of this process,
 // started anew, with a line for every find once its files are written (on
-// the thread that committed them); the pictures (PCX file, PNG copy,
-// thumbnail) of the finds of its kept set only (gallery/kept_set.h), which
-// its searches write (SearchOptions::files) for the finds the gallery
-// keeps when they are found, and which it removes again for those that
-// fall out; and the page's data (gallery/data_script.h): the index,
-// rewritten at most every few seconds while finds come (and now and then
-// without, so that the page sees the run is alive), and once at the end
-// with the run's final counts, marked ended, and the chunks of rows, each
-// written once. A file that cannot be written is warned about and the
-// search goes on.
+// the thread that committed them); the pictures (PNG copy, thumbnail,
+// and with --pcx the PCX file) of the finds of its kept set only
+// (gallery/kept_set.h), which its searches write (SearchOptions::files)
+// for the finds the gallery keeps when they are found, and which it
+// removes again for those that fall out; and the page's data
+// (gallery/data_script.h): the index, rewritten at most every few seconds
+// while finds come (and now and then without, so that the page sees the
+// run is alive), and once at the end with the run's final counts, marked
+// ended, and the chunks of rows, each written once. A file that cannot be
+// written is warned about and the search goes on.
 
 #include <chrono>
 #include <condition_variable>

@@ -20,8 +20,8 @@ std::string OrderList() {
 void AddKeepOptions(CLI::App& app, KeepOptions& o, const std::string& what) {
   app.add_option("--keep", o.count,
                  "Keep the pictures (PNG copy and thumbnail, and PCX file with --pcx) of the best N finds only, by "
-                 "--keep-by; every "
-                 "find keeps its catalogue line, and any can have its pictures back (gallery DIR --keep). "
+                 "--keep-by; every find keeps its catalogue line, and any can have its pictures back (gallery DIR "
+                 "--keep). "
                  "Default " + std::to_string(kDefaultKeep) + what)
       ->check(WholeNumber(0));
   app.add_option("--keep-by", o.by,

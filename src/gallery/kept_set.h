@@ -4,7 +4,7 @@
 // PNG copy and thumbnail (and, with --pcx, their PCX file); the pictures are
 // a cache that any find can have back (by playing its search again,
 // `ifs-search gallery DIR`). The PNG holds the same pixels and palette as
-// the PCX file would, in a third of its bytes on the screens the default
+// the PCX file would, in two fifths of its bytes on the screens the default
 // order keeps, so a kept find's PCX file is left out unless asked for.
 //
 // The best along an order: a higher correlation dimension first, a lower

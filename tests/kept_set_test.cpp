@@ -76,7 +76,9 @@ TEST(KeptSetTest, TakenInAnyOrderItEndsAsChosenAtOnceWithTheSamePicturesOnTheDis
     const std::vector<Find> finds = ManyFinds(rng, 200);
     const KeepRule rule{std::size_t(1 + trial % 30), KeepOrder(trial % 5), trial % 2 == 0};
     const KeptFinds chosen = ChooseKept(finds, rule);
-    if (!rule.pcx) EXPECT_EQ(std::count(chosen.owns_pcx.begin(), chosen.owns_pcx.end(), true), 0);
+    if (!rule.pcx) {
+      EXPECT_EQ(std::count(chosen.owns_pcx.begin(), chosen.owns_pcx.end(), true), 0) << "trial " << trial;
+    }
     std::map<std::string, FindId> expected;  // picture name -> whose
     for (std::size_t j = 0; j < chosen.kept.size(); ++j) {
       const Find& f = finds[chosen.kept[j]];

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "output/atomic_file.h"
@@ -35,31 +36,20 @@ std::size_t PngRowBytes(const PngLayout& layout) {
   return 0;
 }
 
-bool EncodePng(AtomicFile& file, const PngLayout& layout, const PngTexts& texts,
-               const std::function<void(std::uint32_t, std::uint8_t*)>& fill_row, std::string& error,
-               const std::atomic<bool>* cancel) {
-  if (file.stream() == nullptr) {
-    error = file.error().empty() ? "not open" : file.error();
-    return false;
-  }
-  ErrorSink sink;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr) {
-    png_destroy_write_struct(&png, &info);
-    error = "out of memory";
-    return false;
-  }
-  std::vector<std::uint8_t> row(PngRowBytes(layout));
-  std::vector<png_text> chunks(texts.size());
-  // libpng reports errors by longjmp: nothing with a destructor may be
-  // created between here and the end of the protected block.
+namespace {
+
+// The libpng calls of EncodePng, into `png` and `info`, with the buffers
+// made by the caller: libpng reports errors by longjmp, so nothing here has
+// a destructor or lives in a register across the jump (the buffers' making
+// inlined here made the compiler warn that it might be clobbered).
+bool EncodeInto(png_structp png, png_infop info, const ErrorSink& sink, std::FILE* stream, const PngLayout& layout,
+                const PngTexts& texts, const std::function<void(std::uint32_t, std::uint8_t*)>& fill_row,
+                std::uint8_t* row, png_text* chunks, std::string& error, const std::atomic<bool>* cancel) {
   if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
     error = sink.message.empty() ? "could not encode the image" : sink.message;
     return false;
   }
-  png_init_io(png, file.stream());
+  png_init_io(png, stream);
   const bool indexed = layout.kind == PngLayout::Kind::kIndexed8;
   const bool alpha = layout.kind == PngLayout::Kind::kRgba8 || layout.kind == PngLayout::Kind::kRgba16;
   const int depth = layout.kind == PngLayout::Kind::kRgb16 || layout.kind == PngLayout::Kind::kRgba16 ? 16 : 8;
@@ -85,20 +75,43 @@ bool EncodePng(AtomicFile& file, const PngLayout& layout, const PngTexts& texts,
     chunks[k].text = const_cast<char*>(texts[k].second.c_str());
     chunks[k].text_length = texts[k].second.size();
   }
-  if (!chunks.empty()) png_set_text(png, info, chunks.data(), int(chunks.size()));
+  if (!texts.empty()) png_set_text(png, info, chunks, int(texts.size()));
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < layout.height; ++y) {
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-      png_destroy_write_struct(&png, &info);
       error = "interrupted";
-      return false;  // the temporary file goes with `file`
+      return false;  // the temporary file goes with the caller's
     }
-    fill_row(y, row.data());
-    png_write_row(png, row.data());
+    fill_row(y, row);
+    png_write_row(png, row);
   }
   png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
   return true;
+}
+
+}  // namespace
+
+bool EncodePng(AtomicFile& file, const PngLayout& layout, const PngTexts& texts,
+               const std::function<void(std::uint32_t, std::uint8_t*)>& fill_row, std::string& error,
+               const std::atomic<bool>* cancel) {
+  if (file.stream() == nullptr) {
+    error = file.error().empty() ? "not open" : file.error();
+    return false;
+  }
+  ErrorSink sink;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_write_struct(&png, &info);
+    error = "out of memory";
+    return false;
+  }
+  std::vector<std::uint8_t> row(PngRowBytes(layout));
+  std::vector<png_text> chunks(texts.size());
+  const bool written =
+      EncodeInto(png, info, sink, file.stream(), layout, texts, fill_row, row.data(), chunks.data(), error, cancel);
+  png_destroy_write_struct(&png, &info);
+  return written;
 }
 
 bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const PngTexts& texts,

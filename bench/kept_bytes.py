@@ -21,8 +21,9 @@ import subprocess
 import sys
 import tempfile
 
-# The kept set as the tests work it out (one run's seed: ties in the order found).
+# The kept set, and a data script read, as the tests do (one run's seed: ties in the order found).
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "gallery"))
+from gallery_test import read_call  # noqa: E402
 from kept_test import ORDERS, kept_of  # noqa: E402
 
 
@@ -88,12 +89,9 @@ def main():
     run_order = None
     for path in glob.glob(os.path.join(a.folder, "gallery-data*.js")):
         if ".c0" in path:
-            continue
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
-        start = text.find('"keep":')
-        if start > 0:
-            keep = json.loads(text[start + 7:text.index("}", start) + 1])
+            continue  # a chunk of rows, not an index
+        keep = read_call(path, "ifsGallery")["run"].get("keep")
+        if keep:
             run_order = (keep["by"], keep["count"])
     print(f"\n{a.folder}: {len(finds)} finds; the best {a.keep} by each order (one of a code):")
     print(f"  {'order':10} {'coverage':>9} {'a find':>8} {'pictures':>9} {'with --pcx':>11}   the folder's own")

@@ -79,6 +79,10 @@ void ChooseRules(const RebuildOptions& options, std::vector<GallerySourceInput>&
   }
 }
 
+// Whether the source's finds keep PCX files: all of them without a kept
+// set, the kept ones where its rule says so.
+bool KeepsPcx(const GallerySourceInput& in) { return !in.run.keep || in.run.keep->pcx; }
+
 // A source as its pictures are to be: its kept finds only, with their PCX
 // files' owners, where it has a kept set.
 GallerySourceInput AsKept(const GallerySourceInput& in) {
@@ -109,7 +113,7 @@ std::size_t RemoveUnkept(const std::filesystem::path& folder, const std::vector<
   for (const GallerySourceInput& in : kept) {
     for (const Find& e : in.entries) {
       codes.insert(e.code);
-      if (!in.run.keep || in.run.keep->pcx) pcx.insert(ImageFileName(e.code));
+      if (KeepsPcx(in)) pcx.insert(ImageFileName(e.code));
     }
   }
   std::set<std::filesystem::path> gone;
@@ -153,7 +157,7 @@ bool WriteSourceData(const std::filesystem::path& folder, const GallerySourceInp
                        ? ImageFileName(found.code)
                        : "";
     }
-    if (!own_pcx && in.run.keep && in.run.keep->pcx) index.without_pcx.push_back(k);
+    if (!own_pcx && KeepsPcx(in)) index.without_pcx.push_back(k);
     index.kept.push_back(k);
     rows.push_back(FindPageJson(found));
   }

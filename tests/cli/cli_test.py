@@ -17,6 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import peers  # noqa: E402
+from temporaries import begun_temporary  # noqa: E402
 
 BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
 SLOWDOWN = float(os.environ.get("IFS_TEST_SLOWDOWN", "1"))
@@ -307,11 +308,9 @@ class Ending(unittest.TestCase):
                                       "--supersample", "1", "--depth", "16", "--points", "1000000", "--jobs", "2"],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      text=True, preexec_fn=pre)
-                for _ in range(600):
-                    if any(n.endswith(".tmp") for n in os.listdir(d)) or p.poll() is not None:
-                        break
-                    time.sleep(0.05)
+                begun = begun_temporary(d, p, tries=600)
                 self.assertIsNone(p.poll(), "the render ended before its file was begun")
+                self.assertIsNotNone(begun, "the render's file was not begun")
                 p.send_signal(sig)
                 _, err = p.communicate(timeout=60)
                 self.assertEqual(p.returncode, 128 + sig, err)

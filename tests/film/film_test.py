@@ -33,6 +33,7 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import peers  # noqa: E402
+from temporaries import begun_temporary  # noqa: E402
 
 if peers.missing("pillow"):
     print("skipped: " + peers.missing("pillow"))
@@ -270,12 +271,10 @@ class Ending(unittest.TestCase):
         for sig, ignored in ((signal.SIGTERM, False), (signal.SIGINT, True), (signal.SIGHUP, False)):
             with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as d:
                 p = self.start(d, ignored)
-                for _ in range(2400):
-                    if any(n.endswith(".tmp") for n in os.listdir(d)) or p.poll() is not None:
-                        break
-                    time.sleep(0.05)
+                begun = begun_temporary(d, p, tries=2400)
                 time.sleep(0.3)  # a few frames into the file
                 self.assertIsNone(p.poll(), "the film ended before its file was begun")
+                self.assertIsNotNone(begun, "the film's file was not begun")
                 p.send_signal(sig)
                 _, err = p.communicate(timeout=60)
                 self.assertEqual(p.returncode, 128 + sig, err)

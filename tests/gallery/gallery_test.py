@@ -20,6 +20,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import peers  # noqa: E402
+from temporaries import begun_temporary  # noqa: E402
 
 try:
     from PIL import Image, ImageChops
@@ -471,26 +472,16 @@ class Killed(Checks):
         # is killed; another poster, stopped (SIGSTOP) while it writes, is a
         # process still running when the next run and `gallery DIR` come to
         # the folder. The posters are kept small enough for the sanitizer
-        # builds, where memory is several times the plain build's. Before
-        # its work, render makes and removes a probe of the output's name (a
-        # temporary too, there for an instant), so a poster's temporary is
-        # the one still there at a second look.
+        # builds, where memory is several times the plain build's.
         def poster(folder, name):
             p = subprocess.Popen([BINARY, "render", "aFISIIAWONGAR", "-o", os.path.join(folder, name), "--size",
                                   "4000x3000", "--supersample", "1", "--depth", "16", "--points", "1000000",
                                   "--jobs", "2"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.PIPE, text=True)
-            seen, lasting = set(), []
-            for _ in range(1200):
-                temporaries = {n for n in os.listdir(folder) if n.startswith("." + name) and n.endswith(".tmp")}
-                lasting = sorted(temporaries & seen)
-                if lasting or p.poll() is not None:
-                    break
-                seen = temporaries
-                time.sleep(0.05)
+            temporary = begun_temporary(folder, p, prefix="." + name)
             self.assertIsNone(p.poll(), "the poster ended before its file was begun")
-            self.assertEqual(len(lasting), 1, lasting)
-            return p, lasting[0]
+            self.assertIsNotNone(temporary, "the poster's file was not begun")
+            return p, temporary
 
         with tempfile.TemporaryDirectory() as d:
             search(d, "--seed", 4, "--count", 2)

@@ -13,10 +13,12 @@ are printed beside the line's.
 """
 
 import argparse
+import collections
 import glob
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -28,6 +30,8 @@ from kept_test import ORDERS, kept_of  # noqa: E402
 
 
 def catalogue_of(folder):
+    """The finds of every catalogue in `folder`, with only the fields used
+    here: a ten-minute run's catalogue is over a million lines."""
     finds = []
     for path in sorted(glob.glob(os.path.join(folder, "catalogue*.jsonl"))):
         with open(path, encoding="utf-8") as f:
@@ -74,9 +78,7 @@ def main():
             sys.exit("kept_bytes: the sample run failed: " + p.stderr.strip())
         measured = [f for f in catalogue_of(sample) if f["png"] and f["coverage"] is not None]
         # A PCX file of a name shared by two finds holds the later one's: only the finds whose name is theirs alone.
-        names = {}
-        for f in measured:
-            names[f["code"][:8]] = names.get(f["code"][:8], 0) + 1
+        names = collections.Counter(f["code"][:8] for f in measured)
         pictures = fit([(f["coverage"], size(sample, f["png"]) + size(sample, f["thumb"])) for f in measured])
         pcx = fit([(f["coverage"], size(sample, f["file"])) for f in measured if names[f["code"][:8]] == 1 and f["file"]])
     print(f"sample: {len(measured)} finds (seed {a.seed}), bytes against coverage c:")
@@ -88,7 +90,7 @@ def main():
     finds = catalogue_of(a.folder)
     run_order = None
     for path in glob.glob(os.path.join(a.folder, "gallery-data*.js")):
-        if ".c0" in path:
+        if re.search(r"\.c\d+\.js$", path):
             continue  # a chunk of rows, not an index
         keep = read_call(path, "ifsGallery")["run"].get("keep")
         if keep:

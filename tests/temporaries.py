@@ -1,9 +1,9 @@
 """Waiting for a command to begin writing its file, in one place.
 
 A command that writes a file first makes and removes a probe of the file's
-name (a temporary there for an instant), and then, once its work is done,
-writes the file under a temporary name. The file is begun when a temporary
-is still there at a second look."""
+name (a temporary there for an instant), and later writes the file under a
+temporary name of its own. The file is begun when a temporary is still
+there at a second look."""
 
 import os
 import time

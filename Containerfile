@@ -4,13 +4,18 @@ FROM debian:12 AS build
 # first builds the program and its .deb as `make package` does, the second
 # installs that package on a clean Debian 12 and checks it runs.
 #
-#   docker build -f Containerfile -t ifs-search .     (or: podman build -t ifs-search .)
+#   docker build -f Containerfile --build-arg MAINTAINER="Name <address>" -t ifs-search .
+#   (or: podman build --build-arg MAINTAINER="Name <address>" -t ifs-search .)
 #
-# tests/package runs the second stage's steps against the same package.
+# MAINTAINER is whoever makes the image, the package's maintainer: the
+# package is not made without one. tests/package runs the second stage's
+# steps against the same package.
+ARG MAINTAINER
 COPY scripts/ /src/scripts/
 RUN /src/scripts/install-deps build
 COPY . /src
 RUN cmake -S /src -B /build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DIFS_BUILD_BENCH=OFF \
+      "-DIFS_PACKAGE_MAINTAINER=$MAINTAINER" \
  && cmake --build /build -j "$(nproc)" \
  && cd /build && cpack -G DEB
 

@@ -5,14 +5,23 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 # The options of `make run`: every core, and a gallery of the finds in out/ (open out/index.html).
 ARGS ?= --jobs 0 --gallery
+# Where `make install` puts the program (bin/), its man page and its documents.
+PREFIX ?= /usr/local
+# The package's maintainer, "Name <address>" (`make package MAINTAINER=...`);
+# by default Debian's DEBFULLNAME and DEBEMAIL, or git's user.name and user.email.
+MAINTAINER ?=
 SETUP = scripts/install-deps
+PROGRAM = $(BUILD)/src/ifs-search
 
-.PHONY: all build run test sanitize bench package clean
+.PHONY: all build run install test sanitize bench package clean
 
 all: build
 
+# The Release build, configured, then built whole: the program, the man
+# page, the tests and the benchmarks where their libraries are installed.
+configure = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(if $(MAINTAINER),"-DIFS_PACKAGE_MAINTAINER=$(MAINTAINER)")
 define compile
-cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+$(configure)
 cmake --build $(BUILD) -j $(JOBS)
 endef
 
@@ -20,12 +29,23 @@ build:
 	@$(SETUP) build
 	$(compile)
 
-# Runs the program inside out/, so the images it saves stay out of the checkout.
+# Builds the program alone and runs it inside out/, so the images it saves
+# stay out of the checkout. A Ctrl-C ends it as a key does, with the
+# program's own last line: status 130 is its interrupted end, not a failure
+# of make's.
 run:
 	@$(SETUP) build
+	@$(configure) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target ifs-search
+	@echo "make run: the program is $(abspath $(PROGRAM)); make install puts it on PATH"
+	@mkdir -p out
+	@cd out && trap : INT && $(abspath $(PROGRAM)) $(ARGS) || { status=$$?; [ $$status -eq 130 ] || exit $$status; }
+
+# The program, its man page and its documents under $(PREFIX): bin/ifs-search.
+install:
+	@$(SETUP) build
 	$(compile)
-	mkdir -p out
-	cd out && ../$(BUILD)/src/ifs-search $(ARGS)
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test:
 	@$(SETUP) test
@@ -56,7 +76,8 @@ bench:
 	$(BUILD)/bench/ifs_bench
 
 # The Debian package, $(BUILD)/ifs-search_VERSION_ARCH.deb: the program, its
-# man page and the README (apt-get install ./$(BUILD)/ifs-search_*.deb).
+# man page, the README, the copyright file and the changelog (apt-get install
+# ./$(BUILD)/ifs-search_*.deb), its maintainer MAINTAINER.
 package:
 	@$(SETUP) build
 	$(compile)

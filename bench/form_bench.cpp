@@ -87,7 +87,7 @@ struct Search {
 struct Rate {
   double iterations = 0;  // per second of processor time
   double finds = 0;
-  double wall = 0;        // iterations per second on the clock
+  double wall = 0;  // iterations per second on the clock
 };
 
 double ProcessSeconds() {
@@ -183,12 +183,26 @@ int main(int argc, char** argv) {
   ifs::Screen screen;
   screen.SetMode800x600();
   volatile double sink = 0;
-  const double spread = Micros([&](int k) { const auto& s = states[std::size_t(k) % 4]; sink = ifs::Spread(s.coef, s.p1, s.code); }, 400);
+  const double spread = Micros(
+      [&](int k) {
+        const auto& s = states[std::size_t(k) % 4];
+        sink = ifs::Spread(s.coef, s.p1, s.code);
+      },
+      400);
+  const double orbit = Micros(
+      [&](int k) {
+        const auto& s = states[std::size_t(k) % 4];
+        sink = ifs::MeasureOrbit(ifs::MeasuringOrbitOf(s.coef, s.p1, s.code)).worth;
+      },
+      400);
+  const double worth = std::max(0.0, orbit - spread);
   const double coverage = Micros([&](int) { sink = ifs::Coverage(screen); }, 400);
-  const double measures = spread + coverage;
-  std::printf("one find's measures: spread %.1f us, coverage %.1f us\n", spread, coverage);
-  std::printf("(cost: the loss of speed measured; expected: the finds per second of a core times the measures'\n"
-              " time, what the loss would be without the noise of a shared machine)\n\n");
+  const double measures = orbit + coverage;
+  std::printf("one find's measures: spread %.1f us (its orbit's included), worth %.1f us more, coverage %.1f us\n",
+              spread, worth, coverage);
+  std::printf(
+      "(cost: the loss of speed measured; expected: the finds per second of a core times the measures'\n"
+      " time, what the loss would be without the noise of a shared machine)\n\n");
 
   // One core: the one this process started on.
   cpu_set_t one;

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "output/thumbnail.h"
 #include "output/pcx_file.h"
 #include "output/screen_read.h"
+#include "output/thumbnail.h"
 
 namespace {
 
@@ -81,23 +81,35 @@ void Report(const char* name, std::size_t count, Each each, bool chosen = false)
 
 const char* StrategyName(int strategy) {
   switch (strategy) {
-    case Z_DEFAULT_STRATEGY: return "default";
-    case Z_FILTERED: return "filtered";
-    case Z_RLE: return "rle";
-    case Z_HUFFMAN_ONLY: return "huffman";
-    default: return "?";
+    case Z_DEFAULT_STRATEGY:
+      return "default";
+    case Z_FILTERED:
+      return "filtered";
+    case Z_RLE:
+      return "rle";
+    case Z_HUFFMAN_ONLY:
+      return "huffman";
+    default:
+      return "?";
   }
 }
 
 const char* FilterName(int filters) {
   switch (filters) {
-    case -1: return "libpng's";
-    case PNG_FILTER_NONE: return "none";
-    case PNG_FILTER_SUB: return "sub";
-    case PNG_FILTER_UP: return "up";
-    case PNG_FILTER_PAETH: return "paeth";
-    case PNG_ALL_FILTERS: return "all";
-    default: return "?";
+    case -1:
+      return "libpng's";
+    case PNG_FILTER_NONE:
+      return "none";
+    case PNG_FILTER_SUB:
+      return "sub";
+    case PNG_FILTER_UP:
+      return "up";
+    case PNG_FILTER_PAETH:
+      return "paeth";
+    case PNG_ALL_FILTERS:
+      return "all";
+    default:
+      return "?";
   }
 }
 
@@ -132,18 +144,24 @@ int main(int argc, char** argv) {
     }
   }
 
-  Report("PCX file", n, [&](std::size_t k) { return ifs::EncodePcx(screens[k], 0, 0, 799, 599).size(); }, true);
-  Report("thumbnail's pixels", n, [&](std::size_t k) { return ifs::MakeThumbnail(screens[k]).size(); }, true);
+  Report(
+      "PCX file", n, [&](std::size_t k) { return ifs::EncodePcx(screens[k], 0, 0, 799, 599).size(); }, true);
+  Report(
+      "thumbnail's pixels", n, [&](std::size_t k) { return ifs::MakeThumbnail(screens[k]).size(); }, true);
 
   std::printf("\nthe screen as an indexed PNG, 800 x 600\n");
   for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, Z_HUFFMAN_ONLY}) {
     for (const int level : {1, 3, 6, 9}) {
-      if ((strategy == Z_RLE || strategy == Z_HUFFMAN_ONLY) && level != 1) continue;  // the level does not matter to them
+      if ((strategy == Z_RLE || strategy == Z_HUFFMAN_ONLY) && level != 1)
+        continue;  // the level does not matter to them
       const std::string name = std::string("  level ") + std::to_string(level) + ", " + StrategyName(strategy);
-      Report(name.c_str(), n, [&](std::size_t k) {
-        return Encode({level, strategy, -1}, 800, 600, false, palettes[k].data(),
-                      [&](int y) { return screens[k].Row(y); });
-      }, strategy == Z_RLE);
+      Report(
+          name.c_str(), n,
+          [&](std::size_t k) {
+            return Encode({level, strategy, -1}, 800, 600, false, palettes[k].data(),
+                          [&](int y) { return screens[k].Row(y); });
+          },
+          strategy == Z_RLE);
     }
   }
 
@@ -156,10 +174,13 @@ int main(int argc, char** argv) {
         if (strategy == Z_RLE && level != 1) continue;
         const std::string name = std::string("  filters ") + FilterName(filters) + ", level " + std::to_string(level) +
                                  ", " + StrategyName(strategy);
-        Report(name.c_str(), n, [&](std::size_t k) {
-          return Encode({level, strategy, filters}, 200, 150, true, nullptr,
-                        [&](int y) { return thumbs[k].data() + std::size_t(y) * 600; });
-        }, filters == PNG_FILTER_NONE && strategy == Z_DEFAULT_STRATEGY && level == 1);
+        Report(
+            name.c_str(), n,
+            [&](std::size_t k) {
+              return Encode({level, strategy, filters}, 200, 150, true, nullptr,
+                            [&](int y) { return thumbs[k].data() + std::size_t(y) * 600; });
+            },
+            filters == PNG_FILTER_NONE && strategy == Z_DEFAULT_STRATEGY && level == 1);
       }
     }
   }

@@ -50,9 +50,9 @@ foreach(command IN LISTS commands)
   string(TOUPPER "${command}" upper)
   string(APPEND include "[IFS-SEARCH ${upper}]${page}\n")
 endforeach()
-string(APPEND include "[SEE ALSO]\nThe README, with the gallery, the posters, runs on many machines and the layout: \\
-README.md in share/doc/ifs-search under the prefix the program is installed in (/usr/share/doc/ifs-search \\
-for the Debian package).\n")
+string(APPEND include "[SEE ALSO]\nThe README, a user's guide, and its pages in docs/ (the search, the gallery, posters, films, runs on many \\
+machines, the layout, benchmarks): README.md in share/doc/ifs-search under the prefix the program is installed in \\
+(/usr/share/doc/ifs-search for the Debian package).\n")
 file(WRITE ${work}/include.h2m "${include}")
 
 run(${HELP2MAN} --no-info --version-option=--version "--name=${NAME}" --include=${work}/include.h2m

@@ -1,7 +1,7 @@
 """The independent programs the tests hold the program against, in one
 place. A test that needs one asks for it with require(); where it is missing
 the test is skipped with the same words everywhere (the C++ tests say them
-too: tests/peers.h), and main() exits 77, which ctest reports as skipped.
+too: tests/unit/peers.h), and main() exits 77, which ctest reports as skipped.
 The set-up step of `make test` installs every one (scripts/packages), so on
 CI (CI=true, which .ci/run sets) a skipped test fails the run instead."""
 
@@ -28,6 +28,12 @@ PEERS = {
     "flam3-animate": ("flam3-animate", "flam3-utils", lambda: shutil.which("flam3-animate") is not None),
     "ffmpeg": ("FFmpeg's ffprobe and ffmpeg", "ffmpeg",
                lambda: shutil.which("ffprobe") is not None and shutil.which("ffmpeg") is not None),
+    "lintian": ("Debian's package check lintian", "lintian", lambda: shutil.which("lintian") is not None),
+    # The daemons are in /usr/sbin, which a user's PATH may leave out.
+    "slurm": ("Slurm's daemons and commands and munge", "slurmctld, slurmd, slurm-client and munge",
+              lambda: all(shutil.which(c, path=os.environ.get("PATH", "") + ":/usr/sbin:/sbin") is not None
+                          for c in ("munged", "slurmctld", "slurmd", "sbatch", "squeue", "scancel", "scontrol",
+                                    "sinfo"))),
 }
 
 
@@ -39,7 +45,7 @@ def on_ci():
 def missing(name):
     """The words of the skip when peer `name` is missing, else None."""
     what, package, present = PEERS[name]
-    return None if present() else "needs %s (Debian package %s)" % (what, package)
+    return None if present() else "needs %s (Debian package%s %s)" % (what, "s" if "," in package else "", package)
 
 
 def require(*names):

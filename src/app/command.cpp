@@ -14,10 +14,25 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
-int Interrupted(const std::string& command, int signal) {
+int Interrupted(const std::string& command, int signal, const std::string& detail) {
   const char* name = sigabbrev_np(signal);
-  std::fprintf(stderr, "ifs-search: %s: interrupted by SIG%s\n", command.c_str(), name != nullptr ? name : "?");
+  std::fprintf(stderr, "ifs-search: %s: interrupted by SIG%s%s\n", command.c_str(), name != nullptr ? name : "?",
+               detail.empty() ? "" : (" (" + detail + ")").c_str());
   return 128 + signal;
+}
+
+std::string ParseRefusal(CLI::App& app, const CLI::ParseError& error) {
+  if (dynamic_cast<const CLI::RequiredError*>(&error) == nullptr) return error.what();
+  std::vector<CLI::App*> apps = app.get_subcommands();
+  apps.insert(apps.begin(), &app);
+  for (CLI::App* given : apps) {
+    for (const std::string& arg : given->remaining()) {
+      if (arg.size() < 2 || arg.front() != '-') continue;
+      const std::string command = given == &app ? "" : given->get_name() + ": ";
+      return command + Quoted(arg) + " is not an option";
+    }
+  }
+  return error.what();
 }
 
 void AddPicks(CLI::App& app, Picks& picks) {

@@ -18,7 +18,7 @@
 #include "app/picture_options.h"
 #include "app/poster_options.h"
 #include "film/film_genomes.h"
-#include "film/film_plan.h"
+#include "film/film_survey.h"
 #include "output/atomic_file.h"
 #include "platform/cores.h"
 #include "platform/signal_watch.h"
@@ -35,16 +35,14 @@ namespace {
 struct ExportArgs {
   std::vector<std::string> codes;
   std::string output;
-  std::string size = "2400x1800";
-  ColourArgs colour;
-  std::uint64_t seed = 1;
-  std::string frame = "99.5";
+  LookOptions look{PictureLook{}};  // a poster's look, coloured by map
   bool film = false;
   FilmPathArgs course;
 };
 
 const char* const kFooter = R"(
 The genome: the two maps of CODE as plain affine transforms (linear="1"),
+their coefficients as the code's decimals (-0.2, as the grid has it),
 weighted by the search's probabilities p1 and 1 - p1, with the colour
 coordinates 0 and 1 and the colour speed (as color_speed and as symmetry),
 framed as `ifs-search render CODE --size WxH` frames its poster (the same
@@ -65,24 +63,22 @@ With --film, CODE CODE ... are a film's codes and the file holds the film
 --path, --size, --frame and --seed: one <flame> a frame inside <flames>, each with
 its time in frames, the frame's maps and its view (the film's smoothed
 framing); a frame without an attractor has brightness 0. Render it with
-`begin=0 end=LAST flam3-animate < FILE.flam3` (LAST = frames - 1).)";
+`begin=0 end=LAST flam3-animate < FILE.flam3` (LAST = frames - 1). In full:
+docs/posters.md (a genome) and docs/films.md (--film).)";
 
 // The checks of the picture and the file both kinds of export make: the
 // refusal's status, or nothing when they pass.
 std::optional<int> RefuseExport(const ExportArgs& args, SignalWatch& signals, const std::atomic<bool>& stop,
-                                std::uint32_t& width, std::uint32_t& height, std::optional<PosterPalette>& palette,
-                                double& frame_share) {
+                                PictureLook& look) {
   std::string why;
-  if (PosterSize(args.size, width, height, why)) {
-    palette = ChoosePalette(args.colour.palette, args.colour.palette_file, true, why, &stop);
-  }
+  const bool read = ReadLook(args.look, {.drawn = false, .map_only = true}, &stop, look, why);
   if (signals.Wait(0)) return Interrupted("export", signals.Signal());
-  if (!palette) return UsageError("export: " + why);
+  if (!read) return UsageError("export: " + why);
   if (!UsableOutputFile(args.output, why)) return UsageError("export: --output: " + why);
   if (!HasExtension(args.output, ".flam3") && !HasExtension(args.output, ".flame")) {
     return UsageError("export: --output " + Quoted(args.output) + ": a genome is written as *.flam3 (or *.flame)");
   }
-  if (!PosterFrameShare(args.frame, frame_share, why)) return UsageError("export: " + why);
+  ClearStaleTemporariesFor(args.output);
   return std::nullopt;
 }
 
@@ -102,37 +98,29 @@ int RunFilmExport(const ExportArgs& args) {
   std::string why;
   const std::optional<FilmCourse> course = ChooseFilmCourse(args.codes, args.course, why);
   if (!course) return UsageError("export: --film: " + why);
-  std::uint32_t width = 0, height = 0;
-  std::optional<PosterPalette> palette;
-  double frame_share = 1;
-  if (const auto refused = RefuseExport(args, signals, interrupted.raised(), width, height, palette, frame_share)) {
-    return *refused;
-  }
+  PictureLook look;
+  if (const auto refused = RefuseExport(args, signals, interrupted.raised(), look)) return *refused;
 
   const FilmTiming& timing = course->timing;
-  const film::FilmPlan plan =
-      film::PlanFilm(course->path, timing.frames,
-                     {.fps = timing.fps, .seed = args.seed, .frame_share = frame_share, .jobs = UsableCores(),
-                      .estimates = true},
-                     &interrupted.raised());
-  if (plan.cancelled) return Interrupted("export", signals.Signal());
-  for (const film::FrameSpan& span : plan.escapes) {
-    std::fprintf(stderr, "ifs-search: export: no attractor (%s): %s, brightness 0\n",
-                 film::NoAttractorText(span.why),
+  const film::FilmSurvey survey = film::SurveyFilm(course->path, timing.frames,
+                                                   {.fps = timing.fps,
+                                                    .seed = look.seed,
+                                                    .frame_share = look.frame_share,
+                                                    .threads = UsableCores(),
+                                                    .estimates = true},
+                                                   &interrupted.raised());
+  if (survey.cancelled) return Interrupted("export", signals.Signal());
+  for (const film::FrameSpan& span : survey.escapes) {
+    std::fprintf(stderr, "ifs-search: export: no attractor (%s): %s, brightness 0\n", film::NoAttractorText(span.why),
                  SpanText(span.first, span.last, timing.fps).c_str());
   }
-  film::GenomeLook look;
-  look.width = width;
-  look.height = height;
-  look.colour_speed = args.colour.colour_speed;
-  look.palette = palette->entries;
-  const std::vector<FlameGenome> genomes = film::FilmGenomes(plan, course->path, args.codes, look);
+  const std::vector<FlameGenome> genomes = film::FilmGenomes(survey, course->path, args.codes, look);
   const std::string xml = FlameSequenceXml(args.codes.front() + "-" + args.codes.back(), genomes);
   if (signals.Wait(0)) return Interrupted("export", signals.Signal());
   if (!WriteGenome(args.output, xml)) return kExitFailure;
-  std::fprintf(stderr, "ifs-search: a film of %zu codes -> %s, %" PRIu64 " frames (times 0 to %" PRIu64
-                       "), %u x %u\n",
-               args.codes.size(), Visible(args.output).c_str(), timing.frames, timing.frames - 1, width, height);
+  std::fprintf(stderr, "ifs-search: a film of %zu codes -> %s, %" PRIu64 " frames (times 0 to %" PRIu64 "), %u x %u\n",
+               args.codes.size(), Visible(args.output).c_str(), timing.frames, timing.frames - 1, look.width,
+               look.height);
   return kExitOk;
 }
 
@@ -148,19 +136,15 @@ int RunExport(const ExportArgs& args) {
   SignalFlag interrupted(signals);
   std::string why;
   if (!PosterCode(code, why)) return UsageError("export: " + why);
-  std::uint32_t width = 0, height = 0;
-  std::optional<PosterPalette> palette;
-  double frame_share = 1;
-  if (const auto refused = RefuseExport(args, signals, interrupted.raised(), width, height, palette, frame_share)) {
-    return *refused;
-  }
+  PictureLook look;
+  if (const auto refused = RefuseExport(args, signals, interrupted.raised(), look)) return *refused;
 
   const std::array<double, 13> coef = *CoefficientsOf(code);
-  const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(args.seed, 0), frame_share);
+  const OrbitMeasurement m = MeasureOrbit(coef, Random::ForStream(look.seed, 0), look.frame_share);
   if (m.escaped) {
-    std::fprintf(stderr, "ifs-search: export: the orbit of %s escapes (iteration %" PRIu64
-                         "): there is no attractor to frame\n",
-                 code.c_str(), m.iterations);
+    std::fprintf(
+        stderr, "ifs-search: export: the orbit of %s escapes (iteration %" PRIu64 "): there is no attractor to frame\n",
+        code.c_str(), m.iterations);
     return kExitFailure;
   }
   SearchState s;
@@ -171,15 +155,12 @@ int RunExport(const ExportArgs& args) {
   g.dimension = m.dim;
   g.coef = coef;
   g.p1 = s.p1;
-  g.frame = FitFrame(m.frame, width, height, false);
-  g.brightness = ExposedBrightness(g.frame);
-  g.colour_speed = args.colour.colour_speed;
-  g.palette = palette->entries;
+  GenomeLookOf(look, m.frame, g);
   const std::string xml = FlameXml(g);
   if (signals.Wait(0)) return Interrupted("export", signals.Signal());
   if (!WriteGenome(args.output, xml)) return kExitFailure;
   std::fprintf(stderr, "ifs-search: %s -> %s, %u x %u, Lyapunov %.6f, dimension %.6f\n", code.c_str(),
-               Visible(args.output).c_str(), width, height, m.lyap, m.dim);
+               Visible(args.output).c_str(), look.width, look.height, m.lyap, m.dim);
   return kExitOk;
 }
 
@@ -192,13 +173,13 @@ void AddExportCommand(CLI::App& app, Action& action) {
   sub->add_option("CODE", args->codes,
                   "The attractor's 13-letter code: \"a\" and 12 letters A..Y (with --film: the film's codes)")
       ->required();
-  sub->add_option("-o,--output", args->output, "The genome file to write, *.flam3 (replaced if it exists)")
-      ->required();
-  AddSizeOption(*sub, args->size, "Picture");
-  AddMapColourOptions(*sub, args->colour);
-  AddSeedOption(*sub, args->seed, "Seed of the measurement that frames the picture (as render's --seed)");
-  AddFrameOption(*sub, args->frame, "Frame the box that holds P % of the orbit's points, or all of them (as "
-                                    "render's --frame)");
+  sub->add_option("-o,--output", args->output, "The genome file to write, *.flam3 (replaced if it exists)")->required();
+  AddSizeOption(*sub, args->look, "Picture");
+  AddMapColourOptions(*sub, args->look);
+  AddSeedOption(*sub, args->look, "Seed of the measurement that frames the picture (as render's --seed)");
+  AddFrameOption(*sub, args->look,
+                 "Frame the box that holds P % of the orbit's points, or all of them (as "
+                 "render's --frame)");
   sub->add_flag("--film", args->film,
                 "CODE CODE ...: the film `ifs-search film` makes of them, as a genome sequence for flam3-animate");
   AddFilmPathOptions(*sub, args->course);

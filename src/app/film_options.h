@@ -22,7 +22,7 @@ struct FilmPathArgs {
   double seconds = 0;  // 0: kSecondsPerStep from each code to the next
   unsigned fps = 30;
   bool loop = false;
-  std::string path = "polar";
+  std::string kind = "polar";  // --path: "polar" or "straight"
 };
 
 // --seconds, --fps, --loop and --path.
@@ -40,11 +40,18 @@ struct FilmCourse {
 };
 
 // The film through `codes` as `args` ask; nothing, with the message for
-// the user in `why` ("--seconds ..."), when it cannot be made.
+// the user in `why` ("--seconds ..."), when it cannot be made. Without
+// --seconds it lasts kSecondsPerStep a step: a step between two codes, or
+// `timed_steps` of them when given (a film routed through finds between
+// its codes lasts as long as one through its codes alone).
 std::optional<FilmCourse> ChooseFilmCourse(const std::vector<std::string>& codes, const FilmPathArgs& args,
-                                           std::string& why);
+                                           std::string& why, std::size_t timed_steps = 0);
+
+// --path's kind.
+film::PathKind PathKindOf(const FilmPathArgs& args);
 
 // "2.100 s to 3.433 s (frames 63 to 102)": the seconds frames first..last fill.
+// One frame is "(frame 63)".
 std::string SpanText(std::uint64_t first, std::uint64_t last, unsigned fps);
 
 }  // namespace ifs::app

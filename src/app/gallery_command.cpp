@@ -9,12 +9,14 @@
 #include "app/keep_options.h"
 #include "app/number_check.h"
 #include "app/output_folder.h"
-#include "search/picks.h"
 #include "gallery/gallery_names.h"
 #include "gallery/gallery_rebuild.h"
 #include "platform/cores.h"
+#include "platform/counted.h"
 #include "platform/signal_watch.h"
 #include "platform/visible_text.h"
+#include "poster/poster_thumbnail.h"
+#include "search/picks.h"
 
 namespace ifs::app {
 namespace {
@@ -24,33 +26,34 @@ struct GalleryOptions {
   std::vector<std::string> records;
   Picks picks;
   KeepOptions keep;
-  unsigned jobs = 0;
+  unsigned threads = 0;
 };
 
 // What was built, and where to look at it once the page is written.
 std::string SummaryLine(const RebuildReport& report, const std::string& folder) {
   const RemakeCounts& made = report.images;
-  std::string line = "ifs-search: gallery: " + std::to_string(report.finds) + " finds from " +
-                     std::to_string(report.scripts.size()) + " data scripts; made " +
-                     std::to_string(made.png_from_pcx + made.png_replayed) + " PNGs (" +
-                     std::to_string(made.png_from_pcx) + " from their PCX files, " +
-                     std::to_string(made.png_replayed) + " by playing their search again) and " +
-                     std::to_string(made.thumbs) + " thumbnails";
-  if (made.pcx > 0) line += " and " + std::to_string(made.pcx) + " PCX files";
-  if (made.undecodable > 0) line += " (" + std::to_string(made.undecodable) + " in place of images that did not decode)";
-  if (report.kept_sets) line += "; " + std::to_string(report.kept) + " finds kept with their pictures";
-  if (report.removed > 0) line += ", " + std::to_string(report.removed) + " pictures of the others removed";
-  if (made.failed > 0) line += ", " + std::to_string(made.failed) + " finds without them";
+  std::string line = "ifs-search: gallery: " + Counted(report.finds, "find") + " from " +
+                     Counted(report.scripts.size(), "data script") + "; made " +
+                     Counted(made.png_from_pcx + made.png_replayed, "PNG") + " (" + std::to_string(made.png_from_pcx) +
+                     " from their PCX files, " + std::to_string(made.png_replayed) +
+                     " by playing their search again) and " + Counted(made.thumbs, "thumbnail");
+  if (made.pcx > 0) line += " and " + Counted(made.pcx, "PCX file");
+  if (made.undecodable > 0)
+    line += " (" + std::to_string(made.undecodable) + " in place of images that did not decode)";
+  if (report.kept_sets) line += "; " + Counted(report.kept, "find") + " kept with their pictures";
+  if (report.removed > 0) line += ", " + Counted(report.removed, "picture") + " of the others removed";
+  if (made.failed > 0) line += ", " + Counted(made.failed, "find") + " without them";
   if (!report.page_written) return line + "; the page was not written";
   return line + "; open " + (std::filesystem::path(folder) / kGalleryPageName).string();
 }
 
-int RunGallery(const GalleryOptions& o) {
+int RunGallery(const GalleryOptions& o, const std::string& program) {
   Thresholds ignored;
   if (std::string why; !PickedThresholds(o.picks, ignored, why)) return UsageError(why);
   if (o.picks.any() && o.records.empty()) {
-    return UsageError("gallery: --min-dimension, --max-lyapunov, --min-coverage and --min-spread are for --records (a "
-                      "catalogue carries its picks)");
+    return UsageError(
+        "gallery: --min-dimension, --max-lyapunov, --min-coverage and --min-spread are for --records (a "
+        "catalogue carries its picks)");
   }
   SignalWatch signals;  // before any thread
   SignalFlag interrupted(signals);
@@ -60,12 +63,15 @@ int RunGallery(const GalleryOptions& o) {
     if (std::string why; !KeepRuleOf(o.keep, KeepRule{}, rule, why)) return UsageError("gallery: " + why);
     ro.keep_count = o.keep.count;
     if (!o.keep.by.empty()) ro.keep_by = rule.by;
+    ro.keep_per_family = o.keep.per_family;
     ro.keep_pcx = o.keep.pcx;
   }
   ro.input.folder = o.folder;
   ro.input.records.assign(o.records.begin(), o.records.end());
   ro.input.picks = o.picks;
-  ro.threads = o.jobs == 0 ? UsableCores() : o.jobs;
+  ro.input.program = program;
+  ro.threads = o.threads == 0 ? UsableCores() : o.threads;
+  ro.thumbnails = DrawPosterThumbnail;
   ro.stop = &interrupted.raised();
   ro.warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", Visible(line).c_str()); };
   RebuildReport report;
@@ -83,7 +89,7 @@ int RunGallery(const GalleryOptions& o) {
 
 }  // namespace
 
-void AddGalleryCommand(CLI::App& app, Action& action) {
+void AddGalleryCommand(CLI::App& app, Action& action, const std::string& program) {
   auto o = std::make_shared<GalleryOptions>();
   auto* sub = app.add_subcommand(
       "gallery",
@@ -104,10 +110,10 @@ void AddGalleryCommand(CLI::App& app, Action& action) {
                  ": the kept set chosen again from the catalogues, each source's, over the rule its run kept by; "
                  "the kept finds' missing pictures are made, by playing their search again where need be, and the "
                  "others' removed");
-  sub->add_option("--jobs", o->jobs, "Make the images on N threads (0 = one per core this process may use)")
+  sub->add_option("--jobs", o->threads, "Make the images on N threads (0 = one per core this process may use)")
       ->capture_default_str()
       ->check(WholeNumber(0));
-  sub->callback([&action, o] { action = [o] { return RunGallery(*o); }; });
+  sub->callback([&action, o, program] { action = [o, program] { return RunGallery(*o, program); }; });
 }
 
 }  // namespace ifs::app

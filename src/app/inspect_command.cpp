@@ -9,22 +9,22 @@
 #include "app/command.h"
 #include "app/file_extension.h"
 #include "app/number_check.h"
-#include "output/json.h"
 #include "app/output_folder.h"
 #include "drawing/captions.h"
 #include "drawing/palette.h"
 #include "drawing/plot_window.h"
+#include "output/json.h"
 #include "output/pcx_file.h"
 #include "output/png_file.h"
-#include "platform/clock.h"
-#include "state/code.h"
-#include "search/picks.h"
 #include "plan/search_plan.h"
+#include "platform/clock.h"
 #include "platform/signal_watch.h"
 #include "platform/visible_text.h"
 #include "search/find_texts.h"
 #include "search/inspection.h"
+#include "search/picks.h"
 #include "search/replay.h"
+#include "state/code.h"
 #include "steps/new_candidate.h"
 
 namespace ifs::app {
@@ -52,8 +52,10 @@ int RunInspect(const InspectOptions& o) {
   const std::string image = o.image.value_or("");
   const bool as_png = HasExtension(image, ".png");
   if (o.image) {
-    if (!as_png && !HasExtension(image, ".pcx")) return UsageError("--image " + Quoted(image) + " must end in .pcx or .png");
+    if (!as_png && !HasExtension(image, ".pcx"))
+      return UsageError("--image " + Quoted(image) + " must end in .pcx or .png");
     if (std::string why; !UsableOutputFile(image, why)) return UsageError("--image: " + why);
+    ClearStaleTemporariesFor(image);
   }
 
   if (o.stream && !o.seed) return UsageError("--stream needs the --seed of the run that found the code");
@@ -85,6 +87,14 @@ int RunInspect(const InspectOptions& o) {
     StartCandidate(s, *coef);
   }
   const Inspection r = RunInspection(s, rng, &screen, io);
+  // What it found, as a find's fields say it: its numbers, and the measures
+  // of its form where they were made.
+  Find found;
+  found.code = o.code;
+  found.seed = seed;
+  found.lyapunov = r.lyapunov;
+  found.dimension = r.dimension;
+  if (r.form) SetFormFields(*r.form, found);
 
   if (signals.Caught()) return Interrupted("inspect", signals.Signal());
   if (o.image) {
@@ -95,13 +105,7 @@ int RunInspect(const InspectOptions& o) {
     bool saved = false;
     std::string error;
     if (as_png) {
-      PngTexts texts = {{png_key::kSoftware, "ifs-search"},
-                        {png_key::kCode, o.code},
-                        {png_key::kSeed, std::to_string(seed)},
-                        {png_key::kLyapunov, JsonNumber(r.lyapunov)},
-                        {png_key::kDimension, JsonNumber(r.dimension)}};
-      if (r.form) AddFormTexts(*r.form, texts);
-      saved = WriteScreenPng(screen, image, texts, error);
+      saved = WriteScreenPng(screen, image, FindPngTexts(found, "ifs-search", false), error);
     } else {
       saved = SavePcx(screen, 0, 0, screen.GetMaxX(), screen.GetMaxY(), image, &error) == 1;
     }
@@ -118,12 +122,9 @@ int RunInspect(const InspectOptions& o) {
     JsonObject obj;
     obj.Add("code", o.code).Add("verdict", verdict);
     if (!r.reason.empty()) obj.Add("reason", r.reason);
-    obj.Add("iterations", r.iterations)
-        .Add("lyapunov", r.lyapunov)
-        .Add("dimension", r.dimension);
-    if (r.form) obj.Add("coverage", r.form->coverage).Add("spread", r.form->spread).Add("balance", r.form->balance);
-    obj.Add("box", box)
-        .Add("seed", seed);
+    obj.Add("iterations", r.iterations);
+    AddFindReport(found, obj);
+    obj.Add("box", box).Add("seed", seed);
     if (o.stream) obj.Add("stream", *o.stream).Add("candidate", replay.candidate);
     std::printf("%s\n", obj.str().c_str());
     return kExitOk;
@@ -131,13 +132,7 @@ int RunInspect(const InspectOptions& o) {
   std::printf("code        %s\n", o.code.c_str());
   std::printf("verdict     %s%s\n", verdict.c_str(), r.reason.empty() ? "" : (" (" + r.reason + ")").c_str());
   std::printf("iteration   %llu\n", (unsigned long long)r.iterations);
-  std::printf("lyapunov    %.6f bits per iteration\n", r.lyapunov);
-  std::printf("dimension   %.6f\n", r.dimension);
-  if (r.form) {
-    std::printf("coverage    %.4f of the screen lit\n", r.form->coverage);
-    std::printf("spread      %.4f (the box of 98 %% of its points over that of 99.9 %%)\n", r.form->spread);
-    std::printf("balance     %.4f (twice the less likely map's probability)\n", r.form->balance);
-  }
+  std::fputs(FindReportLines(found).c_str(), stdout);
   if (r.iterations >= 100) {
     std::printf("box         x %.6g .. %.6g, y %.6g .. %.6g\n", r.xmin, r.xmax, r.ymin, r.ymax);
   } else {
@@ -152,8 +147,9 @@ int RunInspect(const InspectOptions& o) {
 
 void AddInspectCommand(CLI::App& app, Action& action) {
   auto o = std::make_shared<InspectOptions>();
-  auto* sub = app.add_subcommand("inspect", "Run one system given by its code, as the search runs a candidate, "
-                                            "and report what became of it");
+  auto* sub = app.add_subcommand("inspect",
+                                 "Run one system given by its code, as the search runs a candidate, "
+                                 "and report what became of it");
   sub->add_option("CODE", o->code, "The 13-letter code: \"a\" followed by 12 letters from A to Y")->required();
   sub->add_flag("--no-reject", o->no_reject, "Leave out the dimension and Lyapunov test (escape still ends it)");
   sub->add_option("--iterations", o->iterations, "Run at most N iterations (default: until accepted)")
@@ -164,15 +160,16 @@ void AddInspectCommand(CLI::App& app, Action& action) {
                   "Repeat a find: play the search of this random stream of --seed again (the stream its record "
                   "names) up to the code's candidate, and run it from there, exactly as the search did; without "
                   "it the code runs as the first candidate of a fresh search")
-      ->check(WholeNumber(0))
-      ->check(CLI::Range(0u, unsigned(kMaxStreams - 1)));
+      ->check(WholeRange(0, kMaxStreams - 1));
   sub->add_option("--candidates", o->candidates,
                   "With --stream: give up when the code is not among the first N candidates")
       ->capture_default_str()
       ->check(WholeNumber(1));
   AddPicks(*sub, o->picks);
   sub->add_option("--image", o->image, "Write the 800 x 600 picture with its caption to FILE (.pcx or .png)");
-  sub->add_flag("--json", o->json, "One JSON object: code, verdict, iterations, lyapunov, dimension, coverage, spread, balance (when accepted), ...");
+  sub->add_flag("--json", o->json,
+                "One JSON object: code, verdict, reason, iterations, " + ReportFieldList() +
+                    " (the measures of form when accepted), box, seed (and stream and candidate with --stream)");
   sub->callback([&action, o] { action = [o] { return RunInspect(*o); }; });
 }
 

@@ -22,15 +22,25 @@ void AddKeepOptions(CLI::App& app, KeepOptions& o, const std::string& what) {
                  "Keep the pictures (PNG copy and thumbnail, and PCX file with --pcx) of the best N finds only, by "
                  "--keep-by; every find keeps its catalogue line, and any can have its pictures back (gallery DIR "
                  "--keep). "
-                 "Default " + std::to_string(kDefaultKeep) + what)
+                 "Default " +
+                     std::to_string(kDefaultKeep) + what)
       ->check(WholeNumber(0));
   app.add_option("--keep-by", o.by,
                  "The order of --keep: " + OrderList() + " (default " + std::string(KeepOrderName(kDefaultKeepOrder)) +
-                     "; dimension keeps the highest correlation dimensions, lyapunov the lowest exponents, coverage "
-                     "and spread the highest, found the first found)" + what);
+                     "; worth keeps the finds whose pictures score highest, those a person would hang on a wall, "
+                     "dimension the highest correlation dimensions, lyapunov the lowest exponents, coverage and "
+                     "spread the highest, found the first found)" +
+                     what);
+  app.add_option("--per-family", o.per_family,
+                 "Keep at most K finds of one family (the same shape turned, mirrored, scaled, moved or recoloured) "
+                 "before the finds of other families: the others of the family rank after them. 0: no limit. "
+                 "Default " +
+                     std::to_string(kDefaultPerFamily) + what)
+      ->check(WholeNumber(0));
   app.add_flag("--pcx", o.pcx,
                "The kept finds keep their PCX files too (without it they have their PNG copy, the same pixels and "
-               "palette, and thumbnail)" + what);
+               "palette, and thumbnail)" +
+                   what);
 }
 
 bool KeepRuleOf(const KeepOptions& o, const KeepRule& base, KeepRule& rule, std::string& why) {
@@ -44,6 +54,7 @@ bool KeepRuleOf(const KeepOptions& o, const KeepRule& base, KeepRule& rule, std:
     }
     rule.by = *by;
   }
+  if (o.per_family) rule.per_family = *o.per_family;
   rule.pcx = rule.pcx || o.pcx;
   return true;
 }

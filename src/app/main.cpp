@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/command.h"
 #include "app/number_check.h"
+#include "platform/program_name.h"
 #include "platform/visible_text.h"
 
 int main(int argc, char** argv) {
@@ -19,10 +21,11 @@ int main(int argc, char** argv) {
   cli.require_subcommand(0, 1);
   cli.set_version_flag("--version", "ifs-search 1.0");
   Action action;
-  AddSearchOptions(cli, action);
+  const std::string program = ifs::ProgramAsRun(argc > 0 ? argv[0] : "");
+  AddSearchOptions(cli, action, program);
   AddInspectCommand(cli, action);
   AddRenderCommand(cli, action);
-  AddGalleryCommand(cli, action);
+  AddGalleryCommand(cli, action, program);
   AddExportCommand(cli, action);
   AddFilmCommand(cli, action);
   CheckEveryNumber(cli);
@@ -35,7 +38,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return cli.exit(e);
   } catch (const CLI::ParseError& e) {
-    return UsageError(e.what());
+    return UsageError(ParseRefusal(cli, e));
   }
   if (!action) return kExitOk;
   try {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ifs::app {
 
@@ -14,9 +15,18 @@ namespace ifs::app {
 // fraction), that fits in 64 bits.
 CLI::Validator WholeNumber(std::uint64_t least);
 
+// A whole number from `low` to `high`, both included, in digits only.
+CLI::Validator WholeRange(std::uint64_t low, std::uint64_t high);
+
+// One of `names`, as written (digits read as decimal: "016" is 16).
+CLI::Validator OneOf(std::vector<std::string> names);
+
 // A seed of the random streams: any unsigned 64-bit number, in digits
 // only. Every --seed of every command takes this and nothing else.
 CLI::Validator SeedNumber();
+
+// The real numbers below are decimal numbers only, as CheckEveryNumber
+// holds every real option to.
 
 // A finite real number above 0.
 CLI::Validator PositiveReal();
@@ -26,9 +36,10 @@ CLI::Validator PositiveReal();
 CLI::Validator RealRange(double low, double high);
 
 // Holds every number option of `app` and of its subcommands to what its
-// text says: a real one refuses NaN in every spelling the conversion reads
-// ("nan", "NaN", "-nan", "nan(...)"), a whole one reads its digits as
-// decimal ("010" is ten). Called once every command is added, so an option
+// text says: a real one takes a decimal number alone (an optional minus,
+// digits with an optional point, an optional exponent: never hex, NaN or
+// infinity in any spelling the conversion would read), a whole one reads
+// its digits as decimal ("010" is ten). Called once every command is added, so an option
 // added later is held to it too.
 void CheckEveryNumber(CLI::App& app);
 

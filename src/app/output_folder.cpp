@@ -1,9 +1,14 @@
 #include "app/output_folder.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "gallery/gallery_names.h"
 #include "output/atomic_file.h"
+#include "platform/counted.h"
 #include "platform/visible_text.h"
 
 namespace ifs::app {
@@ -54,6 +59,13 @@ bool UsableOutputFile(const std::filesystem::path& file, std::string& why) {
     why = "cannot write " + Quoted(file) + ": its folder " + Quoted(folder) + " does not exist";
     return false;
   }
+  // The probe's temporary fits any name the folder takes: the name itself
+  // is held to the folder's limit.
+  const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (longest > 0 && file.filename().string().size() > std::size_t(longest)) {
+    why = "cannot write " + Quoted(file) + ": " + std::strerror(ENAMETOOLONG);
+    return false;
+  }
   AtomicFile probe(file);
   if (!probe.Open()) {
     why = "cannot write " + Quoted(file) + ": " + probe.error();
@@ -64,11 +76,9 @@ bool UsableOutputFile(const std::filesystem::path& file, std::string& why) {
 
 std::string StaleSweepLine(const StaleSweep& sweep, const std::filesystem::path& folder) {
   if (sweep.removed == 0 && sweep.failed == 0) return "";
-  std::string line = "ifs-search: removed " + std::to_string(sweep.removed) + " temporary files in " +
-                     Quoted(folder) + " that runs killed before they finished left behind";
-  if (sweep.failed > 0) {
-    line += "; " + std::to_string(sweep.failed) + " could not be removed (" + sweep.why + ")";
-  }
+  std::string line = "ifs-search: removed " + Counted(sweep.removed, "temporary file") + " in " + Quoted(folder) +
+                     " that commands killed before they finished left behind";
+  if (sweep.failed > 0) line += "; " + Counted(sweep.failed, "other") + " could not be removed (" + sweep.why + ")";
   return line;
 }
 
@@ -76,6 +86,12 @@ std::string ClearStaleTemporaries(const std::filesystem::path& folder) {
   StaleSweep sweep = RemoveStaleTemporaries(folder);
   sweep += RemoveStaleTemporaries(folder / kThumbFolder);
   return StaleSweepLine(sweep, folder);
+}
+
+void ClearStaleTemporariesFor(const std::filesystem::path& output) {
+  const std::filesystem::path folder = output.has_parent_path() ? output.parent_path() : ".";
+  const std::string line = StaleSweepLine(RemoveStaleTemporaries(folder), folder);
+  if (!line.empty()) std::fprintf(stderr, "%s\n", Visible(line).c_str());
 }
 
 }  // namespace ifs::app

@@ -28,4 +28,10 @@ std::string StaleSweepLine(const StaleSweep& sweep, const std::filesystem::path&
 // the line that says so, "" when there were none.
 std::string ClearStaleTemporaries(const std::filesystem::path& folder);
 
+// Removes the stale temporaries in the folder that `output` is written
+// into (the file's folder, or the folder itself when it ends in '/'), and
+// says so on stderr: what every command that writes a file does before it
+// begins, so that one killed before it finished leaves nothing for good.
+void ClearStaleTemporariesFor(const std::filesystem::path& output);
+
 }  // namespace ifs::app

@@ -1,82 +1,105 @@
 #include "app/picture_options.h"
 
 #include "app/number_check.h"
+#include "platform/visible_text.h"
+#include "state/code.h"
 
 namespace ifs::app {
 namespace {
 
-void AddPaletteOptions(CLI::App& sub, ColourArgs& colour) {
-  sub.add_option("--palette", colour.palette, PalettePhrase())->capture_default_str();
-  sub.add_option("--palette-file", colour.palette_file, "Flame palette file for a --palette number")
-      ->capture_default_str();
+void AddPaletteOptions(CLI::App& sub, LookOptions& o) {
+  sub.add_option("--palette", o.palette,
+                 PalettePhrase() + " (default: " + kDefaultPaletteName + " by map, " + kSearchPaletteName + " by run)");
+  sub.add_option("--palette-file", o.palette_file, "Flame palette file for a --palette number")->capture_default_str();
+}
+
+void AddColourSpeedOption(CLI::App& sub, LookOptions& o, const char* help) {
+  sub.add_option("--colour-speed", o.look.colour_speed, help)->capture_default_str()->check(RealRange(0.0, 1.0));
 }
 
 }  // namespace
 
-void AddSizeOption(CLI::App& sub, std::string& size, const char* noun, const char* tail) {
-  sub.add_option("--size", size,
+LookOptions::LookOptions(const PictureLook& defaults)
+    : look(defaults),
+      size(std::to_string(defaults.width) + "x" + std::to_string(defaults.height)),
+      frame(FrameShareText(defaults.frame_share)),
+      colour(defaults.map_colouring ? "map" : "run"),
+      background(BackgroundText(defaults.background)) {}
+
+bool ReadLook(const LookOptions& o, const LookRules& rules, const std::atomic<bool>* stop, PictureLook& look,
+              std::string& why) {
+  look = o.look;
+  if (!PosterSize(o.size, look.width, look.height, why)) return false;
+  if (rules.drawn && !CellsFit(look, why)) return false;
+  look.map_colouring = rules.map_only || o.colour == "map";
+  const std::string name = o.palette.empty() ? DefaultPaletteFor(look.map_colouring) : o.palette;
+  std::optional<PosterPalette> palette = ChoosePalette(name, o.palette_file, look.map_colouring, why, stop);
+  if (!palette) return false;
+  look.palette = std::move(*palette);
+  const std::optional<Background> background = ParseBackground(o.background);
+  if (!background || (background->transparent && !rules.transparent)) {
+    why = std::string("--background must be a colour RRGGBB in hex, such as 102040") +
+          (rules.transparent ? ", or \"transparent\"" : "") + ", not " + Quoted(o.background);
+    return false;
+  }
+  look.background = *background;
+  return PosterFrameShare(o.frame, look.frame_share, why);
+}
+
+void AddSizeOption(CLI::App& sub, LookOptions& o, const char* noun, const char* tail) {
+  sub.add_option("--size", o.size,
                  std::string(noun) + " size in pixels, WIDTHxHEIGHT, each side 1 to " + std::to_string(kMaxSide) + tail)
       ->capture_default_str();
 }
 
-void AddFrameOption(CLI::App& sub, std::string& frame, const char* help) {
-  sub.add_option("--frame", frame, help)->capture_default_str();
+void AddFrameOption(CLI::App& sub, LookOptions& o, const char* help) {
+  sub.add_option("--frame", o.frame, help)->capture_default_str();
 }
 
-void AddPointsOptions(CLI::App& sub, std::uint64_t& points, int& supersample, const char* points_help) {
-  sub.add_option("--points", points, points_help)
+void AddPointsOptions(CLI::App& sub, LookOptions& o, const char* points_help) {
+  sub.add_option("--points", o.look.points, points_help)->capture_default_str()->check(WholeRange(1, kMaxPoints));
+  sub.add_option("--supersample", o.look.supersample,
+                 "Cells per pixel along each side, K (1 to " + std::to_string(kMaxSupersample) + "), box-filtered")
       ->capture_default_str()
-      ->check(WholeNumber(1))
-      ->check(CLI::Range(std::uint64_t{1}, kMaxPoints));
-  sub.add_option("--supersample", supersample, "Cells per pixel along each side, K (1 to 8), box-filtered")
+      ->check(WholeRange(1, kMaxSupersample));
+}
+
+void AddThreadsOption(CLI::App& sub, unsigned& threads, const char* unchanged) {
+  sub.add_option("--jobs", threads, std::string("Threads; 0 for one per core this process may use. ") + unchanged)
       ->capture_default_str()
-      ->check(WholeNumber(1))
-      ->check(CLI::Range(1, 8));
+      ->check(WholeRange(0, 1024));
 }
 
-void AddJobsOption(CLI::App& sub, unsigned& jobs, const char* unchanged) {
-  sub.add_option("--jobs", jobs,
-                 std::string("Threads; 0 for one per core this process may use. ") + unchanged)
-      ->capture_default_str()
-      ->check(WholeNumber(0))
-      ->check(CLI::Range(0u, 1024u));
+void AddSeedOption(CLI::App& sub, LookOptions& o, const char* help) {
+  sub.add_option("--seed", o.look.seed, help)->capture_default_str()->check(SeedNumber());
 }
 
-void AddSeedOption(CLI::App& sub, std::uint64_t& seed, const char* help) {
-  sub.add_option("--seed", seed, help)->capture_default_str()->check(SeedNumber());
+void AddColourOptions(CLI::App& sub, LookOptions& o, const char* colour_help) {
+  sub.add_option("--colour", o.colour, colour_help)->capture_default_str()->check(OneOf({"run", "map"}));
+  AddColourSpeedOption(sub, o, "How far each map moves the colour coordinate toward its end (0 to 1; --colour map)");
+  AddPaletteOptions(sub, o);
 }
 
-void AddColourOptions(CLI::App& sub, ColourArgs& colour, const char* colour_help) {
-  sub.add_option("--colour", colour.colour, colour_help)->capture_default_str()->check(CLI::IsMember({"run", "map"}));
-  sub.add_option("--colour-speed", colour.colour_speed,
-                 "How far each map moves the colour coordinate toward its end (0 to 1; --colour map)")
-      ->capture_default_str()
-      ->check(RealRange(0.0, 1.0));
-  AddPaletteOptions(sub, colour);
+void AddMapColourOptions(CLI::App& sub, LookOptions& o) {
+  AddPaletteOptions(sub, o);
+  AddColourSpeedOption(sub, o, "How far each map moves the colour coordinate toward its end (0 to 1)");
 }
 
-void AddMapColourOptions(CLI::App& sub, ColourArgs& colour) {
-  AddPaletteOptions(sub, colour);
-  sub.add_option("--colour-speed", colour.colour_speed,
-                 "How far each map moves the colour coordinate toward its end (0 to 1)")
-      ->capture_default_str()
-      ->check(RealRange(0.0, 1.0));
-}
-
-void AddToneOptions(CLI::App& sub, ToneArgs& tone, const char* brightness_help, const char* background_help) {
-  sub.add_option("--gamma", tone.gamma, "Gamma of the brightness curve (0.1 to 10)")
+void AddToneOptions(CLI::App& sub, LookOptions& o, const char* brightness_help, const char* background_help) {
+  sub.add_option("--gamma", o.look.gamma, "Gamma of the brightness curve (0.1 to 10)")
       ->capture_default_str()
       ->check(RealRange(0.1, 10.0));
-  sub.add_option("--vibrancy", tone.vibrancy,
+  sub.add_option("--vibrancy", o.look.vibrancy,
                  "1: the hue kept at the brightness of the density; 0: each channel gamma-corrected alone")
       ->capture_default_str()
       ->check(RealRange(0.0, 1.0));
-  sub.add_option("--brightness", tone.brightness, brightness_help)->check(RealRange(1e-6, 1e6));
-  sub.add_option("--background", tone.background, background_help)->capture_default_str();
-  sub.add_option("--estimator", tone.estimator,
-                 "Density estimation: kernel radius R in pixels at one point (0 to 20; 0 = off)")
+  sub.add_option("--brightness", o.look.brightness, brightness_help)->check(RealRange(1e-6, 1e6));
+  sub.add_option("--background", o.background, background_help)->capture_default_str();
+  sub.add_option("--estimator", o.look.estimator,
+                 "Density estimation: kernel radius R in pixels at one point (0 to " +
+                     std::to_string(int(kMaxEstimator)) + "; 0 = off)")
       ->capture_default_str()
-      ->check(RealRange(0.0, 20.0));
+      ->check(RealRange(0.0, kMaxEstimator));
 }
 
 }  // namespace ifs::app

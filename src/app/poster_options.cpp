@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <regex>
 
 #include "platform/visible_text.h"
@@ -25,7 +27,7 @@ bool PosterSize(const std::string& text, std::uint32_t& width, std::uint32_t& he
     return false;
   }
   if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
-    why = "--size " + text + ": each side must be 1 to " + std::to_string(kMaxSide) + " pixels";
+    why = "--size " + text + ": each side must be a whole number of pixels from 1 to " + std::to_string(kMaxSide);
     return false;
   }
   return true;
@@ -47,8 +49,9 @@ std::optional<PosterPalette> ChoosePalette(const std::string& palette, const std
     return p;
   }
   std::optional<PosterPalette> p = NamedPalette(palette, for_map_colouring);
-  if (!p) error = "--palette " + Quoted(palette) + " is neither a name (" + PaletteNameList() +
-                  ") nor a palette number of --palette-file";
+  if (!p)
+    error = "--palette " + Quoted(palette) + " is neither a name (" + PaletteNameList() +
+            ") nor a palette number of --palette-file";
   return p;
 }
 
@@ -59,9 +62,7 @@ std::string PaletteNameList() {
   return names;
 }
 
-std::string PalettePhrase() {
-  return "Palette: " + PaletteNameList() + ", or a palette number of --palette-file";
-}
+std::string PalettePhrase() { return "Palette: " + PaletteNameList() + ", or a palette number of --palette-file"; }
 
 std::optional<Background> ParseBackground(const std::string& text) {
   Background b;
@@ -69,7 +70,8 @@ std::optional<Background> ParseBackground(const std::string& text) {
     b.transparent = true;
     return b;
   }
-  if (text.size() != 6 || !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit((unsigned char)c); })) {
+  if (text.size() != 6 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit((unsigned char)c); })) {
     return std::nullopt;
   }
   for (int ch = 0; ch < 3; ++ch) {
@@ -80,6 +82,14 @@ std::optional<Background> ParseBackground(const std::string& text) {
   return b;
 }
 
+std::string BackgroundText(const Background& background) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X%02X%02X", unsigned(std::nearbyint(background.colour[0] * 255)),
+                unsigned(std::nearbyint(background.colour[1] * 255)),
+                unsigned(std::nearbyint(background.colour[2] * 255)));
+  return text;
+}
+
 std::optional<double> ParseFrameShare(const std::string& text) {
   if (text == "all") return 1.0;
   double percent = 0;
@@ -87,6 +97,13 @@ std::optional<double> ParseFrameShare(const std::string& text) {
   const auto [ptr, ec] = std::from_chars(text.data(), end, percent);
   if (text.empty() || ec != std::errc() || ptr != end || !(percent > 0 && percent <= 100)) return std::nullopt;
   return double(static_cast<long double>(percent) / 100);
+}
+
+std::string FrameShareText(double share) {
+  if (share == 1) return "all";
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", share * 100);
+  return text;
 }
 
 bool PosterFrameShare(const std::string& text, double& share, std::string& why) {

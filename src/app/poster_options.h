@@ -1,6 +1,7 @@
 #pragma once
-// What render and export share on the command line: the palette (a name,
-// or a number in a palette file), the background, the file name's type.
+// The readings of the look's options that are more than a number: the
+// size, the code, the palette (a name, or a number in a palette file), the
+// background and the frame.
 
 #include <array>
 #include <atomic>
@@ -8,13 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "poster/picture_look.h"
 #include "poster/poster_palette.h"
 
 namespace ifs::app {
-
-constexpr std::uint32_t kMaxSide = 16384;  // pixels
-constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 28;  // a picture's cells: 4 GiB of them
-constexpr std::uint64_t kMaxPoints = 1'000'000'000'000;    // a picture's points
 
 // --size WIDTHxHEIGHT (digits only); false when it is not of that form.
 bool ParseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height);
@@ -38,18 +36,17 @@ std::optional<PosterPalette> ChoosePalette(const std::string& palette, const std
 std::string PaletteNameList();
 std::string PalettePhrase();
 
-struct Background {
-  std::array<double, 3> colour{0, 0, 0};  // each channel in [0, 1]
-  bool transparent = false;
-};
-
 // --background RRGGBB (hex) or "transparent".
 std::optional<Background> ParseBackground(const std::string& text);
+// A background colour as --background writes it, RRGGBB.
+std::string BackgroundText(const Background& background);
 
 // --frame all or P: the share of the plotted points the frame holds, 1 for
 // all of them, P / 100 for a percentage P above 0 and at most 100.
 std::optional<double> ParseFrameShare(const std::string& text);
 // The same, read and checked; false with the reason.
 bool PosterFrameShare(const std::string& text, double& share, std::string& why);
+// A share as --frame writes it: "all", or the percentage ("99.5").
+std::string FrameShareText(double share);
 
 }  // namespace ifs::app

@@ -1,8 +1,9 @@
 // ifs-search render: a large PNG poster of one attractor.
 
-#include <CLI/CLI.hpp>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "app/command.h"
+#include "app/finds_from.h"
 #include "app/file_extension.h"
 #include "app/number_check.h"
 #include "app/output_folder.h"
@@ -21,11 +23,11 @@
 #include "output/json.h"
 #include "output/png_file.h"
 #include "platform/cores.h"
+#include "platform/counted.h"
 #include "platform/signal_watch.h"
 #include "platform/visible_text.h"
-#include "poster/density_estimate.h"
+#include "poster/picture_look.h"
 #include "poster/poster_png.h"
-#include "poster/render_image.h"
 #include "poster/render_measure.h"
 #include "poster/tone_map.h"
 #include "search/find_texts.h"
@@ -34,65 +36,38 @@
 namespace ifs::app {
 namespace {
 
-constexpr std::uint64_t kDefaultSeed = 1;
-
 struct RenderArgs {
   std::string code;
   std::string output;
-  std::string size = "2400x1800";
-  std::uint64_t points = 200'000'000;
-  int supersample = 2;
-  unsigned jobs = 0;
-  std::uint64_t seed = kDefaultSeed;
-  bool stretch = false;
-  int depth = 8;
+  unsigned threads = 0;
   bool engine = false;
-  ColourArgs colour{.colour = "run"};
-  ToneArgs tone;
-  std::string frame = "99.5";
+  LookOptions look{PictureLook{}};  // a poster's look, render's defaults
+  std::string from;                 // the gallery or catalogue of the code's find
 };
 
 const char* const kFooter = R"(
-The picture: the orbit of CODE by the search's own rules (a map is drawn only
-while the point and its shadow point differ, exactly as the search does),
-from the search's standard start, split into independent chains that each
-leave out their first 1000 points. The frame is fitted to the box that
-holds the bulk of the points the search would have plotted (iterations 1001
-to 201001 of the measurement below): --frame P keeps P % of them (99.5 by
-default), each side of the box cutting off as many, so that the rays of an
-attractor that reaches far out from a small core run off the edges;
---frame all keeps every one. Square pixels, the box centred with a margin of
-5 %, or with --stretch the search screen's window (box plus 10 % on each
-side, x and y scaled apart). Every pixel (every cell, with --supersample) counts its
-points and sums their colours. The colour of a point: with --colour run
-(the default) the search's run colour, with --colour map a colour
-coordinate c in [0, 1] that each map moves toward its own end, c <- s x ci +
-(1 - s) x c (map 1 toward 0, map 2 toward 1, s = --colour-speed), so the
-picture shows which maps made each part as gradients; either picks its entry
-of --palette (run colour 1..254, or entry floor(256 c)). Brightness
-follows log(1 + count) / log(1 + largest count), or with --brightness B the
-absolute B x 268/256 x log(1 + count / (points x cell area)), to the power
-1/gamma; the hue is the mean colour of the pixel's points (in the run
-colouring scaled to its brightest channel); --vibrancy 1 keeps the hue at
-that brightness, 0 gamma-corrects each channel alone. Supersampled cells
-are tone-mapped first and then averaged, K x K to a pixel; the background
-shows through as the density falls (--background transparent: an RGBA PNG
-whose alpha is that coverage).
+The picture: the orbit of CODE by the search's own rules, from its standard
+start, framed on the box that holds --frame P % of the points the search
+would plot (99.5 by default, so that the rays of a small core run off the
+edges; --frame all keeps every one), with square pixels or --stretch.
+--colour run (the default) takes the search's run colours, --colour map
+colours each part by the maps that made it, from --palette; a pixel's hue
+is the mean colour of its points, and its brightness follows the logarithm
+of the density to the power 1/gamma (--gamma), up to the picture's own
+exposure (its densest cell, or less where a small core holding nearly every
+point would leave the rest dark), or the flame renderers' absolute scale
+with --brightness B; --estimator R smooths sparse regions and keeps dense
+detail sharp. The PNG carries text chunks: Title, Software, Code, Points,
+Seed, "Lyapunov exponent", "Correlation dimension", Measurement and its
+measures of form (Coverage, Spread, Balance). With --from DIR|FILE (a
+gallery folder or a catalogue file) the numbers are the find's own, from
+CODE's catalogue line, as the page shows them; else the poster measures its
+own orbit (from the search's standard start, on the seed's first stream)
+and says so in Measurement and on stderr.
 
---estimator R smooths sparse regions: each cell's count and colours are
-spread by a normalised kernel of radius R x K cells at one point, shrinking
-as count^-0.4 to a floor of one cell, where dense detail stays as it is.
-
-The file carries text chunks: Title, Software, Code, Points, Seed,
-"Lyapunov exponent", "Correlation dimension", Measurement, Coverage, Spread
-and Balance. The Lyapunov exponent, the correlation dimension and the
-measures of form are the search's for CODE: its steps run from the standard
-start for 201001 iterations, drawing from the seed's first random stream,
-as a search with that seed would measure it (Measurement says so in words).
-
-The same seed gives the same bytes, whatever --jobs. Memory: 16 bytes per
-accumulated cell (width x height x K^2, at most 2^28 cells), 32 with
---estimator, and about 40 MB.)";
+The same --seed gives the same bytes, whatever --jobs. Memory: 16 bytes per
+cell (width x height x K^2, at most 2^28 cells), 32 with --estimator, and
+about 40 MB. In full: docs/posters.md.)";
 
 class ProgressBar {
  public:
@@ -118,42 +93,17 @@ class ProgressBar {
 // What the command line asks for, checked, and what the work needs of it.
 struct PosterPlan {
   std::array<double, 13> coef{};
-  std::uint32_t width = 0, height = 0;  // pixels
-  std::uint64_t supersample = 1;
-  std::uint64_t cells = 0;
-  PosterPalette palette;
-  Background background;
-  bool map_colouring = false;
-  unsigned jobs = 1;
-  double frame_share = kDefaultFrameShare;  // of the plotted points
+  PictureLook look;
+  DrawSettings how;
+  std::vector<Find> finds;  // --from's
 };
 
 // Every option checked and the palette read (its file, if it is one, until
 // `stop`); false with the reason, nothing written.
 bool PlanPoster(const RenderArgs& args, const std::atomic<bool>& stop, PosterPlan& plan, std::string& why) {
   if (!PosterCode(args.code, why)) return false;
-  if (!PosterSize(args.size, plan.width, plan.height, why)) return false;
-  plan.supersample = std::uint64_t(args.supersample);
-  plan.cells = std::uint64_t(plan.width) * plan.height * plan.supersample * plan.supersample;
-  if (plan.cells > kMaxCells) {
-    why = "--size " + args.size + " with --supersample " + std::to_string(plan.supersample) + " needs " +
-          std::to_string(plan.cells) + " cells; at most " + std::to_string(kMaxCells) +
-          " fit (lower the size or the supersampling)";
-    return false;
-  }
-  plan.map_colouring = args.colour.colour == "map";
-  std::optional<PosterPalette> palette =
-      ChoosePalette(args.colour.palette, args.colour.palette_file, plan.map_colouring, why, &stop);
-  if (!palette) return false;
-  plan.palette = std::move(*palette);
-  const std::optional<Background> background = ParseBackground(args.tone.background);
-  if (!background) {
-    why = "--background must be a colour RRGGBB in hex, such as 102040, or \"transparent\", not " +
-          Quoted(args.tone.background);
-    return false;
-  }
-  plan.background = *background;
-  if (!PosterFrameShare(args.frame, plan.frame_share, why)) return false;
+  if (!ReadLook(args.look, {}, &stop, plan.look, why)) return false;
+  if (!args.from.empty() && !ReadFindsFrom(args.from, plan.finds, why)) return false;
   // Whether the file can be made at all, before the work.
   if (!UsableOutputFile(args.output, why)) {
     why = "--output: " + why;
@@ -165,38 +115,22 @@ bool PlanPoster(const RenderArgs& args, const std::atomic<bool>& stop, PosterPla
     return false;
   }
   plan.coef = *CoefficientsOf(args.code);
-  plan.jobs = args.jobs > 0 ? args.jobs : UsableCores();
+  plan.how.threads = args.threads > 0 ? args.threads : UsableCores();
+  plan.how.kernel = args.engine ? ChainKernel::kEngine : ChainKernel::kAuto;
+  plan.how.cancel = &stop;
   return true;
-}
-
-// The chains' work: every cell, at the supersampling.
-RenderRequest RequestFor(const RenderArgs& args, const PosterPlan& plan, const std::atomic<bool>& cancel) {
-  RenderRequest request;
-  request.coef = plan.coef;
-  request.width = plan.width * std::uint32_t(plan.supersample);
-  request.height = plan.height * std::uint32_t(plan.supersample);
-  request.points = args.points;
-  request.seed = args.seed;
-  request.jobs = plan.jobs;
-  request.stretch = args.stretch;
-  request.kernel = args.engine ? ChainKernel::kEngine : ChainKernel::kAuto;
-  request.palette = plan.palette.entries;
-  request.map_colouring = plan.map_colouring;
-  request.colour_speed = args.colour.colour_speed;
-  request.cancel = &cancel;
-  return request;
 }
 
 // The cells of the poster, with the progress bar; false (said on stderr)
 // when they do not fit in memory.
-bool Accumulate(const RenderArgs& args, const PosterPlan& plan, const OrbitMeasurement& m,
-                const std::atomic<bool>& cancel, RenderedImage& image) {
-  ProgressBar bar(args.points);
+bool Accumulate(const PosterPlan& plan, const OrbitMeasurement& m, DrawnCells& drawn) {
+  ProgressBar bar(plan.look.points);
   try {
-    image = RenderImage(RequestFor(args, plan, cancel), m.frame, [&bar](std::uint64_t done) { bar.Update(done); });
+    drawn =
+        AccumulateCells(plan.look, plan.coef, m.frame, plan.how, 0, [&bar](std::uint64_t done) { bar.Update(done); });
   } catch (const std::bad_alloc&) {
     bar.Finish();
-    std::fprintf(stderr, "ifs-search: render: not enough memory for %" PRIu64 " cells\n", plan.cells);
+    std::fprintf(stderr, "ifs-search: render: not enough memory for %" PRIu64 " cells\n", plan.look.cells());
     return false;
   }
   bar.Finish();
@@ -204,79 +138,44 @@ bool Accumulate(const RenderArgs& args, const PosterPlan& plan, const OrbitMeasu
 }
 
 // The cells brought to pixels: the tone map, through a density estimate
-// with --estimator.
-struct TonedPoster {
-  std::unique_ptr<DensityEstimate> estimate;
-  std::unique_ptr<ToneMap> map;
-};
-
-ToneOptions ToneFor(const RenderArgs& args, const PosterPlan& plan, const RenderedImage& image) {
-  ToneOptions tone;
-  tone.supersample = args.supersample;
-  tone.gamma = args.tone.gamma;
-  tone.depth = args.depth;
-  tone.vibrancy = args.tone.vibrancy;
-  tone.brightness = args.tone.brightness;
-  tone.cells_per_point = image.frame.sx * image.frame.sy / double(args.points);
-  tone.mean_hue = plan.map_colouring;
-  tone.full = plan.palette.full;
-  tone.background = plan.background.colour;
-  tone.transparent = plan.background.transparent;
-  return tone;
-}
-
-// False (said on stderr) when the density estimate does not fit in memory;
-// with `stop` set on the way the estimate is unfinished.
-bool Tone(const RenderArgs& args, const PosterPlan& plan, RenderedImage& image, const std::atomic<bool>& stop,
-          TonedPoster& toned) {
-  const ToneOptions tone = ToneFor(args, plan, image);
+// with --estimator. False (said on stderr) when the density estimate does
+// not fit in memory.
+bool Tone(const PosterPlan& plan, DrawnCells& drawn, std::unique_ptr<ToneMap>& map) {
   try {
-    if (args.tone.estimator > 0) {
-      toned.estimate =
-          std::make_unique<DensityEstimate>(*image.cells, args.tone.estimator * double(plan.supersample), plan.jobs, &stop);
-      image.cells.reset();  // the estimate alone is tone-mapped
-      toned.map = std::make_unique<ToneMap>(*toned.estimate, tone);
-    } else {
-      toned.map = std::make_unique<ToneMap>(*image.cells, tone, image.cells->MaxCount(plan.jobs));
-    }
+    if (EstimateCells(plan.look, plan.how, drawn)) map = ToneCells(plan.look, drawn);  // else stopped
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "ifs-search: render: not enough memory for the density estimate of %" PRIu64 " cells\n",
-                 plan.cells);
+                 plan.look.cells());
     return false;
   }
   return true;
 }
 
-PngTexts PosterTexts(const RenderArgs& args, const OrbitMeasurement& m) {
-  PngTexts texts = {
-      {png_key::kTitle, args.code},
-      {png_key::kSoftware, "ifs-search render"},
-      {png_key::kCode, args.code},
-      {png_key::kPoints, std::to_string(args.points)},
-      {png_key::kSeed, std::to_string(args.seed)},
-      {png_key::kLyapunov, JsonNumber(m.lyap)},
-      {png_key::kDimension, JsonNumber(m.dim)},
-      {png_key::kMeasurement, "the search's estimates after " + std::to_string(m.iterations) +
-                                  " iterations from the standard start, random stream 0 of the seed"},
-  };
-  if (m.form) AddFormTexts(*m.form, texts);
+// The poster's chunks: its title, then its code's as a find's, with the
+// points after the code and where its numbers are from after them.
+PngTexts PosterTexts(const RenderArgs& args, const PictureLook& look, const CodeNumbers& numbers) {
+  PngTexts texts = CodeTexts(numbers, "ifs-search render", look.seed, look.points);
+  texts.insert(texts.begin(), {png_key::kTitle, args.code});
   return texts;
 }
 
 // What was made, on stderr.
-void ReportPoster(const RenderArgs& args, const PosterPlan& plan, const OrbitMeasurement& m,
+void ReportPoster(const RenderArgs& args, const PosterPlan& plan, const CodeNumbers& numbers,
                   const RenderedImage& image, double seconds) {
+  const PictureLook& look = plan.look;
   std::fprintf(stderr,
-               "ifs-search: %s: %" PRIu64 " points in %.2f s (%.1f M points/s, %u threads, seed %" PRIu64
-               ") -> %s, %u x %u, Lyapunov %.6f, dimension %.6f\n",
-               args.code.c_str(), args.points, seconds, double(args.points) / seconds / 1e6, plan.jobs, args.seed,
-               Visible(args.output).c_str(), plan.width, plan.height, m.lyap, m.dim);
+               "ifs-search: %s: %s in %.2f s (%.1f M points/s, %s, seed %" PRIu64
+               ") -> %s, %u x %u, Lyapunov %.6f, dimension %.6f (%s)\n",
+               args.code.c_str(), Counted(look.points, "point").c_str(), seconds, double(look.points) / seconds / 1e6,
+               Counted(plan.how.threads, "thread").c_str(), look.seed, Visible(args.output).c_str(), look.width,
+               look.height, numbers.find.lyapunov, numbers.find.dimension,
+               numbers.finds_own ? numbers.words.c_str() : "this poster's own measurement; a find's own come with --from");
   const RenderFrame& f = image.frame;
   std::fprintf(stderr, "ifs-search: frame x %.17g to %.17g, y %.17g to %.17g\n", f.x0, f.x0 + f.width / f.sx,
                f.y0 - f.height / f.sy, f.y0);
   if (image.outside > 0) {
-    std::fprintf(stderr, "ifs-search: %" PRIu64 " points (%.4f %%) fell outside the frame\n", image.outside,
-                 100.0 * double(image.outside) / double(args.points));
+    std::fprintf(stderr, "ifs-search: %s (%.4f %%) fell outside the frame\n", Counted(image.outside, "point").c_str(),
+                 100.0 * double(image.outside) / double(look.points));
   }
 }
 
@@ -292,32 +191,39 @@ int RunRender(const RenderArgs& args) {
   const bool planned = PlanPoster(args, stop, plan, why);
   if (signals.Wait(0)) return ended();
   if (!planned) return UsageError("render: " + why);
+  ClearStaleTemporariesFor(args.output);
 
   const auto start = std::chrono::steady_clock::now();
-  const OrbitMeasurement measurement = MeasureOrbit(plan.coef, Random::ForStream(args.seed, 0), plan.frame_share);
+  const OrbitMeasurement measurement =
+      MeasureOrbit(plan.coef, Random::ForStream(plan.look.seed, 0), plan.look.frame_share);
   if (measurement.escaped) {
-    std::fprintf(stderr, "ifs-search: render: the orbit of %s escapes (iteration %" PRIu64
-                         "): there is no attractor to draw\n",
+    std::fprintf(stderr,
+                 "ifs-search: render: the orbit of %s escapes (iteration %" PRIu64 "): there is no attractor to draw\n",
                  args.code.c_str(), measurement.iterations);
     return kExitFailure;
   }
-  RenderedImage image;
-  if (!Accumulate(args, plan, measurement, stop, image)) return kExitFailure;
-  if (image.cancelled) return ended();
-  if (image.counts.gave_up) {
+  DrawnCells drawn;
+  if (!Accumulate(plan, measurement, drawn)) return kExitFailure;
+  if (drawn.image.cancelled) return ended();
+  if (drawn.image.counts.gave_up) {
     std::fprintf(stderr, "ifs-search: render: the orbit of %s keeps escaping; nothing written\n", args.code.c_str());
     return kExitFailure;
   }
-  TonedPoster toned;
-  if (!Tone(args, plan, image, stop, toned)) return kExitFailure;
-  if (signals.Caught()) return ended();
+  std::unique_ptr<ToneMap> map;
+  if (!Tone(plan, drawn, map)) return kExitFailure;
+  if (signals.Caught() || !map) return ended();
   std::string error;
-  if (!WritePosterPng(args.output, *toned.map, plan.jobs, PosterTexts(args, measurement), error, &stop)) {
+  const CodeNumbers numbers = NumbersOf(args.code, plan.finds, measurement, plan.look.seed);
+  if (!args.from.empty() && !numbers.finds_own) {
+    std::fprintf(stderr, "ifs-search: render: %s is not among the finds of %s: its numbers are the poster's own\n",
+                 args.code.c_str(), Quoted(args.from).c_str());
+  }
+  if (!WritePosterPng(args.output, *map, plan.how.threads, PosterTexts(args, plan.look, numbers), error, &stop)) {
     if (signals.Caught()) return ended();
     std::fprintf(stderr, "ifs-search: render: cannot write %s: %s\n", Quoted(args.output).c_str(), error.c_str());
     return kExitFailure;
   }
-  ReportPoster(args, plan, measurement, image,
+  ReportPoster(args, plan, numbers, drawn.image,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   return kExitOk;
 }
@@ -330,21 +236,23 @@ void AddRenderCommand(CLI::App& app, Action& action) {
   sub->footer(kFooter);
   sub->add_option("CODE", args->code, "The attractor's 13-letter code: \"a\" and 12 letters A..Y")->required();
   sub->add_option("-o,--output", args->output, "The PNG file to write (replaced if it exists)")->required();
-  AddSizeOption(*sub, args->size, "Image");
-  AddPointsOptions(*sub, args->points, args->supersample, "Orbit points to accumulate, after each chain's first 1000");
-  AddJobsOption(*sub, args->jobs, "The image does not depend on it");
-  AddSeedOption(*sub, args->seed, "Seed of the random streams (fixed default: the same bytes every run)");
-  AddFrameOption(*sub, args->frame,
+  sub->add_option("--from", args->from,
+                  "A gallery folder or catalogue file holding CODE's find: the poster gives the find's own numbers "
+                  "(else it measures its own orbit and says so)");
+  AddSizeOption(*sub, args->look, "Image");
+  AddPointsOptions(*sub, args->look, "Orbit points to accumulate, after each chain's first 1000");
+  AddThreadsOption(*sub, args->threads, "The image does not depend on it");
+  AddSeedOption(*sub, args->look, "Seed of the random streams (fixed default: the same bytes every run)");
+  AddFrameOption(*sub, args->look,
                  "Frame the box that holds P % of the orbit's points (each side cutting off as many), or all of them");
-  sub->add_flag("--stretch", args->stretch, "Fill the frame in both directions, as the search screen does");
-  sub->add_option("--depth", args->depth, "Bits per sample: 8 or 16")
+  sub->add_flag("--stretch", args->look.look.stretch, "Fill the frame in both directions, as the search screen does");
+  sub->add_option("--depth", args->look.look.depth, "Bits per sample: 8 or 16")
       ->capture_default_str()
-      ->check(WholeNumber(0))
-      ->check(CLI::IsMember({8, 16}));
-  AddColourOptions(*sub, args->colour,
-                   "Colouring: run (the search's run colours) or map (each map's share, as gradients)");
-  AddToneOptions(*sub, args->tone,
-                 "Absolute brightness B (flame renderers use 4); without it the densest cell is full brightness",
+      ->check(OneOf({"8", "16"}));
+  AddColourOptions(*sub, args->look,
+                   "Colouring: map (each map's share, as gradients) or run (the search's run colours)");
+  AddToneOptions(*sub, args->look,
+                 "Absolute brightness B (flame renderers use 4); without it the picture is exposed for itself",
                  "Background colour RRGGBB, or transparent (an RGBA PNG)");
   sub->add_flag("--engine-steps", args->engine,
                 "Run the chains through the engine's step functions instead of the vector kernel (slower, same "

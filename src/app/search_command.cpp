@@ -7,21 +7,25 @@
 #include <optional>
 #include <string>
 
-#include "app/backend.h"
 #include "app/command.h"
 #include "app/keep_options.h"
 #include "app/number_check.h"
 #include "app/output_folder.h"
-#include "app/search_gallery.h"
-#include "app/search_run.h"
-#include "app/terminal_lines.h"
 #include "gallery/gallery_names.h"
 #include "plan/repeat_command.h"
 #include "plan/run_plan.h"
 #include "plan/thread_shares.h"
 #include "platform/clock.h"
 #include "platform/cores.h"
+#include "platform/counted.h"
 #include "platform/signal_watch.h"
+#include "poster/poster_thumbnail.h"
+#include "run/backend.h"
+#include "run/progress.h"
+#include "run/search_gallery.h"
+#include "run/search_run.h"
+#include "run/terminal_lines.h"
+#include "search/find_texts.h"
 #include "search/lane_kernel.h"
 #include "search/picks.h"
 #include "search/run_summary.h"
@@ -43,6 +47,7 @@ struct SearchCommandOptions {
   bool headless = false;
   double rate = 0;
   double pause = 0;
+  double progress = kProgressSeconds;
   std::string shard;  // "I/N", or empty
   Picks picks;
   bool gallery = false;
@@ -65,7 +70,7 @@ void PrintSummary(const SearchCommandOptions& o, const RunArguments& args, const
   }
 }
 
-int RunSearchCommand(const SearchCommandOptions& o) {
+int RunSearchCommand(const SearchCommandOptions& o, const std::string& program) {
   RunRequest request;
   request.count = o.count;
   request.jobs = o.jobs;
@@ -81,8 +86,10 @@ int RunSearchCommand(const SearchCommandOptions& o) {
   if (!UsableOutputFolder(o.output, why)) return UsageError(why);
   if (o.gallery && ThumbFolderInTheWay(o.output, why)) return UsageError(why);
   if (o.keep.given() && !o.gallery) {
-    return UsageError("--keep, --keep-by and --pcx choose the finds that keep their pictures in the gallery, and which: "
-                      "they need --gallery");
+    return UsageError(
+        "--keep, --keep-by, --per-family and --pcx choose the finds that keep their pictures in the gallery, and "
+        "which: "
+        "they need --gallery");
   }
   KeepRule keep;
   if (!KeepRuleOf(o.keep, KeepRule{}, keep, why)) return UsageError(why);
@@ -92,15 +99,18 @@ int RunSearchCommand(const SearchCommandOptions& o) {
   TerminalLines lines;
   const std::uint64_t seed = o.seed ? *o.seed : std::uint64_t(SecondsSinceMidnight());
   if (o.jobs == 0) {
-    lines.Message("ifs-search: --jobs 0 runs " + std::to_string(plan.jobs) + " searches: " +
-                  (plan.lanes ? std::to_string(plan.cores) + " cores x " + std::to_string(kSearchLanes) + " lanes"
-                              : std::to_string(plan.cores) + " cores, the engine's steps"));
+    lines.Message("ifs-search: --jobs 0 runs " + Counted(plan.jobs, "search", "searches") + ": " +
+                  (plan.lanes ? Counted(plan.cores, "core") + " x " + std::to_string(kSearchLanes) + " lanes"
+                              : Counted(plan.cores, "core") + ", the engine's steps"));
   }
   const RunArguments args{seed, plan.jobs, plan.shard, o.count, o.picks};
-  lines.Message("ifs-search: seed " + std::to_string(seed) + " (repeat with" + RepeatArguments(args) + ")");
+  lines.Message("ifs-search: seed " + std::to_string(seed) + " (repeat with " + program + RepeatArguments(args) + ")");
   if (const std::string swept = ClearStaleTemporaries(o.output); !swept.empty()) lines.Message(swept);
   std::unique_ptr<LiveGallery> gallery;
-  if (o.gallery) gallery = StartSearchGallery(o.output, args, keep, plan.searches, lines);
+  if (o.gallery) {
+    gallery = StartSearchGallery(o.output, program, args, keep, plan.searches, lines, DrawPosterThumbnail);
+    lines.Message("ifs-search: the gallery's page: " + PageUrl(o.output));
+  }
 
   SearchRunOptions ro;
   ro.seed = seed;
@@ -112,6 +122,8 @@ int RunSearchCommand(const SearchCommandOptions& o) {
   ro.quiet = o.quiet;
   ro.rate = o.rate;
   ro.pause = o.pause;
+  ro.progress.count = o.count;
+  ro.progress.every = o.progress;
   RunTotals totals;
   const auto start = std::chrono::steady_clock::now();
   const int rc = RunSearches(plan, ro, signals, lines, gallery.get(), totals);
@@ -119,16 +131,25 @@ int RunSearchCommand(const SearchCommandOptions& o) {
   if (gallery) gallery->End(totals.stats, totals.seconds);
   if (rc == kExitNoAdapter) return rc;
   PrintSummary(o, args, totals, lines);
-  if (signals.Caught()) return Interrupted("search", signals.Signal());
+  // The last line says how the run ended, for a log that has only stderr.
+  const std::uint64_t finds = totals.stats.accepted;
+  const std::string made = o.count ? GroupedCount(finds) + " of --count " + GroupedCount(*o.count) + " finds"
+                                   : GroupedCount(finds) + (finds == 1 ? " find" : " finds");
+  if (signals.Caught()) return Interrupted("search", signals.Signal(), made);
+  if (rc == 0) {
+    lines.Message(o.count && finds >= *o.count ? "ifs-search: search: ended by its count (" + made + ")"
+                                               : "ifs-search: search: ended by a key (" + made + ")");
+  }
   return rc;
 }
 
 }  // namespace
 
-void AddSearchOptions(CLI::App& app, Action& action) {
+void AddSearchOptions(CLI::App& app, Action& action, const std::string& program) {
   auto o = std::make_shared<SearchCommandOptions>();
-  app.add_option("--seed", o->seed, "Seed of the random generator (default: the seconds since midnight); "
-                                    "the seed in use is always reported, so any run can be repeated")
+  app.add_option("--seed", o->seed,
+                 "Seed of the random generator (default: the seconds since midnight); "
+                 "the seed in use is always reported, so any run can be repeated")
       ->check(SeedNumber());
   app.add_option("--count", o->count, "End after N accepted attractors")->check(WholeNumber(1));
   app.add_option("--output", o->output, "Folder for the images (default: the current folder); made if missing");
@@ -157,17 +178,22 @@ void AddSearchOptions(CLI::App& app, Action& action) {
                "--pcx); the others have no pictures");
   AddKeepOptions(app, o->keep, ", with --gallery");
   app.add_flag("--json", o->json,
-               "Print the record as JSON Lines: one object per find (code, file, lyapunov, dimension, candidate, "
-               "iterations = the search's iterations up to that find, stream = its random stream, for inspect "
-               "--stream) and a closing {\"summary\": ...}");
+               "Print the record as JSON Lines: one object per find (" + RecordFieldList() +
+                   "; iterations = the search's iterations up to that find, stream = its random stream, for "
+                   "inspect --stream) and a closing {\"summary\": ...}");
   app.add_flag("--window", o->window, "Draw in a window (fails with the adapter message when there is no display)");
   app.add_flag("--headless", o->headless, "Draw on the in-memory screen only");
   app.add_option("--rate", o->rate, "Watch attractors grow: at most N iterations per second (default: no limit)")
       ->check(PositiveReal());
   app.add_option("--pause", o->pause, "Look at each find: hold the search SECONDS after every accepted attractor")
       ->check(PositiveReal());
-  app.callback([&app, &action, o] {
-    if (app.get_subcommands().empty()) action = [o] { return RunSearchCommand(*o); };
+  app.add_option("--progress", o->progress,
+                 "When stderr is not a terminal (a log, a batch job's output): a line of the run's counts every "
+                 "SECONDS (the finds, the kept ones, the share of --count made, the rates); 0: none (default: " +
+                     std::to_string(int(kProgressSeconds)) + ", which keeps a day's log short)")
+      ->check(RealRange(0, 86400));
+  app.callback([&app, &action, o, program] {
+    if (app.get_subcommands().empty()) action = [o, program] { return RunSearchCommand(*o, program); };
   });
 }
 

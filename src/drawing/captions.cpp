@@ -24,9 +24,7 @@ std::string ResultCaption(std::string_view code) {
   return caption;
 }
 
-void DrawTitle(Screen& screen) {
-  screen.DrawText(1, 255, 0, TITLE_LINE, Column(screen, kTitleOffset), 0);
-}
+void DrawTitle(Screen& screen) { screen.DrawText(1, 255, 0, TITLE_LINE, Column(screen, kTitleOffset), 0); }
 
 void DrawResultCaption(Screen& screen, std::string_view code) {
   screen.DrawText(1, 255, 0, std::string(kBandLength, ' '), Column(screen, kTitleOffset), 0);

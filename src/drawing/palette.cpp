@@ -9,9 +9,7 @@ constexpr double kStep = double(0.02464f);
 constexpr double kGreenPhase = double(4.1888f);
 constexpr double kRedPhase = double(2.0944f);
 
-std::uint8_t Intensity(long double angle) {
-  return static_cast<std::uint8_t>(std::floor(32 * std::cos(angle) + 32));
-}
+std::uint8_t Intensity(long double angle) { return static_cast<std::uint8_t>(std::floor(32 * std::cos(angle) + 32)); }
 
 }  // namespace
 

@@ -87,7 +87,8 @@ double CubicSpline::At(double u) const {
   const Real t = static_cast<Real>(v) - i, s = 1 - t;
   if (t == 0) return values_[a];
   if (s == 0) return values_[b];
-  return double(s * values_[a] + t * values_[b] + ((s * s * s - s) * curvature_[a] + (t * t * t - t) * curvature_[b]) / 6);
+  return double(s * values_[a] + t * values_[b] +
+                ((s * s * s - s) * curvature_[a] + (t * t * t - t) * curvature_[b]) / 6);
 }
 
 }  // namespace ifs::film

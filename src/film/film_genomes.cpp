@@ -2,17 +2,16 @@
 
 #include <cmath>
 
-#include "steps/new_candidate.h"
 
 namespace ifs::film {
 
-std::vector<FlameGenome> FilmGenomes(const FilmPlan& plan, const FilmPath& path, const std::vector<std::string>& codes,
-                                     const GenomeLook& look) {
+std::vector<FlameGenome> FilmGenomes(const FilmSurvey& survey, const FilmPath& path,
+                                     const std::vector<std::string>& codes, const PictureLook& look) {
   std::vector<FlameGenome> genomes;
-  const std::uint64_t frames = plan.frames.size();
+  const std::uint64_t frames = survey.frames.size();
   const std::string digits = std::to_string(frames > 0 ? frames - 1 : 0);
   for (std::uint64_t f = 0; f < frames; ++f) {
-    const FramePlan& frame = plan.frames[f];
+    const FrameSurvey& frame = survey.frames[f];
     FlameGenome g;
     const int key = path.KeyOfFrame(f, frames);
     if (key >= 0) g.code = codes[std::size_t(key)];
@@ -21,18 +20,14 @@ std::vector<FlameGenome> FilmGenomes(const FilmPlan& plan, const FilmPath& path,
     g.name = codes.front() + "-" + codes.back() + "-" + number;
     g.time = double(f);
     g.coef = frame.coef;
-    SearchState s;
-    StartCandidate(s, frame.coef);  // p1 from the determinants, as the search has it
-    g.p1 = std::isfinite(s.p1) ? s.p1 : 0.5;  // both maps flat: no choice
+    g.p1 = frame.p1;
+    g.colour_ends = frame.colour_ends;
     if (frame.estimates) {
       g.lyapunov = frame.estimates->lyap;
       g.dimension = frame.estimates->dim;
     }
+    GenomeLookOf(look, frame.box, g);
     if (!frame.attractor()) g.brightness = 0;
-    g.frame = FitFrame(frame.box, look.width, look.height, false);
-    if (frame.attractor()) g.brightness = ExposedBrightness(g.frame);
-    g.colour_speed = look.colour_speed;
-    g.palette = look.palette;
     genomes.push_back(std::move(g));
   }
   return genomes;

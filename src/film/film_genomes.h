@@ -8,20 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "film/film_plan.h"
+#include "film/film_survey.h"
 #include "poster/flame_genome.h"
 
 namespace ifs::film {
 
-struct GenomeLook {
-  std::uint32_t width = 0, height = 0;  // pixels
-  double colour_speed = 0.5;
-  Palette palette{};                    // 8-bit entries
-};
-
-// `codes` are the path's codes, in order; `path` the path the plan was made
-// on (with its estimates, PlanSettings::estimates, for the genomes to carry).
-std::vector<FlameGenome> FilmGenomes(const FilmPlan& plan, const FilmPath& path, const std::vector<std::string>& codes,
-                                     const GenomeLook& look);
+// `codes` are the path's codes, in order; `path` the path the survey was made
+// on (with its estimates, SurveySettings::estimates, for the genomes to carry).
+std::vector<FlameGenome> FilmGenomes(const FilmSurvey& survey, const FilmPath& path,
+                                     const std::vector<std::string>& codes, const PictureLook& look);
 
 }  // namespace ifs::film

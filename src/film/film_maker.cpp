@@ -4,22 +4,22 @@
 
 namespace ifs::film {
 
-FilmResult MakeFilm(const FilmPlan& plan, const FrameRenderer& renderer, Exposure exposure,
+FilmResult MakeFilm(const FilmSurvey& survey, const FrameRenderer& renderer, Exposure exposure,
                     std::unique_ptr<FrameSink> sink, const std::atomic<bool>* cancel,
                     const std::function<void(std::uint64_t)>& progress, const std::vector<std::uint64_t>& chosen) {
   FilmResult result;
   auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
   SinkThread writer(std::move(sink));
-  const FilmLook& look = renderer.look();
-  const std::size_t count = chosen.empty() ? plan.frames.size() : chosen.size();
+  const PictureLook& look = renderer.look();
+  const std::size_t count = chosen.empty() ? survey.frames.size() : chosen.size();
   for (std::size_t k = 0; k < count && !cancelled(); ++k) {
     const std::size_t f = chosen.empty() ? k : std::size_t(chosen[k]);
     RgbFrame picture(look.width, look.height);  // black
     if (const auto ready = exposure.pictures.find(f); ready != exposure.pictures.end()) {
       picture = std::move(ready->second);
       exposure.pictures.erase(ready);
-    } else if (plan.frames[f].attractor()) {
-      const std::optional<DrawnFrame> drawn = renderer.Draw(plan.frames[f]);
+    } else if (survey.frames[f].attractor()) {
+      const std::optional<DrawnCells> drawn = renderer.Draw(survey.frames[f]);
       if (!drawn || !renderer.Tone(*drawn, exposure.full[f], picture)) break;
     }
     if (!writer.Put(std::move(picture))) break;

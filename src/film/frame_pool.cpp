@@ -10,10 +10,9 @@
 
 namespace ifs::film {
 
-void ForEachFrame(std::uint64_t count, unsigned jobs, const std::atomic<bool>* cancel,
-                  const std::function<void(std::uint64_t)>& work,
-                  const std::function<void(std::uint64_t)>& progress) {
-  const unsigned threads = unsigned(std::clamp<std::uint64_t>(jobs, 1, std::max<std::uint64_t>(1, count)));
+void ForEachFrame(std::uint64_t count, unsigned asked_threads, const std::atomic<bool>* cancel,
+                  const std::function<void(std::uint64_t)>& work, const std::function<void(std::uint64_t)>& progress) {
+  const unsigned threads = unsigned(std::clamp<std::uint64_t>(asked_threads, 1, std::max<std::uint64_t>(1, count)));
   std::atomic<std::uint64_t> next{0}, done{0};
   std::mutex lock;
   std::condition_variable finished;

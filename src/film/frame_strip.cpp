@@ -10,13 +10,13 @@ constexpr int kCompressionLevel = 9;  // a strip is small and kept
 
 class FrameStrip final : public FrameSink {
  public:
-  FrameStrip(std::filesystem::path path, std::uint32_t width, std::uint32_t height, std::uint64_t count,
-             PngTexts texts)
+  FrameStrip(std::filesystem::path path, std::uint32_t width, std::uint32_t height, std::uint64_t count, PngTexts texts)
       : path_(std::move(path)), strip_(width * std::uint32_t(count), height), width_(width), texts_(std::move(texts)) {}
 
   bool Add(const RgbFrame& frame) override {
     const std::size_t row_bytes = std::size_t(width_) * 3;
-    for (std::uint32_t y = 0; y < frame.height; ++y) std::memcpy(strip_.row(y) + next_ * row_bytes, frame.row(y), row_bytes);
+    for (std::uint32_t y = 0; y < frame.height; ++y)
+      std::memcpy(strip_.row(y) + next_ * row_bytes, frame.row(y), row_bytes);
     ++next_;
     return true;
   }
@@ -57,8 +57,8 @@ std::vector<std::uint64_t> StripFrames(std::uint64_t frames, std::uint64_t count
   return chosen;
 }
 
-std::unique_ptr<FrameSink> OpenFrameStrip(const std::filesystem::path& path, std::uint32_t width,
-                                          std::uint32_t height, std::uint64_t count, const PngTexts& texts) {
+std::unique_ptr<FrameSink> OpenFrameStrip(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                                          std::uint64_t count, const PngTexts& texts) {
   return std::make_unique<FrameStrip>(path, width, height, count, texts);
 }
 

@@ -19,7 +19,7 @@ namespace ifs::film {
 std::vector<std::uint64_t> StripFrames(std::uint64_t frames, std::uint64_t count);
 
 // Takes `count` frames of `width` x `height` and writes them to `path`.
-std::unique_ptr<FrameSink> OpenFrameStrip(const std::filesystem::path& path, std::uint32_t width,
-                                          std::uint32_t height, std::uint64_t count, const PngTexts& texts);
+std::unique_ptr<FrameSink> OpenFrameStrip(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                                          std::uint64_t count, const PngTexts& texts);
 
 }  // namespace ifs::film

@@ -27,8 +27,12 @@ MapPose MapPose::Of(const std::array<double, 6>& c, double preferred) {
 
 std::array<double, 6> MapPose::Map() const {
   const Real cs = std::cos(static_cast<Real>(angle)), sn = std::sin(static_cast<Real>(angle));
-  return {double(cs * s11 - sn * s12), double(cs * s12 - sn * s22), double(sn * s11 + cs * s12),
-          double(sn * s12 + cs * s22), tx, ty};
+  return {double(cs * s11 - sn * s12),
+          double(cs * s12 - sn * s22),
+          double(sn * s11 + cs * s12),
+          double(sn * s12 + cs * s22),
+          tx,
+          ty};
 }
 
 }  // namespace ifs::film

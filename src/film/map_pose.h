@@ -20,9 +20,9 @@
 namespace ifs::film {
 
 struct MapPose {
-  double angle = 0;                    // radians
-  double s11 = 1, s12 = 0, s22 = 1;    // S = [s11 s12; s12 s22]
-  double tx = 0, ty = 0;               // c5, c6
+  double angle = 0;                  // radians
+  double s11 = 1, s12 = 0, s22 = 1;  // S = [s11 s12; s12 s22]
+  double tx = 0, ty = 0;             // c5, c6
 
   // The pose of the map c[0..5] = c1..c6; `preferred` is the angle taken
   // when the map has none of its own.

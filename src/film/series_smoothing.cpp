@@ -82,7 +82,8 @@ Series Gaussian(const Series& x, const std::vector<double>& weights, double sigm
       const std::size_t i = Round(j, n);
       return {x[i] ? static_cast<Real>(*x[i]) : 0, weight(i)};
     }
-    if (j >= 0 && j < long(n)) return {x[std::size_t(j)] ? static_cast<Real>(*x[std::size_t(j)]) : 0, weight(std::size_t(j))};
+    if (j >= 0 && j < long(n))
+      return {x[std::size_t(j)] ? static_cast<Real>(*x[std::size_t(j)]) : 0, weight(std::size_t(j))};
     const std::size_t end = j < 0 ? 0 : n - 1;
     const std::size_t mirror = j < 0 ? std::size_t(-j) : std::size_t(2 * (long(n) - 1) - j);
     if (!x[end] || !x[mirror]) return {0, 0};

@@ -20,14 +20,14 @@
 namespace ifs::film {
 
 struct Smoothing {
-  int median = 0;     // frames each side of the running median (0: none)
-  double sigma = 0;   // the Gaussian's standard deviation in frames (0: none)
+  int median = 0;    // frames each side of the running median (0: none)
+  double sigma = 0;  // the Gaussian's standard deviation in frames (0: none)
   bool closed = false;
 };
 
 // `weights` (one a frame, above 0; empty: all 1) weigh the values in the
 // Gaussian. Nothing when no frame has a value.
-std::optional<std::vector<double>> SmoothSeries(const std::vector<std::optional<double>>& values,
-                                                const Smoothing& how, const std::vector<double>& weights = {});
+std::optional<std::vector<double>> SmoothSeries(const std::vector<std::optional<double>>& values, const Smoothing& how,
+                                                const std::vector<double>& weights = {});
 
 }  // namespace ifs::film

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
@@ -151,8 +152,8 @@ bool VideoWriter::Open() {
                                SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
   if (!scaler_) return Fail("the colour conversion", AVERROR(EINVAL));
   // Full-range RGB in, BT.709 video range out, as the stream says.
-  sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709),
-                           0, 0, 1 << 16, 1 << 16);
+  sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0,
+                           0, 1 << 16, 1 << 16);
 
   if (!settings_.title.empty()) av_dict_set(&format->metadata, "title", settings_.title.c_str(), 0);
   if (!settings_.comment.empty()) av_dict_set(&format->metadata, "comment", settings_.comment.c_str(), 0);
@@ -216,7 +217,28 @@ bool VideoWriter::Finish(const std::atomic<bool>* cancel) {
   return true;
 }
 
+// FFmpeg's own check of a picture's size, as the encoder makes it when it opens
+// (for no pixel format in particular), its message kept out of sight.
+bool SizeFits(std::uint32_t width, std::uint32_t height) {
+  return av_image_check_size2(width, height, INT64_MAX, AV_PIX_FMT_NONE, AV_LOG_DEBUG - AV_LOG_ERROR, nullptr) >= 0;
+}
+
 }  // namespace
+
+bool VideoTakesSize(std::uint32_t width, std::uint32_t height, std::string& why) {
+  QuietLibraries();
+  if (SizeFits(width, height)) return true;
+  // The largest even height that fits at this width, by halving.
+  std::uint32_t fits = 0, refused = height & ~1u;
+  while (refused - fits > 2) {
+    const std::uint32_t mid = (fits + (refused - fits) / 2) & ~1u;
+    (SizeFits(width, mid) ? fits : refused) = mid;
+  }
+  why = "the H.264 encoder takes no frame of " + std::to_string(width) + " x " + std::to_string(height) + " pixels" +
+        (fits > 0 ? " (at " + std::to_string(width) + " wide, at most " + std::to_string(fits) + " high)"
+                  : std::string());
+  return false;
+}
 
 std::unique_ptr<FrameSink> OpenVideo(const std::filesystem::path& path, const VideoSettings& settings,
                                      std::string& error) {

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <tuple>
+
+#include "output/text_file.h"
 
 namespace ifs {
 
@@ -32,9 +32,7 @@ bool CatalogueAppender::Start(const std::filesystem::path& path, std::string& wh
   return Open(O_TRUNC, why);
 }
 
-bool CatalogueAppender::Append(std::string_view line, std::string& why) {
-  return Write(line, why) && Sync(why);
-}
+bool CatalogueAppender::Append(std::string_view line, std::string& why) { return Write(line, why) && Sync(why); }
 
 bool CatalogueAppender::Write(std::string_view line, std::string& why) {
   if (fd_ < 0 && !Open(0, why)) return false;
@@ -63,18 +61,10 @@ bool CatalogueAppender::Sync(std::string& why) {
   return true;
 }
 
-bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<Find>& entries,
-                       CatalogueDamage& damage, std::string& why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = path.string() + " cannot be read: " + std::strerror(errno);
-    return false;
-  }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
-    why = path.string() + " cannot be read";
-    return false;
-  }
+bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<Find>& entries, CatalogueDamage& damage,
+                       std::string& why) {
+  std::string text;
+  if (!ReadTextFile(path, text, why)) return false;
   entries.clear();
   damage = {};
   std::set<std::tuple<std::uint64_t, unsigned, std::uint64_t>> seen;  // seed, stream, candidate

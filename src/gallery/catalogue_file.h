@@ -56,8 +56,8 @@ struct CatalogueDamage {
 // Every whole line of the catalogue at `path` that is a find, in order,
 // each find once; the rest in `damage` ("is cut off ...", "is not a find:
 // ..."). False with the reason only when the file cannot be read.
-bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<Find>& entries,
-                       CatalogueDamage& damage, std::string& why);
+bool ReadCatalogueFile(const std::filesystem::path& path, std::vector<Find>& entries, CatalogueDamage& damage,
+                       std::string& why);
 
 // The same, where any damage is a failure: false with the reason naming
 // the first line that could not be taken.

@@ -6,6 +6,7 @@
 
 #include "output/json.h"
 #include "plan/repeat_command.h"
+#include "platform/program_name.h"
 
 namespace ifs {
 namespace {
@@ -42,12 +43,14 @@ std::string RunJson(const GalleryRun& run) {
       .AddRaw("streams", NumberList(run.streams))
       .Add("ended", run.ended)
       .AddRaw("updated", std::to_string(run.updated))
+      .Add("program", run.program)
       .Add("command", run.command)
       .Add("inspect", run.inspect);
   if (!run.summary.empty()) r.AddRaw("summary", run.summary);
   if (run.keep) {
     JsonObject keep;
     keep.Add("count", std::uint64_t(run.keep->count)).Add("by", KeepOrderName(run.keep->by)).Add("pcx", run.keep->pcx);
+    keep.Add("per_family", std::uint64_t(run.keep->per_family));
     r.Add("keep", keep);
   }
   return r.str();
@@ -127,16 +130,22 @@ std::optional<GalleryRun> RunOfDataScript(std::string_view text, std::string_vie
     run.streams = j.value("streams", std::vector<unsigned>{});
     run.ended = j.value("ended", false);
     run.updated = j.value("updated", std::int64_t{0});
+    // Data written before they named the program ran it by its name.
+    run.program = j.value("program", std::string(kProgramName));
     run.command = j.value("command", "");
-    run.inspect = j.contains("inspect") ? j.value("inspect", "")
-                                        : InspectTemplate({}) + j.value("inspect_args", "");
+    run.inspect =
+        j.contains("inspect") ? j.value("inspect", "") : InspectTemplate(run.program, {}) + j.value("inspect_args", "");
     const auto summary = j.find("summary");
     if (summary != j.end() && summary->is_object()) run.summary = summary->dump();
     const auto keep = j.find("keep");
     if (keep != j.end() && keep->is_object()) {
       const std::optional<KeepOrder> by = KeepOrderNamed(keep->value("by", ""));
-      // A run from before PCX files were left out kept them.
-      if (by) run.keep = KeepRule{keep->value("count", std::size_t{0}), *by, keep->value("pcx", true)};
+      // A run from before PCX files were left out kept them, and one from
+      // before families kept any number of one.
+      if (by) {
+        run.keep = KeepRule{keep->value("count", std::size_t{0}), *by, keep->value("pcx", true),
+                            keep->value("per_family", std::size_t{0})};
+      }
     }
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;  // a field of another type: not one of ours

@@ -32,6 +32,7 @@ struct GalleryRun {
   std::vector<unsigned> streams;  // the random streams of its searches
   bool ended = false;             // the run has finished (a key, a signal, --count)
   std::int64_t updated = 0;       // when the script was written, in seconds since 1970
+  std::string program;            // the program as it can be run, which starts the page's commands
   std::string command;            // a command line that runs it again (plan/repeat_command.h)
   std::string inspect;            // the command that plays a find again, InspectTemplate's
   std::string summary;            // its counts so far as a JSON object (StatsJson); "" when unknown

@@ -29,7 +29,7 @@ class FindHistograms {
 
  private:
   struct Histogram {
-    double Find::* member = nullptr;
+    double Find::*member = nullptr;
     std::string key;
     double width = kFinestWidth;
     std::map<std::int64_t, std::uint64_t> bins;

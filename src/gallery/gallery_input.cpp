@@ -1,36 +1,20 @@
 #include "gallery/gallery_input.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <tuple>
 
 #include "gallery/catalogue_file.h"
+#include "output/text_file.h"
 #include "plan/repeat_command.h"
 
 namespace ifs {
 namespace {
 
-bool ReadText(const std::filesystem::path& path, std::string& text, std::string& why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = path.string() + " cannot be read: " + std::strerror(errno);
-    return false;
-  }
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    why = path.string() + " cannot be read";
-    return false;
-  }
-  return true;
-}
-
 // What can be told of a source's run from its finds alone.
-GalleryRun RunOfFinds(const GallerySourceInput& in) {
+GalleryRun RunOfFinds(const GallerySourceInput& in, const std::string& program) {
   GalleryRun run;
+  run.program = program;
   run.shard = in.source.text();
   std::set<unsigned> streams;
   Picks picks;
@@ -40,27 +24,32 @@ GalleryRun RunOfFinds(const GallerySourceInput& in) {
   }
   for (const Find& e : in.entries) {
     streams.insert(e.stream);
-    run.jobs = std::max(run.jobs, e.job + 1);
+    // Part I of N runs the streams I x J .. I x J + J - 1: J is at least
+    // what holds every stream found.
+    run.jobs = std::max(run.jobs, (e.stream + in.source.index + 1) / (in.source.index + 1));
   }
   run.streams.assign(streams.begin(), streams.end());
-  run.command = RepeatCommand({run.seed, run.jobs, in.source, std::nullopt, picks}, true);
-  run.inspect = InspectTemplate(picks);
+  run.command = RepeatCommand(program, {run.seed, run.jobs, in.source, std::nullopt, picks}, true);
+  run.inspect = InspectTemplate(program, picks);
   return run;
 }
 
 // What a source's data script says of its run, if it is one of ours.
 std::optional<GalleryRun> RunOfScript(const std::filesystem::path& folder, const Shard& source) {
   std::string text, ignored;
-  if (!ReadText(folder / DataScriptName(source), text, ignored)) return std::nullopt;
+  if (!ReadTextFile(folder / DataScriptName(source), text, ignored)) return std::nullopt;
   return RunOfDataScript(text, SourceId(source));
 }
 
-bool ReadCatalogues(const std::filesystem::path& folder, std::vector<GallerySourceInput>& sources, std::string& why) {
+bool ReadCatalogues(const std::filesystem::path& folder, const std::string& program,
+                    std::vector<GallerySourceInput>& sources, std::string& why) {
   std::error_code ec;
   std::vector<Shard> found, scripts;
   for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = item.path().filename().string();
-    if (const auto source = SourceOfCatalogue(name); source && item.is_regular_file(ec)) found.push_back(*source);
+    // A catalogue's name that is not a file (a folder, say) is a source
+    // whose catalogue cannot be read, and is named so.
+    if (const auto source = SourceOfCatalogue(name)) found.push_back(*source);
     if (const auto source = SourceOfDataScript(name); source && item.is_regular_file(ec)) scripts.push_back(*source);
   }
   if (ec) {
@@ -73,7 +62,7 @@ bool ReadCatalogues(const std::filesystem::path& folder, std::vector<GallerySour
     const std::optional<GalleryRun> run = RunOfScript(folder, source);
     if (!ReadCatalogueFile(folder / CatalogueName(source), in.entries, in.damage, in.unreadable)) in.entries.clear();
     in.script_only = !in.usable() && run;
-    in.run = run ? *run : RunOfFinds(in);
+    in.run = run ? *run : RunOfFinds(in, program);
     sources.push_back(std::move(in));
   }
   // A data script whose catalogue is gone.
@@ -91,9 +80,13 @@ bool ReadCatalogues(const std::filesystem::path& folder, std::vector<GallerySour
   return true;
 }
 
-bool ReadRecords(const std::filesystem::path& path, const Picks& picks, GallerySourceInput& in, std::string& why) {
+bool ReadRecords(const std::filesystem::path& path, const Picks& picks, const std::string& program,
+                 GallerySourceInput& in, std::string& why) {
   std::string text;
-  if (!ReadText(path, text, why)) return false;
+  if (!ReadTextFile(path, text, why)) {
+    why = "--records " + why;
+    return false;
+  }
   std::optional<RunSummary> summary;
   std::size_t number = 0;
   std::size_t at = 0;
@@ -147,8 +140,9 @@ bool ReadRecords(const std::filesystem::path& path, const Picks& picks, GalleryS
   run.jobs = std::max(1u, summary->jobs);
   run.shard = in.source.text();
   for (unsigned j = 0; j < run.jobs; ++j) run.streams.push_back(in.source.index * run.jobs + j);
-  run.command = RepeatCommand({run.seed, run.jobs, in.source, summary->count, picks}, false);
-  run.inspect = InspectTemplate(picks);
+  run.program = program;
+  run.command = RepeatCommand(program, {run.seed, run.jobs, in.source, summary->count, picks}, false);
+  run.inspect = InspectTemplate(program, picks);
   run.summary = StatsJson(summary->stats, summary->seconds);
   in.from_records = true;
   return true;
@@ -163,11 +157,11 @@ bool ReadGalleryInput(const GalleryInputOptions& options, std::vector<GallerySou
     why = "gallery: '" + options.folder.string() + "' is not a folder";
     return false;
   }
-  if (!ReadCatalogues(options.folder, sources, why)) return false;
+  if (!ReadCatalogues(options.folder, options.program, sources, why)) return false;
   std::vector<GallerySourceInput> records;
   for (const std::filesystem::path& path : options.records) {
     GallerySourceInput in;
-    if (!ReadRecords(path, options.picks, in, why)) return false;
+    if (!ReadRecords(path, options.picks, options.program, in, why)) return false;
     for (const GallerySourceInput& other : records) {
       if (other.source == in.source) {
         why = path.string() + " is of the same part of a run as another records file (" +

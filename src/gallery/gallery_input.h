@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "search/find_lines.h"
 #include "gallery/catalogue_file.h"
 #include "gallery/data_script.h"
 #include "gallery/gallery_names.h"
+#include "search/find_lines.h"
 #include "search/picks.h"
 
 namespace ifs {
@@ -39,15 +39,14 @@ struct GallerySourceInput {
 
   // Whether its gallery is built from its catalogue (or records): it could
   // be read, and not all of its lines were left out.
-  bool usable() const {
-    return has_catalogue && unreadable.empty() && !(entries.empty() && !damage.skipped.empty());
-  }
+  bool usable() const { return has_catalogue && unreadable.empty() && !(entries.empty() && !damage.skipped.empty()); }
 };
 
 struct GalleryInputOptions {
   std::filesystem::path folder;
   std::vector<std::filesystem::path> records;  // --json records of runs made without --gallery
   Picks picks;                                 // the picks those runs were made with
+  std::string program;                         // the program as it can be run, for the page's commands
 };
 
 // Every source of the gallery: the catalogues and the records' (which take

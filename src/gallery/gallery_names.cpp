@@ -34,6 +34,23 @@ std::optional<Shard> SourceOfTag(std::string_view text) {
 
 }  // namespace
 
+std::string PageUrl(const std::filesystem::path& folder) {
+  std::error_code ec;
+  const std::filesystem::path page = (std::filesystem::absolute(folder, ec) / kGalleryPageName).lexically_normal();
+  std::string url = "file://";
+  for (const unsigned char c : page.string()) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::string_view("/-._~").find(char(c)) != std::string_view::npos;
+    if (plain) {
+      url += char(c);
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      url += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
+  return url;
+}
+
 std::string SourceId(const Shard& source) { return "catalogue" + Tag(source); }
 
 std::string CatalogueName(const Shard& source) { return SourceId(source) + ".jsonl"; }
@@ -62,13 +79,9 @@ std::optional<Shard> SourceOfName(std::string_view name, std::string_view stem, 
 
 }  // namespace
 
-std::optional<Shard> SourceOfCatalogue(std::string_view name) {
-  return SourceOfName(name, "catalogue", ".jsonl");
-}
+std::optional<Shard> SourceOfCatalogue(std::string_view name) { return SourceOfName(name, "catalogue", ".jsonl"); }
 
-std::optional<Shard> SourceOfDataScript(std::string_view name) {
-  return SourceOfName(name, "gallery-data", ".js");
-}
+std::optional<Shard> SourceOfDataScript(std::string_view name) { return SourceOfName(name, "gallery-data", ".js"); }
 
 bool ThumbFolderInTheWay(const std::filesystem::path& folder, std::string& why) {
   const std::filesystem::path thumbs = folder / kThumbFolder;

@@ -19,6 +19,11 @@ namespace ifs {
 
 constexpr std::string_view kGalleryPageName = "index.html";
 
+// The page of the gallery in `folder` as a file URL for a browser
+// ("file:///home/me/out/index.html"), its path made absolute and every
+// byte but letters, digits and / - . _ ~ written as %XX.
+std::string PageUrl(const std::filesystem::path& folder);
+
 // "catalogue" or "catalogue-I-of-N": the source's id in its data script.
 std::string SourceId(const Shard& source);
 std::string CatalogueName(const Shard& source);   // id + ".jsonl"

@@ -6,11 +6,12 @@
 
 #include "gallery/data_script.h"
 #include "gallery/find_histograms.h"
+#include "gallery/find_measures.h"
 #include "gallery/gallery_names.h"
 #include "gallery/gallery_page.h"
-#include "output/thumbnail.h"
 #include "output/atomic_file.h"
 #include "output/image_names.h"
+#include "output/thumbnail.h"
 
 namespace ifs {
 namespace {
@@ -51,7 +52,7 @@ bool WarnOfDamage(const RebuildOptions& options, const std::vector<GallerySource
     damaged = damaged || !in.damage.skipped.empty();
     if (in.usable()) continue;
     damaged = true;
-    const std::string what = !in.has_catalogue      ? script + " has no catalogue (" + CatalogueName(in.source) + ")"
+    const std::string what = !in.has_catalogue        ? script + " has no catalogue (" + CatalogueName(in.source) + ")"
                              : !in.unreadable.empty() ? in.unreadable
                                                       : "no line of " + catalogue + " is a find";
     warn(what + (in.script_only ? ": its data script is listed as it is, its finds not built again"
@@ -68,10 +69,11 @@ void ChooseRules(const RebuildOptions& options, std::vector<GallerySourceInput>&
   for (GallerySourceInput& in : sources) {
     if (!in.usable()) continue;
     std::optional<KeepRule> rule = in.run.keep;
-    if (options.keep_count || options.keep_by || options.keep_pcx) {
+    if (options.keep_count || options.keep_by || options.keep_per_family || options.keep_pcx) {
       KeepRule given = rule.value_or(KeepRule{kDefaultKeep, kDefaultKeepOrder, true});
       if (options.keep_count) given.count = *options.keep_count;
       if (options.keep_by) given.by = *options.keep_by;
+      if (options.keep_per_family) given.per_family = *options.keep_per_family;
       given.pcx = given.pcx || options.keep_pcx;
       rule = given;
     }
@@ -142,8 +144,8 @@ std::size_t RemoveUnkept(const std::filesystem::path& folder, const std::vector<
 // The page's data of one source: its chunks and its index, the rows its
 // kept finds (all of its finds without a kept set), with the histograms of
 // all. Chunks of an earlier writing beyond the new ones are removed.
-bool WriteSourceData(const std::filesystem::path& folder, const GallerySourceInput& in,
-                     const GallerySourceInput& kept, std::string& why) {
+bool WriteSourceData(const std::filesystem::path& folder, const GallerySourceInput& in, const GallerySourceInput& kept,
+                     std::string& why) {
   FindHistograms histograms;
   for (const Find& e : in.entries) histograms.Add(e);
   std::vector<std::string> rows;
@@ -153,9 +155,8 @@ bool WriteSourceData(const std::filesystem::path& folder, const GallerySourceInp
     const bool own_pcx = kept.owns_pcx.empty() || kept.owns_pcx[k];
     if (!kept.owns_pcx.empty()) {
       std::error_code ec;
-      found.file = own_pcx && std::filesystem::exists(folder / ImageFileName(found.code), ec)
-                       ? ImageFileName(found.code)
-                       : "";
+      found.file =
+          own_pcx && std::filesystem::exists(folder / ImageFileName(found.code), ec) ? ImageFileName(found.code) : "";
     }
     if (!own_pcx && KeepsPcx(in)) index.without_pcx.push_back(k);
     index.kept.push_back(k);
@@ -210,7 +211,9 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
     return RebuildStatus::kFailed;
   }
 
+  GiveWorth(sources, options.threads);
   ChooseRules(options, sources);
+  GiveFamilies(sources, options.threads);
   std::vector<GallerySourceInput> kept;
   for (const GallerySourceInput& in : sources) kept.push_back(AsKept(in));
   RemakeOptions remake;
@@ -218,6 +221,7 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
   remake.threads = options.threads;
   remake.stop = options.stop;
   remake.warn = options.warn;
+  remake.thumbnails = options.thumbnails;
   report.images = RemakeImages(kept, remake);
   if (options.stop != nullptr && options.stop->load()) return RebuildStatus::kStopped;
   std::string removal;

@@ -34,7 +34,9 @@ struct RebuildOptions {
   // defaults, with PCX files for a source from before kept sets).
   std::optional<std::size_t> keep_count;
   std::optional<KeepOrder> keep_by;
+  std::optional<std::size_t> keep_per_family;
   bool keep_pcx = false;
+  ThumbnailDrawer thumbnails;  // draws the thumbnails made (gallery/remake_images.h)
   unsigned threads = 1;
   const std::atomic<bool>* stop = nullptr;
   std::function<void(const std::string&)> warn;  // one line, for stderr; from any thread
@@ -42,9 +44,9 @@ struct RebuildOptions {
 
 struct RebuildReport {
   std::size_t finds = 0;
-  std::size_t kept = 0;     // of them, of sources with a kept set, the kept ones
-  bool kept_sets = false;   // some source has a kept set
-  std::size_t removed = 0;  // pictures of finds not kept, removed
+  std::size_t kept = 0;              // of them, of sources with a kept set, the kept ones
+  bool kept_sets = false;            // some source has a kept set
+  std::size_t removed = 0;           // pictures of finds not kept, removed
   std::vector<std::string> scripts;  // the data scripts the page lists
   RemakeCounts images;
   bool page_written = false;

@@ -16,11 +16,8 @@ struct OrderName {
 };
 
 constexpr OrderName kOrderNames[] = {
-    {KeepOrder::kFound, "found"},
-    {KeepOrder::kDimension, "dimension"},
-    {KeepOrder::kLyapunov, "lyapunov"},
-    {KeepOrder::kCoverage, "coverage"},
-    {KeepOrder::kSpread, "spread"},
+    {KeepOrder::kWorth, "worth"},       {KeepOrder::kFound, "found"},       {KeepOrder::kDimension, "dimension"},
+    {KeepOrder::kLyapunov, "lyapunov"}, {KeepOrder::kCoverage, "coverage"}, {KeepOrder::kSpread, "spread"},
 };
 
 // Whether a is higher than b, not-a-number the lowest of all; nullopt when
@@ -68,13 +65,15 @@ std::string KeepArguments(const KeepRule& rule) {
   std::string args;
   if (rule.count != kDefaultKeep) args += " --keep " + std::to_string(rule.count);
   if (rule.by != kDefaultKeepOrder) args += " --keep-by " + std::string(KeepOrderName(rule.by));
+  if (rule.per_family != kDefaultPerFamily) args += " --per-family " + std::to_string(rule.per_family);
   if (rule.pcx) args += " --pcx";
   return args;
 }
 
 bool RanksBefore(const Find& a, const Find& b, KeepOrder order) {
   switch (order) {
-    case KeepOrder::kFound: break;
+    case KeepOrder::kFound:
+      break;
     case KeepOrder::kDimension:
       if (a.dimension != b.dimension) return a.dimension > b.dimension;
       break;
@@ -86,6 +85,9 @@ bool RanksBefore(const Find& a, const Find& b, KeepOrder order) {
       break;
     case KeepOrder::kSpread:
       if (const auto higher = Higher(a.spread, b.spread)) return *higher;
+      break;
+    case KeepOrder::kWorth:
+      if (const auto higher = Higher(a.worth, b.worth)) return *higher;
       break;
   }
   return FoundBefore(a, b);
@@ -102,7 +104,17 @@ KeptFinds ChooseKept(const std::vector<Find>& finds, const KeepRule& rule) {
   std::vector<std::size_t> chosen;
   for (const auto& [code, k] : best_of_code) chosen.push_back(k);
   std::sort(chosen.begin(), chosen.end(), better);
+  // Those beyond their family's K go after all the others, in the order.
+  if (rule.per_family > 0) {
+    std::map<std::string_view, std::size_t> members;
+    std::vector<bool> beyond(finds.size());
+    for (std::size_t k : chosen) {
+      if (!finds[k].family.empty()) beyond[k] = members[finds[k].family]++ >= rule.per_family;
+    }
+    std::stable_partition(chosen.begin(), chosen.end(), [&](std::size_t k) { return !beyond[k]; });
+  }
   if (chosen.size() > rule.count) chosen.resize(rule.count);
+  std::sort(chosen.begin(), chosen.end(), better);
   // Each PCX file name's best kept find has it.
   std::map<std::string, std::size_t> pcx_of;
   for (std::size_t k : chosen) pcx_of.emplace(ImageFileName(finds[k].code), k);  // best first: the first stays
@@ -113,7 +125,7 @@ KeptFinds ChooseKept(const std::vector<Find>& finds, const KeepRule& rule) {
   return kept;
 }
 
-KeptSet::KeptSet(KeepRule rule) : rule_(rule), ranked_(Better{rule.by}) {}
+KeptSet::KeptSet(KeepRule rule) : rule_(rule), ranked_(Ranked{rule.by}) {}
 
 bool KeptSet::OwnsPcx(FindId id) const {
   const auto found = by_id_.find(id);
@@ -137,25 +149,63 @@ void KeptSet::Drop(Entry* entry, Taken& taken) {
       taken.freed_pcx.push_back(pcx);
     }
   }
+  const std::string family = entry->find.family;
+  if (const auto members = families_.find(family); members != families_.end()) {
+    members->second.erase(entry);
+    if (members->second.empty()) families_.erase(members);
+  }
   by_id_.erase(IdOf(entry->find));
+  Rank(family);
+}
+
+void KeptSet::Rank(const std::string& family) {
+  const auto members = families_.find(family);
+  if (members == families_.end()) return;
+  std::size_t place = 0;
+  for (Entry* e : members->second) {
+    const bool beyond = place++ >= rule_.per_family;
+    if (e->beyond == beyond) continue;
+    ranked_.erase(e);
+    e->beyond = beyond;
+    ranked_.insert(e);
+  }
+}
+
+bool KeptSet::Admits(const Find& find, const Entry*& same) const {
+  same = nullptr;
+  if (rule_.count == 0 || by_id_.count(IdOf(find)) != 0) return false;
+  // One find of a code: the better one.
+  if (const auto kept = by_code_.find(find.code); kept != by_code_.end()) {
+    same = kept->second;
+    return RanksBefore(find, same->find, rule_.by);
+  }
+  if (ranked_.size() < rule_.count) return true;
+  const Entry probe{find, std::nullopt, false};
+  return Ranked{rule_.by}(&probe, *ranked_.rbegin());  // better than the worst of a full set
+}
+
+bool KeptSet::MayTake(const Find& find) const {
+  const Entry* same = nullptr;
+  return Admits(find, same);
 }
 
 KeptSet::Taken KeptSet::Take(const Find& find) {
   Taken taken;
-  if (rule_.count == 0 || by_id_.count(IdOf(find)) != 0) return taken;
-  // One find of a code: the better one.
-  if (const auto same = by_code_.find(find.code); same != by_code_.end()) {
-    if (!RanksBefore(find, same->second->find, rule_.by)) return taken;
-    Drop(same->second, taken);
-  } else if (ranked_.size() >= rule_.count && !RanksBefore(find, (*ranked_.rbegin())->find, rule_.by)) {
-    return taken;  // no better than the worst of a full set
-  }
-  Entry* entry = &by_id_.emplace(IdOf(find), Entry{find, std::nullopt}).first->second;
+  const Entry* same = nullptr;
+  if (!Admits(find, same)) return taken;
+  if (same != nullptr) Drop(by_code_.at(find.code), taken);
+  Entry* entry = &by_id_.emplace(IdOf(find), Entry{find, std::nullopt, false}).first->second;
   ranked_.insert(entry);
   by_code_[find.code] = entry;
+  if (rule_.per_family > 0 && !find.family.empty()) {
+    families_.try_emplace(find.family, Better{rule_.by}).first->second.insert(entry);
+    Rank(find.family);
+  }
   const std::string pcx = ImageFileName(find.code);
   if (rule_.pcx) pcx_holders_.try_emplace(pcx, Better{rule_.by}).first->second.insert(entry);
   if (ranked_.size() > rule_.count) Drop(*ranked_.rbegin(), taken);
+  // Beyond its family's K, the find itself may have been the worst.
+  if (by_id_.count(IdOf(find)) == 0) return taken;
   // A code freed and taken again at once (a better find of it) is not freed.
   std::erase(taken.freed_codes, find.code);
   std::erase(taken.freed_pcx, pcx);

@@ -7,16 +7,25 @@
 // the PCX file would, in two fifths of its bytes on the screens the default
 // order keeps, so a kept find's PCX file is left out unless asked for.
 //
-// The best along an order: a higher correlation dimension first, a lower
-// Lyapunov exponent, a higher coverage or spread (as the picks tighten
-// them; a find without a measure of form, from before there were any,
-// after every one with it), or the order found; finds equal along it in
+// The best along an order: a higher worth first (the default: the score
+// of the find's picture, search/picture_worth.h), a higher correlation
+// dimension, a lower Lyapunov exponent, a higher coverage or spread (as the
+// picks tighten them; a find without a measure of form, from before there
+// were any, after every one with it), or the order found; finds equal along it in
 // the order found (the iterations of their search up to them, then their
 // stream and candidate). Of finds of one code (the
 // same two maps found twice) only the best is kept, so a kept find's PNG
 // and thumbnail, named by its code, are its own; with PCX files, two kept
 // codes that share their first 8 letters share a PCX file name, which holds
 // the better one's.
+//
+// Families (search/shape_fingerprint.h: the same shape turned, mirrored,
+// scaled, moved or recoloured): with --per-family K, only the best K of a
+// family by the order rank among the finds of other families; the others
+// of the family rank after every find that is not beyond its family's K,
+// among themselves in the order. So the kept set holds the best of each
+// family first, and at most K of one family while there are finds enough
+// of others. A find whose family was not worked out is a family alone.
 //
 // The set is the same whatever order its finds come in: KeptSet, which
 // takes them one by one as a run finds them (a find that falls out frees
@@ -35,24 +44,30 @@
 
 namespace ifs {
 
-enum class KeepOrder { kFound, kDimension, kLyapunov, kCoverage, kSpread };
+enum class KeepOrder { kFound, kDimension, kLyapunov, kCoverage, kSpread, kWorth };
 
 constexpr std::size_t kDefaultKeep = 10000;
-constexpr KeepOrder kDefaultKeepOrder = KeepOrder::kCoverage;
+constexpr KeepOrder kDefaultKeepOrder = KeepOrder::kWorth;
+constexpr std::size_t kDefaultPerFamily = 3;
 
 struct KeepRule {
   std::size_t count = kDefaultKeep;  // N: 0 keeps no pictures
   KeepOrder by = kDefaultKeepOrder;
-  bool pcx = false;  // the kept finds keep their PCX files too (--pcx)
+  bool pcx = false;                            // the kept finds keep their PCX files too (--pcx)
+  std::size_t per_family = kDefaultPerFamily;  // K of a family before other families' finds; 0: no limit
 };
+
+// Whether the rule ranks finds by their families, which must then be
+// worked out for the finds it may keep.
+inline bool NeedsFamilies(const KeepRule& rule) { return rule.count > 0 && rule.per_family > 0; }
 
 // The orders by the names the options use ("found", "dimension", ...).
 std::string_view KeepOrderName(KeepOrder order);
 std::optional<KeepOrder> KeepOrderNamed(std::string_view name);
 std::vector<std::string> KeepOrderNames();
 
-// " --keep N --keep-by ORDER --pcx", each only where it is not the
-// default: what repeats the rule on a command line.
+// " --keep N --keep-by ORDER --per-family K --pcx", each only where it is
+// not the default: what repeats the rule on a command line.
 std::string KeepArguments(const KeepRule& rule);
 
 // Whether `a` is better than `b` along `order` (ties in the order found).
@@ -88,6 +103,11 @@ class KeptSet {
     std::vector<std::string> freed_pcx;
   };
   Taken Take(const Find& find);
+  // Whether a find taken now could be kept (so that its family is worth
+  // working out): it is better than a kept find of its code, or there is
+  // room, or it is better than the worst kept find were it not beyond its
+  // family's K.
+  bool MayTake(const Find& find) const;
 
   bool Kept(FindId id) const { return by_id_.count(id) != 0; }
   bool OwnsPcx(FindId id) const;
@@ -108,21 +128,35 @@ class KeptSet {
 
  private:
   struct Entry {
-    Find find;  // what ranks it: its numbers, code and place
+    Find find;  // what ranks it: its numbers, code, place and family
     std::optional<std::uint64_t> row;
+    bool beyond = false;  // beyond its family's K
   };
-  // Best first.
+  // Best first along the order.
   struct Better {
     KeepOrder order;
     bool operator()(const Entry* a, const Entry* b) const { return RanksBefore(a->find, b->find, order); }
   };
+  // Best first in the kept set: those beyond their family's K last.
+  struct Ranked {
+    KeepOrder order;
+    bool operator()(const Entry* a, const Entry* b) const {
+      if (a->beyond != b->beyond) return b->beyond;
+      return RanksBefore(a->find, b->find, order);
+    }
+  };
+  // Whether the find could be kept; `same`: the kept find of its code, if any.
+  bool Admits(const Find& find, const Entry*& same) const;
   void Drop(Entry* entry, Taken& taken);
+  // Marks the members of a family beyond its K anew, in the order.
+  void Rank(const std::string& family);
 
   KeepRule rule_;
   std::map<FindId, Entry> by_id_;
-  std::set<Entry*, Better> ranked_;
+  std::set<Entry*, Ranked> ranked_;
   std::map<std::string, Entry*> by_code_;
   std::map<std::string, std::set<Entry*, Better>> pcx_holders_;  // the best of each holds the file
+  std::map<std::string, std::set<Entry*, Better>> families_;     // the kept members of each family
 };
 
 }  // namespace ifs

@@ -10,13 +10,14 @@
 #include "output/atomic_file.h"
 #include "output/image_names.h"
 #include "search/accept.h"
+#include "search/shape_fingerprint.h"
 
 namespace ifs {
 namespace {
 
 // Without a rule every find keeps all its pictures.
 KeepRule RuleOf(const std::optional<KeepRule>& keep) {
-  return keep ? *keep : KeepRule{std::numeric_limits<std::size_t>::max(), KeepOrder::kFound, true};
+  return keep ? *keep : KeepRule{std::numeric_limits<std::size_t>::max(), KeepOrder::kFound, true, 0};
 }
 
 }  // namespace
@@ -27,6 +28,10 @@ class LiveGallery::Job final : public SearchListener {
   Job(LiveGallery& gallery, unsigned job) : gallery_(gallery), job_(job) {}
 
   void ChooseFiles(Find& find) override { gallery_.Choose(find); }
+
+  const ThumbnailDrawer* Thumbnails() const override {
+    return gallery_.options_.thumbnails ? &gallery_.options_.thumbnails : nullptr;
+  }
 
   bool OnAccepted(SearchContext& ctx) override {
     gallery_.Counted(job_, ctx.stats);
@@ -105,6 +110,16 @@ void LiveGallery::Counted(unsigned job, const SearchStats& stats) {
 }
 
 void LiveGallery::Choose(Find& find) {
+  // The family of a find that may be kept, worked out on the search's own
+  // thread (the set's rule never changes).
+  if (NeedsFamilies(kept_.rule()) && find.family.empty()) {
+    bool may = false;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      may = kept_.MayTake(find);
+    }
+    if (may) find.family = FamilyOfCode(find.code);
+  }
   std::lock_guard<std::mutex> hold(mutex_);
   KeptSet::Taken taken = kept_.Take(find);
   freed_codes_.insert(freed_codes_.end(), taken.freed_codes.begin(), taken.freed_codes.end());
@@ -154,8 +169,8 @@ void LiveGallery::Add(const Find& entry) {
     std::lock_guard<std::mutex> hold(catalogue_mutex_);
     std::string why;
     if (!catalogue_.Write(line, why)) {
-      Warn("could not add " + entry.code + " to " + (options_.folder / CatalogueName(options_.source)).string() +
-           ": " + why);
+      Warn("could not add " + entry.code + " to " + (options_.folder / CatalogueName(options_.source)).string() + ": " +
+           why);
     }
   }
   {
@@ -185,8 +200,8 @@ void LiveGallery::SyncCatalogue() {
 std::string LiveGallery::IndexText(bool ended, const std::string& summary) {
   GalleryRun run = options_.run;
   run.ended = ended;
-  run.updated = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                    .count();
+  run.updated =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   run.summary = summary;
   written_ = added_;
   last_write_ = std::chrono::steady_clock::now();
@@ -241,6 +256,11 @@ void LiveGallery::KeepWriting() {
     Publish(index_path_, text, index_failing_);
     hold.lock();
   }
+}
+
+std::size_t LiveGallery::KeptCount() const {
+  std::lock_guard lock(mutex_);
+  return kept_.size();
 }
 
 void LiveGallery::End(const SearchStats& stats, double seconds) {

@@ -40,12 +40,13 @@ namespace ifs {
 
 struct LiveGalleryOptions {
   std::filesystem::path folder;
-  Shard source;          // this process's part of the run
-  GalleryRun run;        // what the page says of the run (seed, jobs, streams, command, ...)
-  Picks picks;           // the run's picks, carried by every catalogue line
+  Shard source;    // this process's part of the run
+  GalleryRun run;  // what the page says of the run (seed, jobs, streams, command, ...)
+  Picks picks;     // the run's picks, carried by every catalogue line
   // The finds that keep their pictures; none: every one.
   std::optional<KeepRule> keep;
   std::function<void(const std::string&)> warn;  // one line, for stderr
+  ThumbnailDrawer thumbnails;                    // draws the kept finds' thumbnails; none: from their screens
   std::chrono::milliseconds interval{2000};      // the least time between two writes of the data
   std::chrono::milliseconds heartbeat{10000};    // the most, while the run goes
 };
@@ -71,6 +72,9 @@ class LiveGallery {
   // find fell out since it was staged is not put in place, and the
   // catalogue's lines of a commit are synced once after all of them.
   SaveGroup& saves() { return saves_; }
+
+  // How many finds keep their pictures now.
+  std::size_t KeptCount() const;
 
   // Once every find's files are written: the pictures of the finds that
   // fell out last removed, the index with the run's final counts, ended.

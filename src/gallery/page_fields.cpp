@@ -1,7 +1,7 @@
-// Writes the page's list of fields, fields.js, from the program's own
+// Writes the page's module of fields, fields.js, from the program's own
 // declarations of a find's fields (search/find.h) and of a run's counts
-// (search/search_stats.h); the build runs it and inlines its output into
-// the page (gallery/page/assemble.cmake).
+// (search/search_stats.h); the build runs it, and the page's modules import
+// it (gallery/page/columns.js) when the build bundles them.
 //
 //   page_fields OUT.js
 
@@ -19,18 +19,17 @@ int main(int argc, char** argv) {
   }
   const std::string text =
       "// The fields of a find and the counts of a run, as the program declares them\n"
-      "// (src/search/find.h, src/search/search_stats.h): written by the build.\n"
-      "\"use strict\";\n\n"
+      "// (src/search/find.h, src/search/search_stats.h): written by the build.\n\n"
       "// In the order of the large view: key, label, kind (text, real, count, seed)\n"
       "// and what the page does with it: name (in a sentence), short (the toolbar's\n"
       "// label), card (its label on a card), filter (the fragment's key of its range),\n"
       "// sort, histogram.\n"
-      "const FIND_FIELDS = " +
+      "export const FIND_FIELDS = " +
       ifs::FindFieldsJson() +
       ";\n\n"
       "// In the summary's order: key, rejected (under \"rejected\"), and the funnel's\n"
       "// bar: funnel (total, rejected, accepted), label, title.\n"
-      "const SUMMARY_FIELDS = " +
+      "export const SUMMARY_FIELDS = " +
       ifs::StatsFieldsJson() + ";\n";
   const std::string tmp = std::string(argv[1]) + ".tmp";
   {

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <tuple>
 
 #include "drawing/captions.h"
+#include "gallery/for_each_on_threads.h"
 #include "gallery/gallery_names.h"
-#include "platform/font_8x14.h"
-#include "output/thumbnail.h"
 #include "output/image_names.h"
 #include "output/pcx_file.h"
 #include "output/png_check.h"
 #include "output/png_file.h"
 #include "output/screen_read.h"
+#include "output/thumbnail.h"
+#include "platform/font_8x14.h"
 #include "search/find_texts.h"
 #include "search/replay.h"
 
@@ -24,9 +24,9 @@ namespace {
 // One code's images, from its last find: those to make.
 struct Job {
   const Find* entry = nullptr;
-  bool png = false;    // the PNG is missing (or does not decode)
-  bool thumb = false;  // the thumbnail is missing (or does not decode)
-  bool pcx = false;    // its PCX file is its own
+  bool png = false;          // the PNG is missing (or does not decode)
+  bool thumb = false;        // the thumbnail is missing (or does not decode)
+  bool pcx = false;          // its PCX file is its own
   bool kept = false;         // of a kept set: held to it more closely
   bool own_pcx = false;      // ... the PCX file of its name is its
   bool pcx_written = false;  // ... that file was written for it last
@@ -60,19 +60,6 @@ bool TextsName(const std::filesystem::path& png, const Find& find) {
   return true;
 }
 
-// Runs task(k) for k in 0..count-1 on up to `threads` threads.
-void ForEach(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t k = next++; k < count; k = next++) task(k);
-  };
-  std::vector<std::thread> pool;
-  const unsigned n = unsigned(std::min<std::size_t>(std::max(1u, threads), count));
-  for (unsigned t = 1; t < n; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
-}
-
 class Remaker {
  public:
   explicit Remaker(const RemakeOptions& options) : o_(options) {}
@@ -104,15 +91,15 @@ class Remaker {
       // The PCX file holds the last find of its name, and only that find's
       // source can tell which one that was.
       const auto& sharing = by_file[ImageFileName(code)];
-      const bool one_source = std::all_of(sharing.begin(), sharing.end(),
-                                          [&](const auto& other) { return other.first == found.first; });
+      const bool one_source =
+          std::all_of(sharing.begin(), sharing.end(), [&](const auto& other) { return other.first == found.first; });
       job.pcx = one_source && sharing.back().second == found.second && job.entry->file == ImageFileName(code);
       direct_.push_back(job);
     }
   }
 
   RemakeCounts Run() {
-    ForEach(direct_.size(), o_.threads, [this](std::size_t k) { Direct(direct_[k]); });
+    ForEachOnThreads(direct_.size(), o_.threads, [this](std::size_t k) { Direct(direct_[k]); });
     // The finds to play again, stream by stream in the order found; the
     // streams with the longest way to go first.
     std::map<std::tuple<std::uint64_t, unsigned, double, double>, std::vector<Job>> streams;
@@ -126,10 +113,9 @@ class Remaker {
                 [](const Job& a, const Job& b) { return a.entry->candidate < b.entry->candidate; });
       groups.push_back(std::move(jobs));
     }
-    std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
-      return a.back().entry->candidate > b.back().entry->candidate;
-    });
-    ForEach(groups.size(), o_.threads, [&](std::size_t k) { Replay(groups[k]); });
+    std::sort(groups.begin(), groups.end(),
+              [](const auto& a, const auto& b) { return a.back().entry->candidate > b.back().entry->candidate; });
+    ForEachOnThreads(groups.size(), o_.threads, [&](std::size_t k) { Replay(groups[k]); });
     return counts_;
   }
 
@@ -152,6 +138,19 @@ class Remaker {
     ++(counts_.*field);
   }
 
+  // The find's thumbnail: drawn, or else made from its screen (none: the
+  // drawing must do).
+  bool WriteThumb(const Find& find, const Screen* screen, std::string& why) {
+    const std::filesystem::path path = o_.folder / ThumbPath(find.code);
+    std::vector<std::uint8_t> pixels;
+    if (o_.thumbnails && o_.thumbnails(find.code, pixels)) return WriteThumbnail(pixels, path, why);
+    if (screen == nullptr) {
+      why = "its orbit escapes before it has points to draw";
+      return false;
+    }
+    return WriteThumbnail(*screen, path, why);
+  }
+
   // Writes what the job misses from `screen`, the find's own.
   void Write(const Job& job, const Screen& screen, std::size_t RemakeCounts::*png_made) {
     const Find& find = *job.entry;
@@ -164,7 +163,7 @@ class Remaker {
       Count(png_made);
     }
     if (job.thumb) {
-      if (!WriteThumbnail(screen, o_.folder / ThumbPath(find.code), why)) {
+      if (!WriteThumb(find, &screen, why)) {
         Failed(job, "could not save " + (o_.folder / ThumbPath(find.code)).string() + ": " + why);
         return;
       }
@@ -264,9 +263,17 @@ class Remaker {
     Screen screen;
     std::string why;
     if (!job.png) {
-      // Only the thumbnail is missing: made from the PNG, whatever made it.
+      // Only the thumbnail is missing: drawn, or made from the PNG, whatever made it.
       IndexedImage image;
       const std::filesystem::path thumb = o_.folder / ThumbPath(find.code);
+      if (o_.thumbnails) {
+        if (WriteThumb(find, nullptr, why)) {
+          Count(&RemakeCounts::thumbs);
+        } else {
+          Failed(job, "could not save " + thumb.string() + ": " + why);
+        }
+        return;
+      }
       if (ReadIndexedPng(o_.folder / PngFileName(find.code), image, why)) {
         if (WriteThumbnail(image, thumb, why)) {
           Count(&RemakeCounts::thumbs);
@@ -304,10 +311,8 @@ class Remaker {
       }
       Screen screen;
       const Inspection r = replay.DrawCurrent(screen);
-      if (r.verdict != Inspection::Verdict::kAccepted || r.lyapunov != find.lyapunov ||
-          r.dimension != find.dimension) {
-        Failed(job, "played again, " + which + " is not the find the catalogue tells (" + VerdictName(r.verdict) +
-                        ")");
+      if (r.verdict != Inspection::Verdict::kAccepted || r.lyapunov != find.lyapunov || r.dimension != find.dimension) {
+        Failed(job, "played again, " + which + " is not the find the catalogue tells (" + VerdictName(r.verdict) + ")");
         continue;
       }
       Write(job, screen, &RemakeCounts::png_replayed);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "gallery/gallery_input.h"
+#include "output/thumbnail.h"
 
 namespace ifs {
 
@@ -30,14 +31,17 @@ struct RemakeOptions {
   unsigned threads = 1;
   const std::atomic<bool>* stop = nullptr;       // set: make no more
   std::function<void(const std::string&)> warn;  // one line, for stderr; called from any thread
+  // Draws the thumbnails (as the finds' posters show them, as a run with
+  // the gallery draws them); none: made from the screen.
+  ThumbnailDrawer thumbnails;
 };
 
 struct RemakeCounts {
   std::size_t png_from_pcx = 0;
   std::size_t png_replayed = 0;
   std::size_t thumbs = 0;
-  std::size_t pcx = 0;     // PCX files of kept finds made
-  std::size_t failed = 0;  // finds whose missing images could not be made (each warned about)
+  std::size_t pcx = 0;          // PCX files of kept finds made
+  std::size_t failed = 0;       // finds whose missing images could not be made (each warned about)
   std::size_t undecodable = 0;  // images that were there but did not decode: made again (each warned about)
 };
 

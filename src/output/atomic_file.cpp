@@ -296,8 +296,7 @@ void CommitTogether(std::span<AtomicFile* const> files) {
   }
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                         std::string& error) {
+bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& error) {
   return WriteAtomically(path, error, [bytes](AtomicFile& file) { return file.Write(bytes); });
 }
 

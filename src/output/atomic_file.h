@@ -109,7 +109,6 @@ bool WriteAtomically(const std::filesystem::path& path, std::string& error, Enco
 }
 
 // The whole of `bytes` to `path` through an AtomicFile.
-bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                         std::string& error);
+bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& error);
 
 }  // namespace ifs

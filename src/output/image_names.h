@@ -17,6 +17,8 @@ inline std::string PngFileName(std::string_view code) { return std::string(code)
 // The gallery's thumbnails' folder, and "thumbs/<code>.png", a thumbnail's
 // path in the output folder.
 constexpr std::string_view kThumbFolder = "thumbs";
-inline std::string ThumbPath(std::string_view code) { return std::string(kThumbFolder) + "/" + std::string(code) + ".png"; }
+inline std::string ThumbPath(std::string_view code) {
+  return std::string(kThumbFolder) + "/" + std::string(code) + ".png";
+}
 
 }  // namespace ifs

@@ -48,13 +48,15 @@ StagedSave StageImageSave(const ImageSave& save) {
     });
   }
   if (save.png) {
-    stage(save.png->path, SavedFile::kPng, result.png_error, [&](AtomicFile& f, std::string& why) {
-      return EncodeScreenPng(screen, f, save.png->texts, why);
-    });
+    stage(save.png->path, SavedFile::kPng, result.png_error,
+          [&](AtomicFile& f, std::string& why) { return EncodeScreenPng(screen, f, save.png->texts, why); });
   }
   if (save.thumb) {
-    stage(*save.thumb, SavedFile::kThumb, result.thumb_error,
-          [&screen](AtomicFile& f, std::string& why) { return EncodeThumbnail(screen, f, why); });
+    stage(*save.thumb, SavedFile::kThumb, result.thumb_error, [&](AtomicFile& f, std::string& why) {
+      std::vector<std::uint8_t> pixels;
+      if (save.draw_thumb && save.draw_thumb(pixels)) return EncodeThumbnail(pixels, f, why);
+      return EncodeThumbnail(screen, f, why);
+    });
   }
   return staged;
 }

@@ -31,7 +31,7 @@ struct ImageSaveResult {
   std::string pcx_error;  // why not, for whoever tells the user
   bool png = false;       // the PNG copy was written
   std::string png_error;
-  bool thumb = false;    // the thumbnail was written
+  bool thumb = false;  // the thumbnail was written
   std::string thumb_error;
 };
 
@@ -47,14 +47,17 @@ struct ImageSave {
   ImageSave(Screen screen_in, std::filesystem::path pcx_in, std::optional<Png> png_in = std::nullopt)
       : screen(std::move(screen_in)), pcx(std::move(pcx_in)), png(std::move(png_in)) {}
 
-  std::optional<Screen> screen;  // a snapshot of the screen to save
-  std::filesystem::path pcx;     // the PCX file of the whole screen
-  std::optional<Png> png;        // an 8-bit indexed PNG copy of the same screen
+  std::optional<Screen> screen;                // a snapshot of the screen to save
+  std::filesystem::path pcx;                   // the PCX file of the whole screen
+  std::optional<Png> png;                      // an 8-bit indexed PNG copy of the same screen
   std::optional<std::filesystem::path> thumb;  // its thumbnail (output/thumbnail.h)
+  // Draws the thumbnail's pixels, when set (as the find's poster shows it);
+  // one it cannot draw is made from the screen.
+  std::function<bool(std::vector<std::uint8_t>&)> draw_thumb;
   // Called once the files are committed or have failed.
   std::function<void(const ImageSaveResult&)> done;
-  unsigned key = 0;        // saves of one key keep their order
-  std::uint64_t tag = 0;   // which save of its key this is, for the saver's group
+  unsigned key = 0;       // saves of one key keep their order
+  std::uint64_t tag = 0;  // which save of its key this is, for the saver's group
 };
 
 // The files of a save, as a group is asked about them.

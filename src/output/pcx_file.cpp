@@ -90,8 +90,8 @@ bool PcxRectangleFits(const Screen& screen, std::int16_t x1, std::int16_t y1, st
   return 0 <= x1 && x1 < x2 && x2 <= screen.GetMaxX() && 0 <= y1 && y1 < y2 && y2 <= screen.GetMaxY();
 }
 
-std::int16_t SavePcx(const Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                     std::int16_t y2, const std::filesystem::path& path, std::string* why) {
+std::int16_t SavePcx(const Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                     const std::filesystem::path& path, std::string* why) {
   if (!PcxRectangleFits(screen, x1, y1, x2, y2)) return -1;
   const std::vector<std::uint8_t> bytes = EncodePcx(screen, x1, y1, x2, y2);
   std::string error;

@@ -34,7 +34,7 @@ bool PcxRectangleFits(const Screen& screen, std::int16_t x1, std::int16_t y1, st
 // x1 < x2 <= max x and 0 <= y1 < y2 <= max y. It prints nothing: telling
 // the user is the caller's, who knows where its lines go (a writer thread
 // must not write past the status line).
-std::int16_t SavePcx(const Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                     std::int16_t y2, const std::filesystem::path& path, std::string* why = nullptr);
+std::int16_t SavePcx(const Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                     const std::filesystem::path& path, std::string* why = nullptr);
 
 }  // namespace ifs

@@ -12,28 +12,12 @@
 #include <vector>
 
 #include "output/atomic_file.h"
+#include "output/png_keys.h"
 #include "platform/screen.h"
 
 namespace ifs {
 
 using PngTexts = std::vector<std::pair<std::string, std::string>>;
-
-// The keys of the text chunks, one spelling for every PNG the program
-// writes (the search's finds, inspect's pictures, posters).
-namespace png_key {
-constexpr const char* kTitle = "Title";
-constexpr const char* kSoftware = "Software";
-constexpr const char* kCode = "Code";
-constexpr const char* kSeed = "Seed";
-constexpr const char* kStream = "Stream";
-constexpr const char* kPoints = "Points";
-constexpr const char* kLyapunov = "Lyapunov exponent";
-constexpr const char* kDimension = "Correlation dimension";
-constexpr const char* kMeasurement = "Measurement";
-constexpr const char* kCoverage = "Coverage";
-constexpr const char* kSpread = "Spread";
-constexpr const char* kBalance = "Balance";
-}  // namespace png_key
 
 struct PngLayout {
   enum class Kind { kIndexed8, kRgb8, kRgb16, kRgba8, kRgba16 };
@@ -76,7 +60,6 @@ bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const 
 // of a colour) it is both the smallest and the quickest of zlib's ways
 // (bench/png_settings_bench.cpp).
 bool EncodeScreenPng(const Screen& screen, AtomicFile& file, const PngTexts& texts, std::string& error);
-bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path, const PngTexts& texts,
-                    std::string& error);
+bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path, const PngTexts& texts, std::string& error);
 
 }  // namespace ifs

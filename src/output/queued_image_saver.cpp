@@ -93,6 +93,8 @@ void QueuedImageSaver::Commit() {
   }
 }
 
-std::size_t SaverCapacity(unsigned writers) { return std::max<std::size_t>(QueuedImageSaver::kDefaultCapacity, 32 * std::size_t(writers)); }
+std::size_t SaverCapacity(unsigned writers) {
+  return std::max<std::size_t>(QueuedImageSaver::kDefaultCapacity, 32 * std::size_t(writers));
+}
 
 }  // namespace ifs

@@ -18,7 +18,9 @@ namespace {
 
 constexpr std::size_t kPixels = std::size_t(Screen::kWidth) * Screen::kHeight;
 
-unsigned Get16(std::span<const std::uint8_t> bytes, std::size_t at) { return bytes[at] | (unsigned(bytes[at + 1]) << 8); }
+unsigned Get16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return bytes[at] | (unsigned(bytes[at + 1]) << 8);
+}
 
 struct PngErrorSink {
   std::string message;
@@ -143,7 +145,8 @@ bool ReadIndexedPng(const std::filesystem::path& path, IndexedImage& image, std:
   image.pixels.assign(kPixels, 0);
   image.colours.fill(0);
   std::array<png_bytep, Screen::kHeight> rows{};
-  for (int y = 0; y < Screen::kHeight; ++y) rows[std::size_t(y)] = image.pixels.data() + std::size_t(y) * Screen::kWidth;
+  for (int y = 0; y < Screen::kHeight; ++y)
+    rows[std::size_t(y)] = image.pixels.data() + std::size_t(y) * Screen::kWidth;
   // Volatile: set after the setjmp below, which may come back by longjmp.
   const char* volatile refusal = nullptr;
   // libpng reports errors by longjmp: nothing with a destructor may be

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::string_view kTail = ".tmp";
 constexpr std::size_t kHostLength = 16;
+constexpr std::size_t kNameMax = 255;  // a file name's bytes where the folder does not say
 
 // A process's state and its start in clock ticks since boot, from
 // /proc/<pid>/stat; nothing when it cannot be read (errno says why).
@@ -54,8 +56,8 @@ std::string ThisHost() {
   if (gethostname(name, sizeof name - 1) != 0) return "_";
   std::string host;
   for (const char* c = name; *c != '\0' && host.size() < kHostLength; ++c) {
-    const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
-                       *c == '-' || *c == '_';
+    const bool plain =
+        (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '-' || *c == '_';
     host += plain ? *c : '_';
   }
   return host.empty() ? "_" : host;
@@ -91,13 +93,29 @@ bool MayRun(const TemporaryOwner& owner) {
 
 }  // namespace
 
+bool TemporaryIsStale(const TemporaryOwner& owner) {
+  return StatOf("self") && owner.host == Self().host && !MayRun(owner);
+}
+
 std::filesystem::path TemporaryNameFor(const std::filesystem::path& target) {
   std::random_device entropy;
   char random[16];
   std::snprintf(random, sizeof random, "%08x", unsigned(entropy()));
+  const std::string tag = "." + Self().head + random + "@" + Self().host + std::string(kTail);
+  std::string name = target.filename().string();
+  // The target's name is cut (at a character's start) where the whole
+  // would not fit the folder's limit: any name the folder takes can be
+  // written through a temporary.
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::size_t limit = longest > 0 ? std::size_t(longest) : kNameMax;
+  if (1 + name.size() + tag.size() > limit && limit > 1 + tag.size()) {
+    std::size_t keep = limit - 1 - tag.size();
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    name.resize(std::max<std::size_t>(keep, 1));
+  }
   std::filesystem::path temp = target;
-  temp.replace_filename("." + target.filename().string() + "." + Self().head + random + "@" + Self().host +
-                        std::string(kTail));
+  temp.replace_filename("." + name + tag);
   return temp;
 }
 

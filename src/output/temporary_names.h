@@ -3,7 +3,9 @@
 // them over their targets (AtomicFile), and the clearing away of those
 // that a killed process left behind.
 //
-// A temporary of `target` is named ".<target's name>.<tag>.tmp", its tag
+// A temporary of `target` is named ".<target's name>.<tag>.tmp" (the
+// target's name cut short where the whole would be longer than its folder
+// takes), its tag
 // "<pid>-<start>-<random>@<host>": the process that made it (its id and
 // its start in clock ticks since boot, which together name one process of
 // one boot), eight random hex digits, and the machine (its host name, with
@@ -32,6 +34,10 @@ struct TemporaryOwner {
   std::string host;
 };
 std::optional<TemporaryOwner> OwnerOfTemporary(std::string_view file_name);
+
+// Whether the process that made a temporary is gone for good, by the rule
+// above: of this machine, and no process runs with its id and start.
+bool TemporaryIsStale(const TemporaryOwner& owner);
 
 struct StaleSweep {
   std::size_t removed = 0;

@@ -21,8 +21,8 @@ double ToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.05
 constexpr int kSteps = 4096;
 
 struct LightTables {
-  std::array<double, 256> linear{};      // of each 8-bit value
-  std::array<double, 255> boundary{};    // linear light halfway (in stored values) between v and v + 1
+  std::array<double, 256> linear{};              // of each 8-bit value
+  std::array<double, 255> boundary{};            // linear light halfway (in stored values) between v and v + 1
   std::array<std::uint8_t, kSteps + 1> below{};  // halfway points at or below k / kSteps
 };
 
@@ -121,11 +121,12 @@ bool EncodeThumbnailPixels(const std::vector<std::uint8_t>& pixels, AtomicFile& 
   layout.compression_level = 1;
   layout.filters = PNG_FILTER_NONE;
   const std::size_t row_bytes = PngRowBytes(layout);
-  return EncodePng(file, layout, {},
-                   [&](std::uint32_t y, std::uint8_t* row) {
-                     std::memcpy(row, pixels.data() + std::size_t(y) * row_bytes, row_bytes);
-                   },
-                   why);
+  return EncodePng(
+      file, layout, {},
+      [&](std::uint32_t y, std::uint8_t* row) {
+        std::memcpy(row, pixels.data() + std::size_t(y) * row_bytes, row_bytes);
+      },
+      why);
 }
 
 bool WriteThumbnailPixels(const std::vector<std::uint8_t>& pixels, const std::filesystem::path& path,
@@ -153,6 +154,14 @@ bool WriteThumbnail(const Screen& screen, const std::filesystem::path& path, std
 
 bool WriteThumbnail(const IndexedImage& image, const std::filesystem::path& path, std::string& why) {
   return WriteThumbnailPixels(MakeThumbnail(image), path, why);
+}
+
+bool EncodeThumbnail(const std::vector<std::uint8_t>& pixels, AtomicFile& file, std::string& why) {
+  return EncodeThumbnailPixels(pixels, file, why);
+}
+
+bool WriteThumbnail(const std::vector<std::uint8_t>& pixels, const std::filesystem::path& path, std::string& why) {
+  return WriteThumbnailPixels(pixels, path, why);
 }
 
 }  // namespace ifs

@@ -10,16 +10,18 @@ std::string RepeatArguments(const RunArguments& run) {
   return args + PicksArguments(run.picks);
 }
 
-std::string RepeatCommand(const RunArguments& run, bool gallery) {
-  return "ifs-search" + RepeatArguments(run) + (gallery ? " --gallery" : "");
+std::string RepeatCommand(std::string_view program, const RunArguments& run, bool gallery) {
+  return std::string(program) + RepeatArguments(run) + (gallery ? " --gallery" : "");
 }
 
-std::string InspectCommand(std::string_view code, std::string_view seed, std::string_view stream,
-                           const Picks& picks) {
-  return "ifs-search inspect " + std::string(code) + " --seed " + std::string(seed) + " --stream " +
+std::string InspectCommand(std::string_view program, std::string_view code, std::string_view seed,
+                           std::string_view stream, const Picks& picks) {
+  return std::string(program) + " inspect " + std::string(code) + " --seed " + std::string(seed) + " --stream " +
          std::string(stream) + PicksArguments(picks);
 }
 
-std::string InspectTemplate(const Picks& picks) { return InspectCommand("{code}", "{seed}", "{stream}", picks); }
+std::string InspectTemplate(std::string_view program, const Picks& picks) {
+  return InspectCommand(program, "{code}", "{seed}", "{stream}", picks);
+}
 
 }  // namespace ifs

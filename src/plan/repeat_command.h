@@ -2,7 +2,8 @@
 // The commands that repeat a run, and a find of it: the one maker of each,
 // for the search's seed note, the gallery's data (from a running search or
 // rebuilt) and the page, which puts each find's own code, seed and stream
-// into the inspect command's template.
+// into the inspect command's template. Each starts with the program as it
+// can be run (platform/program_name.h).
 
 #include <cstdint>
 #include <optional>
@@ -27,16 +28,16 @@ struct RunArguments {
 // each option only where it is not the default.
 std::string RepeatArguments(const RunArguments& run);
 
-// "ifs-search" and the arguments, and " --gallery" for a run that kept one.
-std::string RepeatCommand(const RunArguments& run, bool gallery);
+// The program and the arguments, and " --gallery" for a run that kept one.
+std::string RepeatCommand(std::string_view program, const RunArguments& run, bool gallery);
 
-// "ifs-search inspect CODE --seed S --stream J[ picks]": what plays a find
-// of a run with these picks again.
-std::string InspectCommand(std::string_view code, std::string_view seed, std::string_view stream,
-                           const Picks& picks);
+// "PROGRAM inspect CODE --seed S --stream J[ picks]": what plays a find of
+// a run with these picks again.
+std::string InspectCommand(std::string_view program, std::string_view code, std::string_view seed,
+                           std::string_view stream, const Picks& picks);
 
 // The inspect command with "{code}", "{seed}" and "{stream}" for the
 // find's own, as the page's data carry it.
-std::string InspectTemplate(const Picks& picks);
+std::string InspectTemplate(std::string_view program, const Picks& picks);
 
 }  // namespace ifs

@@ -28,6 +28,11 @@ bool PlanRun(const RunRequest& r, const Machine& machine, RunPlan& plan, std::st
     return false;
   }
   if (!r.shard.empty() && !ParseShard(r.shard, p.shard, why)) return false;
+  if (r.jobs == 0 && p.shard.sharded()) {
+    why = "--shard " + r.shard + " with --jobs 0: give the same --jobs N to every part (--jobs 0 follows each " +
+          "machine's cores, and parts of different sizes would overlap or leave gaps)";
+    return false;
+  }
   if (std::uint64_t(p.jobs) * p.shard.parts > kMaxStreams) {
     why = "--jobs " + std::to_string(p.jobs) + " with --shard " + r.shard + " makes more than " +
           std::to_string(kMaxStreams) + " searches";

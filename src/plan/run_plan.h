@@ -51,11 +51,11 @@ struct Machine {
 };
 
 struct RunPlan {
-  unsigned jobs = 1;    // the searches of this process (--jobs, or what --jobs 0 makes)
-  Shard shard;          // its part of the run
-  bool lanes = false;   // in the search lanes; else each through the engine's steps
+  unsigned jobs = 1;   // the searches of this process (--jobs, or what --jobs 0 makes)
+  Shard shard;         // its part of the run
+  bool lanes = false;  // in the search lanes; else each through the engine's steps
   unsigned cores = 1;
-  Thresholds bounds;    // the picks' bounds
+  Thresholds bounds;           // the picks' bounds
   FormMinimums form_minimums;  // the picks' least measures of form
   // The searches with something to find, in the order of their jobs.
   std::vector<PlannedSearch> searches;

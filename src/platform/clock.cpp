@@ -14,8 +14,7 @@ double SecondsSinceMidnight() {
   const double whole = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
   const auto since_epoch = now.time_since_epoch();
   const double fraction =
-      std::chrono::duration<double>(since_epoch - std::chrono::floor<std::chrono::seconds>(since_epoch))
-          .count();
+      std::chrono::duration<double>(since_epoch - std::chrono::floor<std::chrono::seconds>(since_epoch)).count();
   return std::floor((whole + fraction) / kTickSeconds) * kTickSeconds;
 }
 

@@ -4,8 +4,7 @@
 
 namespace ifs {
 
-Console::Console(std::FILE* out, std::FILE* err)
-    : out_(out), err_(err), clears_(isatty(fileno(out)) != 0) {}
+Console::Console(std::FILE* out, std::FILE* err) : out_(out), err_(err), clears_(isatty(fileno(out)) != 0) {}
 
 void Console::Print(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), err_);

@@ -26,8 +26,8 @@
 namespace ifs::platform {
 namespace {
 
-constexpr int kFirstDrawn = 32;   // ' '
-constexpr int kLastDrawn = 126;   // '~'
+constexpr int kFirstDrawn = 32;  // ' '
+constexpr int kLastDrawn = 126;  // '~'
 constexpr int kDrawnCount = kLastDrawn - kFirstDrawn + 1;
 
 // One entry per character, in code order from ' ' to '~'.

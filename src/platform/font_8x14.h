@@ -8,7 +8,7 @@ namespace ifs::platform {
 
 constexpr int kGlyphWidth = 8;
 constexpr int kGlyphHeight = 14;
-using Glyph = std::array<std::uint8_t, kGlyphHeight>;   // row 0 = top; bit 7 = leftmost pixel
+using Glyph = std::array<std::uint8_t, kGlyphHeight>;  // row 0 = top; bit 7 = leftmost pixel
 
 // Glyphs for the 256 character codes at their code page 437 positions.
 // Printable ASCII (32..126) is drawn; every other code is a blank cell.

@@ -34,8 +34,8 @@ class EventSource {
 class Keyboard {
  public:
   struct Pacing {
-    int calls_per_check = 1024;                       // polls between clock reads
-    std::chrono::microseconds interval{4000};         // least time between pumps
+    int calls_per_check = 1024;                // polls between clock reads
+    std::chrono::microseconds interval{4000};  // least time between pumps
   };
 
   Keyboard() = default;

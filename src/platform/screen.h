@@ -64,8 +64,8 @@ class Screen {
 
   // Text in the built-in 8 x 14 font with opaque cells; pixels off the screen
   // are dropped. Returns 1.
-  std::int16_t DrawText(std::int16_t mode, std::int16_t fg, std::int16_t bg, std::string_view text,
-                        std::int16_t x, std::int16_t y);
+  std::int16_t DrawText(std::int16_t mode, std::int16_t fg, std::int16_t bg, std::string_view text, std::int16_t x,
+                        std::int16_t y);
 
   // A copy of the pixels, the registers and the mode, shown on no display:
   // what a save of the screen as it is now needs, whatever is drawn next.

@@ -39,7 +39,8 @@ class SignalWatch final : public EventSource {
 
   int fd_ = -1;
   sigset_t old_mask_{};
-  struct sigaction old_int_{}, old_term_{};
+  struct sigaction old_int_ {
+  }, old_term_{};
   std::atomic<int> caught_{0};
 };
 
@@ -66,9 +67,7 @@ class SignalFlag {
 class StopFlagSource final : public EventSource {
  public:
   explicit StopFlagSource(const std::atomic<bool>& flag) : flag_(flag) {}
-  KeyPress Pump() override {
-    return flag_.load(std::memory_order_relaxed) ? KeyPress::Char('\x03') : KeyPress{};
-  }
+  KeyPress Pump() override { return flag_.load(std::memory_order_relaxed) ? KeyPress::Char('\x03') : KeyPress{}; }
 
  private:
   const std::atomic<bool>& flag_;

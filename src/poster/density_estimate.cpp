@@ -14,7 +14,7 @@ namespace {
 
 constexpr long double kCurve = 0.4L;
 constexpr long double kLadder = 33.0L / 32.0L;  // ratio of consecutive kernel radii
-constexpr std::uint32_t kMinTile = 256;       // cells along each side of a tile, at least
+constexpr std::uint32_t kMinTile = 256;         // cells along each side of a tile, at least
 
 // The ladder step nearest to radius * count^-0.4 (0: the cell keeps its points).
 int StepOf(double radius, std::uint64_t count) {
@@ -36,7 +36,7 @@ double DensityEstimate::KernelRadius(double radius, std::uint64_t count) {
   return step <= 0 ? 1.0 : double(RadiusOfStep(step));
 }
 
-DensityEstimate::DensityEstimate(const RenderAccumulator& cells, double radius, unsigned jobs,
+DensityEstimate::DensityEstimate(const RenderAccumulator& cells, double radius, unsigned asked_threads,
                                  const std::atomic<bool>* stop)
     : width_(cells.width()), height_(cells.height()) {
   const std::size_t n = std::max<std::size_t>(1, std::size_t(width_) * height_);
@@ -77,7 +77,7 @@ DensityEstimate::DensityEstimate(const RenderAccumulator& cells, double radius, 
   const std::uint32_t tile = std::max<std::uint32_t>(kMinTile, std::uint32_t(4 * reach_));
   const std::uint32_t across = (width_ + tile - 1) / tile;
   const std::uint32_t tiles = across * ((height_ + tile - 1) / tile);
-  const unsigned threads = std::clamp<unsigned>(jobs, 1, std::max<std::uint32_t>(tiles, 1));
+  const unsigned threads = std::clamp<unsigned>(asked_threads, 1, std::max<std::uint32_t>(tiles, 1));
   std::atomic<std::uint32_t> next{0};
   std::mutex hold;
   std::exception_ptr failure;

@@ -32,10 +32,10 @@ class DensityEstimate {
   static constexpr std::size_t kBytesPerCell = sizeof(Cell);
 
   // The estimate of `cells` with radius `radius` cells at one point (at
-  // least 1; 1 leaves every cell as it is) on `jobs` threads. Throws
+  // least 1; 1 leaves every cell as it is) on `threads` threads. Throws
   // std::bad_alloc when there is no room. When `stop` is set on the way the
   // threads end within a row of their tiles, the estimate unfinished.
-  DensityEstimate(const RenderAccumulator& cells, double radius, unsigned jobs,
+  DensityEstimate(const RenderAccumulator& cells, double radius, unsigned threads,
                   const std::atomic<bool>* stop = nullptr);
   DensityEstimate(const DensityEstimate&) = delete;
   DensityEstimate& operator=(const DensityEstimate&) = delete;
@@ -67,10 +67,10 @@ class DensityEstimate {
                   std::uint32_t bottom, const std::atomic<bool>* stop);
 
   std::uint32_t width_, height_;
-  int reach_ = 0;                        // the largest kernel's reach
-  std::vector<Kernel> kernels_;          // ladder step j >= 1 (kernels_[0] unused: a cell keeps its points)
-  std::vector<std::uint16_t> step_of_;   // per count below spread_limit_: its ladder step
-  std::uint64_t spread_limit_ = 1;       // counts from here on keep their points
+  int reach_ = 0;                       // the largest kernel's reach
+  std::vector<Kernel> kernels_;         // ladder step j >= 1 (kernels_[0] unused: a cell keeps its points)
+  std::vector<std::uint16_t> step_of_;  // per count below spread_limit_: its ladder step
+  std::uint64_t spread_limit_ = 1;      // counts from here on keep their points
   std::unique_ptr<Cell[], FreeCells> cells_;
   double max_count_ = 0;
   double least_count_ = 0;

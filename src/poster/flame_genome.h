@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "poster/picture_look.h"
 #include "poster/render_frame.h"
 #include "state/palette_entry.h"
 
@@ -39,11 +40,12 @@ struct FlameGenome {
   double lyapunov = 0, dimension = 0;  // the search's estimates
   std::array<double, 13> coef{};       // coef[1..12]
   double p1 = 0.5;                     // map 1's probability
+  std::array<double, 2> colour_ends{0, 1};  // each map's colour (a film's frame between codes may have others)
   RenderFrame frame;                   // the poster's frame, one cell per pixel
   double colour_speed = 0.5;
-  Palette palette{};                   // 8-bit entries
+  Palette palette{};  // 8-bit entries
   double gamma = 2.2;
-  double brightness = 4;               // 0 draws nothing (a film's frame without an attractor)
+  double brightness = 4;  // 0 draws nothing (a film's frame without an attractor)
 };
 
 constexpr double kFlameBrightness = 4;  // the flame renderers' usual brightness
@@ -52,6 +54,11 @@ constexpr double kExposedArea = 20;     // square units of the plane
 // The brightness for a genome framed on `frame`: 4 x max(1, area / 20),
 // the area being the frame's extent in the plane.
 double ExposedBrightness(const RenderFrame& frame);
+
+// The look's part of a genome framed on `box`: the frame (one cell a
+// pixel, as the look's size), its brightness, the colour speed, the palette
+// and the gamma.
+void GenomeLookOf(const PictureLook& look, const OrbitBox& box, FlameGenome& genome);
 
 // The genome as text.
 std::string FlameXml(const FlameGenome& genome);

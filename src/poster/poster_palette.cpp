@@ -44,7 +44,11 @@ const std::vector<NamedGradient>& Gradients() {
       {"forest", {{0, 10, 50, 25}, {100, 40, 130, 45}, {190, 185, 200, 60}, {255, 245, 240, 185}}},
       // the hues in turn, red to magenta
       {"spectrum",
-       {{0, 255, 30, 30}, {51, 255, 220, 30}, {102, 40, 220, 40}, {153, 30, 210, 230}, {204, 50, 60, 255},
+       {{0, 255, 30, 30},
+        {51, 255, 220, 30},
+        {102, 40, 220, 40},
+        {153, 30, 210, 230},
+        {204, 50, 60, 255},
         {255, 230, 40, 230}}},
   };
   return kGradients;
@@ -156,8 +160,8 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& text, std::st
     return false;
   }
   const auto too_large = [&] {
-    error = Quoted(path.string()) + " is larger than any palette file (" +
-            std::to_string(kMaxPaletteFileBytes >> 20) + " MiB at most)";
+    error = Quoted(path.string()) + " is larger than any palette file (" + std::to_string(kMaxPaletteFileBytes >> 20) +
+            " MiB at most)";
     return false;
   };
   if (std::uintmax_t(st.st_size) > kMaxPaletteFileBytes) return too_large();
@@ -209,8 +213,8 @@ std::optional<PosterPalette> ReadPaletteFile(const std::filesystem::path& path, 
                                              const std::atomic<bool>* stop) {
   std::string text;
   if (!ReadWholeFile(path, text, error, stop)) return std::nullopt;
-  const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
-      XML_ParserCreate(nullptr), &XML_ParserFree);
+  const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
+                                                                                             &XML_ParserFree);
   if (!parser) throw std::bad_alloc();
   PaletteSearch search;
   search.parser = parser.get();

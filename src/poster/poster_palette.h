@@ -27,6 +27,18 @@ struct PosterPalette {
 };
 
 constexpr const char* kSearchPaletteName = "search";
+// A picture's palette by map when none is named (render's and film's
+// --palette, a thumbnail's): dusk, from a warm light through rose to
+// violet, whose two ends both show on black (the search's cosine palette by
+// map is a loud rainbow; ember's and flame palettes' dark ends leave parts
+// of a picture near black).
+constexpr const char* kDefaultPaletteName = "dusk";
+
+// The palette a picture coloured by map, or by run, has unless given one:
+// dusk by map; the search's own by run, whose run colours are its palette's.
+inline const char* DefaultPaletteFor(bool map_colouring) {
+  return map_colouring ? kDefaultPaletteName : kSearchPaletteName;
+}
 
 // The names --palette accepts besides a palette number, the search's first.
 std::vector<std::string> PaletteNames();

@@ -13,9 +13,9 @@ constexpr int kCompressionLevel = 6;  // nearly the size of the default, several
 
 }  // namespace
 
-bool WritePosterPng(const std::filesystem::path& path, const ToneMap& map, unsigned jobs, const PngTexts& texts,
-                    std::string& error, const std::atomic<bool>* cancel) {
-  const unsigned threads = std::max(1u, jobs);
+bool WritePosterPng(const std::filesystem::path& path, const ToneMap& map, unsigned asked_threads,
+                    const PngTexts& texts, std::string& error, const std::atomic<bool>* cancel) {
+  const unsigned threads = std::max(1u, asked_threads);
   PngLayout layout;
   layout.width = map.width();
   layout.height = map.height();

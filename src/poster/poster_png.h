@@ -15,7 +15,7 @@ namespace ifs {
 // Written atomically: false, with the reason in `error`, and no file when
 // it could not be written completely.
 // Stops, leaving no file, when `cancel` is set.
-bool WritePosterPng(const std::filesystem::path& path, const ToneMap& map, unsigned jobs, const PngTexts& texts,
+bool WritePosterPng(const std::filesystem::path& path, const ToneMap& map, unsigned threads, const PngTexts& texts,
                     std::string& error, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace ifs

@@ -59,11 +59,11 @@ CellTotals RenderAccumulator::Totals(std::uint32_t x, std::uint32_t y) const {
   return t;
 }
 
-std::uint64_t RenderAccumulator::MaxCount(unsigned jobs) const {
+std::uint64_t RenderAccumulator::MaxCount(unsigned threads) const {
   const std::size_t n = std::size_t(width_) * height_;
   std::uint64_t best = 0;
   if (carries_.empty()) {
-    const unsigned parts = std::max(1u, std::min<unsigned>(jobs, unsigned(n >> 20) + 1));
+    const unsigned parts = std::max(1u, std::min<unsigned>(threads, unsigned(n >> 20) + 1));
     std::vector<std::uint32_t> part_max(parts, 0);
     std::vector<std::thread> threads;
     for (unsigned p = 0; p < parts; ++p) {

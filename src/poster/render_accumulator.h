@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "poster/render_frame.h"
 #include "poster/render_chain.h"
+#include "poster/render_frame.h"
 #include "state/search_state.h"
 
 namespace ifs {
@@ -45,8 +45,8 @@ class RenderAccumulator {
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
   CellTotals Totals(std::uint32_t x, std::uint32_t y) const;
-  // The largest count of any cell (threads: the caller's, and up to `jobs` more).
-  std::uint64_t MaxCount(unsigned jobs = 1) const;
+  // The largest count of any cell (threads: the caller's, and up to `threads` more).
+  std::uint64_t MaxCount(unsigned threads = 1) const;
 
   class Writer;
 
@@ -127,7 +127,7 @@ class RenderAccumulator::Writer final : public PointSink {
   bool direct_;  // points go straight into the cells, without buffers
   int shift_;
   std::uint32_t mask_;
-  std::size_t capacity_;               // entries per buffer
+  std::size_t capacity_;                // entries per buffer
   std::vector<std::uint32_t> entries_;  // per buffer: (cell in band << 8) | colour
   std::vector<std::uint32_t> fill_;
   std::uint64_t outside_ = 0;

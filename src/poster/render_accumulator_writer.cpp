@@ -28,9 +28,7 @@ inline __m128i AddWrapping(void* c, __m128i add) {
   const __m128i bias = _mm_set1_epi32(std::int32_t(0x80000000u));
   return _mm_cmplt_epi32(_mm_xor_si128(sum, bias), _mm_xor_si128(add, bias));
 }
-inline __m128i LoadWords(const std::uint32_t* words) {
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(words));
-}
+inline __m128i LoadWords(const std::uint32_t* words) { return _mm_load_si128(reinterpret_cast<const __m128i*>(words)); }
 inline int WordsOf(__m128i mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); }
 
 // The four words of `add` added to the cell at `c`: bit w set for each word
@@ -112,7 +110,7 @@ namespace {
 // itself.
 template <class Put, class PutAll, class Gone>
 __attribute__((target("avx2"), always_inline)) inline void BinVector(const RenderFrame& frame, const PointBatch& batch,
-                                                                      Put put, PutAll put_all, Gone gone_point) {
+                                                                     Put put, PutAll put_all, Gone gone_point) {
   const __m256d x0 = _mm256_set1_pd(frame.x0), y0 = _mm256_set1_pd(frame.y0);
   const __m256d sx = _mm256_set1_pd(frame.sx), sy = _mm256_set1_pd(frame.sy);
   const __m256d w = _mm256_set1_pd(frame.width), h = _mm256_set1_pd(frame.height);
@@ -130,8 +128,9 @@ __attribute__((target("avx2"), always_inline)) inline void BinVector(const Rende
     // Well inside a cell of the frame, the usual case.
     const __m256d clear_u = _mm256_and_pd(_mm256_cmp_pd(ru, near, _CMP_GT_OQ), _mm256_cmp_pd(ru, far, _CMP_LT_OQ));
     const __m256d clear_v = _mm256_and_pd(_mm256_cmp_pd(rv, near, _CMP_GT_OQ), _mm256_cmp_pd(rv, far, _CMP_LT_OQ));
-    const __m256d inside = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(fu, zero, _CMP_GE_OQ), _mm256_cmp_pd(fu, w, _CMP_LT_OQ)),
-                                         _mm256_and_pd(_mm256_cmp_pd(fv, zero, _CMP_GE_OQ), _mm256_cmp_pd(fv, h, _CMP_LT_OQ)));
+    const __m256d inside =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(fu, zero, _CMP_GE_OQ), _mm256_cmp_pd(fu, w, _CMP_LT_OQ)),
+                      _mm256_and_pd(_mm256_cmp_pd(fv, zero, _CMP_GE_OQ), _mm256_cmp_pd(fv, h, _CMP_LT_OQ)));
     const __m256d cell = _mm256_add_pd(_mm256_mul_pd(_mm256_and_pd(fv, inside), w), _mm256_and_pd(fu, inside));
     alignas(16) std::int32_t cells[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(cells), _mm256_cvttpd_epi32(cell));

@@ -19,7 +19,7 @@ namespace detail {
 // through the engine's steps: ChaosStep maps the current point (the point plotted is
 // the one it mapped, in the colour it set), LyapunovStep carries the shadow
 // point along, then the point advances as at the end of CheckStep.
-ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
+ChainCounts RunEngineChains(const std::array<double, 13>& coef, double p1, std::span<const Chain> chains, PointSink& sink,
                             std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed,
                             const std::atomic<bool>* stop) {
   ChainCounts counts;
@@ -35,7 +35,7 @@ ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const 
     const Chain& chain = chains[lane];
     Random rng = chain.rng;
     SearchState s;
-    StartCandidate(s, coef);
+    StartSystem(s, coef, p1);
     std::uint64_t warm = kWarmUp;
     std::uint64_t left = chain.points;
     std::uint64_t restarts = 0;
@@ -63,7 +63,7 @@ ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const 
           break;
         }
         ++counts.restarts;
-        StartCandidate(s, coef);
+        StartSystem(s, coef, p1);
         warm = kWarmUp;
         shade = kShadeStart;
         continue;
@@ -79,22 +79,33 @@ ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const 
 
 }  // namespace detail
 
-ShadeSpeed ShadeSpeed::Of(double s) {
+ShadeSpeed ShadeSpeed::Of(double s, const std::array<double, 2>& ends) {
   ShadeSpeed speed;
-  speed.toward = std::min(kShadeOne, static_cast<std::uint64_t>(std::nearbyint(std::clamp(s, 0.0, 1.0) * 0x1p31)));
-  speed.keep = kShadeOne - speed.toward;
+  const std::uint64_t toward =
+      std::min(kShadeOne, static_cast<std::uint64_t>(std::nearbyint(std::clamp(s, 0.0, 1.0) * 0x1p31)));
+  auto part = [toward](double end) {
+    return static_cast<std::uint64_t>(std::nearbyint(double(toward) * std::clamp(end, 0.0, 1.0)));
+  };
+  speed.keep = kShadeOne - toward;
+  speed.first = part(ends[0]);
+  speed.second = part(ends[1]);
   return speed;
 }
 
-ChainCounts RunChains(const std::array<double, 13>& coef, std::span<const Chain> chains, ChainKernel kernel,
+void StartSystem(SearchState& s, const std::array<double, 13>& coef, double p1) {
+  StartCandidate(s, coef);
+  if (p1 >= 0) s.p1 = p1;
+}
+
+ChainCounts RunChains(const std::array<double, 13>& coef, double p1, std::span<const Chain> chains, ChainKernel kernel,
                       PointSink& sink, std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed,
                       const std::atomic<bool>* stop) {
   const bool vector = kernel != ChainKernel::kEngine && VectorKernelAvailable();
   ChainCounts total;
   for (std::size_t first = 0; first < chains.size() && !detail::Stopped(stop); first += kChainLanes) {
     const auto group = chains.subspan(first, std::min<std::size_t>(kChainLanes, chains.size() - first));
-    total += vector ? detail::RunVectorChains(coef, group, sink, progress, speed, stop)
-                    : detail::RunEngineChains(coef, group, sink, progress, speed, stop);
+    total += vector ? detail::RunVectorChains(coef, p1, group, sink, progress, speed, stop)
+                    : detail::RunEngineChains(coef, p1, group, sink, progress, speed, stop);
   }
   return total;
 }

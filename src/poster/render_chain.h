@@ -21,6 +21,7 @@
 #include <span>
 
 #include "state/random.h"
+#include "state/search_state.h"
 
 namespace ifs {
 
@@ -31,14 +32,16 @@ constexpr std::uint64_t kShadeOne = std::uint64_t{1} << 31;
 constexpr std::uint64_t kShadeStart = kShadeOne / 2;  // where a chain (and a fresh start) begins
 
 struct ShadeSpeed {
-  std::uint64_t keep = kShadeOne / 2;    // 2^31 - S
-  std::uint64_t toward = kShadeOne / 2;  // S
-  // The speed s in [0, 1].
-  static ShadeSpeed Of(double s);
+  std::uint64_t keep = kShadeOne / 2;            // 2^31 - S
+  std::uint64_t first = 0, second = kShadeOne / 2;  // S x each map's end
+  // The speed s in [0, 1], each map moving the coordinate toward its end
+  // in `ends` (map 1 toward 0 and map 2 toward 1 for a code; a film's frame
+  // between codes may have others).
+  static ShadeSpeed Of(double s, const std::array<double, 2>& ends = {0, 1});
 };
 
 inline std::uint64_t NextShade(std::uint64_t shade, bool second, const ShadeSpeed& speed) {
-  return ((shade * speed.keep) >> 31) + (second ? speed.toward : 0);
+  return ((shade * speed.keep) >> 31) + (second ? speed.second : speed.first);
 }
 inline std::uint8_t ShadeEntry(std::uint64_t shade) {
   return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, shade >> 23));
@@ -65,15 +68,15 @@ class PointSink {
 };
 
 struct Chain {
-  Random rng;                 // the chain's own stream
-  std::uint64_t points = 0;   // points it hands over, warm-ups not counted
+  Random rng;                // the chain's own stream
+  std::uint64_t points = 0;  // points it hands over, warm-ups not counted
 };
 
 struct ChainCounts {
-  std::uint64_t iterations = 0;  // all iterations, warm-ups included
-  std::uint64_t restarts = 0;    // escapes followed by a fresh start
+  std::uint64_t iterations = 0;         // all iterations, warm-ups included
+  std::uint64_t restarts = 0;           // escapes followed by a fresh start
   std::uint64_t engine_iterations = 0;  // iterations the vector kernel left to the engine's steps
-  bool gave_up = false;          // a chain kept escaping and was abandoned
+  bool gave_up = false;                 // a chain kept escaping and was abandoned
 
   ChainCounts& operator+=(const ChainCounts& other) {
     iterations += other.iterations;
@@ -101,29 +104,37 @@ constexpr std::uint64_t kMaxRestarts = 1000;
 // it (AVX2 and FMA).
 bool VectorKernelAvailable();
 
+// Map 1's probability as the search has it: from the maps' determinants.
+// A system that is not a code (a film's frame between codes) may be given
+// a probability of its own instead.
+constexpr double kProbabilityOfDeterminants = -1;
+
+// StartCandidate(s, coef), then map 1's probability `p1` when it is given
+// (not below 0).
+void StartSystem(SearchState& s, const std::array<double, 13>& coef, double p1);
+
 // Runs every chain to the end of its points (at most kChainLanes at once)
-// and hands the points to `sink`. `coef` holds coef[1..12] of the code.
+// and hands the points to `sink`. `coef` holds coef[1..12] of the code, `p1`
+// map 1's probability (kProbabilityOfDeterminants: the code's own).
 // `progress`, when given, grows by the points handed over.
 // `speed` moves the colour coordinate. `stop`, when given, is looked at
 // after every batch handed over: once it is set the chains end there, their
 // points not all drawn.
-ChainCounts RunChains(const std::array<double, 13>& coef, std::span<const Chain> chains, ChainKernel kernel,
+ChainCounts RunChains(const std::array<double, 13>& coef, double p1, std::span<const Chain> chains, ChainKernel kernel,
                       PointSink& sink, std::atomic<std::uint64_t>* progress = nullptr,
                       const ShadeSpeed& speed = ShadeSpeed{}, const std::atomic<bool>* stop = nullptr);
 
 namespace detail {
 // The two implementations behind RunChains, each for at most kChainLanes
 // chains.
-ChainCounts RunEngineChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
+ChainCounts RunEngineChains(const std::array<double, 13>& coef, double p1, std::span<const Chain> chains, PointSink& sink,
                             std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed,
                             const std::atomic<bool>* stop);
-ChainCounts RunVectorChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
+ChainCounts RunVectorChains(const std::array<double, 13>& coef, double p1, std::span<const Chain> chains, PointSink& sink,
                             std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed,
                             const std::atomic<bool>* stop);
 
-inline bool Stopped(const std::atomic<bool>* stop) {
-  return stop != nullptr && stop->load(std::memory_order_relaxed);
-}
+inline bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 }  // namespace detail
 
 }  // namespace ifs

@@ -35,9 +35,9 @@ constexpr std::uint8_t kLaneNumbers[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1
 struct Lanes {
   OrbitLanes orbit;
   alignas(32) std::uint64_t shade[kChainLanes];  // the colour coordinate, c x 2^31
-  alignas(32) double warm[kChainLanes];    // warm-up iterations still to leave out
-  alignas(32) double left[kChainLanes];    // points still to hand over
-  alignas(32) double engine[kChainLanes];  // all bits set: the next iteration goes to the engine
+  alignas(32) double warm[kChainLanes];          // warm-up iterations still to leave out
+  alignas(32) double left[kChainLanes];          // points still to hand over
+  alignas(32) double engine[kChainLanes];        // all bits set: the next iteration goes to the engine
 };
 
 // Values the vector path cannot settle are worked out again one by one by
@@ -46,10 +46,10 @@ struct Lanes {
 // by the engine's own ChaosStep and LyapunovStep, from its state before it.
 class VectorRunner {
  public:
-  VectorRunner(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
+  VectorRunner(const std::array<double, 13>& coef, double p1, std::span<const Chain> chains, PointSink& sink,
                std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed, const std::atomic<bool>* stop)
       : speed_(speed), sink_(sink), progress_(progress), stop_(stop) {
-    StartCandidate(engine_, coef);
+    StartSystem(engine_, coef, p1);
     start_x_ = engine_.x;
     start_y_ = engine_.y;
     start_xe_ = engine_.xe;
@@ -87,9 +87,7 @@ class VectorRunner {
     double warm, left;
     std::uint64_t shade;
   };
-  LaneState StateOf(int l) const {
-    return {LaneOf(lanes_.orbit, l), lanes_.warm[l], lanes_.left[l], lanes_.shade[l]};
-  }
+  LaneState StateOf(int l) const { return {LaneOf(lanes_.orbit, l), lanes_.warm[l], lanes_.left[l], lanes_.shade[l]}; }
 
   IFS_VECTOR_INLINE void Step();
   void ByEngine(int l, const LaneState& before);
@@ -102,7 +100,7 @@ class VectorRunner {
   }
 
   SearchState engine_;  // coefficients and p1 of the code; scratch for the engine's steps
-  Random engine_rng_;    // scratch: a lane's generator while the engine redoes its iteration
+  Random engine_rng_;   // scratch: a lane's generator while the engine redoes its iteration
   double start_x_ = 0, start_y_ = 0, start_xe_ = 0, start_ye_ = 0;
   MapLanes maps_{};  // the code's maps in every lane
   ShadeSpeed speed_;
@@ -149,8 +147,8 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
   StoreUnaligned(batch_.y + slot, y);
   IFS_EACH {
     const __m128i colours = _mm256_cvttpd_epi32(shown.v[i]);
-    const __m128i bytes = _mm_shuffle_epi8(colours, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                                                    -1, -1, -1));
+    const __m128i bytes =
+        _mm_shuffle_epi8(colours, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
     const int packed = _mm_cvtsi128_si32(bytes);
     std::memcpy(batch_.colour + slot + kLanesPerVec * i, &packed, 4);
   }
@@ -162,7 +160,8 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
   {
     const Words shade = LoadWords(L.shade);
     const __m256i keep = _mm256_set1_epi64x(std::int64_t(speed_.keep));
-    const __m256i toward = _mm256_set1_epi64x(std::int64_t(speed_.toward));
+    const __m256i first = _mm256_set1_epi64x(std::int64_t(speed_.first));
+    const __m256i second = _mm256_set1_epi64x(std::int64_t(speed_.second));
     const __m256i low_words = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     IFS_EACH {
       const __m256i entry = _mm256_min_epu32(_mm256_srli_epi64(shade.v[i], 23), _mm256_set1_epi64x(255));
@@ -171,7 +170,9 @@ IFS_VECTOR_INLINE void VectorRunner::Step() {
           _mm_shuffle_epi8(entries, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)));
       std::memcpy(batch_.shade + slot + kLanesPerVec * i, &packed, 4);
       const __m256i kept = _mm256_srli_epi64(_mm256_mul_epu32(shade.v[i], keep), 31);
-      moved.v[i] = _mm256_add_epi64(kept, _mm256_and_si256(_mm256_castpd_si256(next.second.v[i]), toward));
+      const __m256i by_second = _mm256_castpd_si256(next.second.v[i]);
+      moved.v[i] = _mm256_add_epi64(
+          kept, _mm256_or_si256(_mm256_and_si256(by_second, second), _mm256_andnot_si256(by_second, first)));
     }
   }
 
@@ -262,11 +263,11 @@ IFS_VECTOR ChainCounts VectorRunner::Run() {
 
 }  // namespace
 
-ChainCounts RunVectorChains(const std::array<double, 13>& coef, std::span<const Chain> chains, PointSink& sink,
+ChainCounts RunVectorChains(const std::array<double, 13>& coef, double p1, std::span<const Chain> chains, PointSink& sink,
                             std::atomic<std::uint64_t>* progress, const ShadeSpeed& speed,
                             const std::atomic<bool>* stop) {
-  if (!VectorKernelAvailable()) return RunEngineChains(coef, chains, sink, progress, speed, stop);
-  VectorRunner runner(coef, chains, sink, progress, speed, stop);
+  if (!VectorKernelAvailable()) return RunEngineChains(coef, p1, chains, sink, progress, speed, stop);
+  VectorRunner runner(coef, p1, chains, sink, progress, speed, stop);
   return runner.Run();
 }
 

@@ -18,8 +18,6 @@
 
 namespace ifs {
 
-constexpr double kDefaultFrameShare = 0.995;
-
 struct RenderFrame {
   std::uint32_t width = 0, height = 0;  // cells
   double x0 = 0, y0 = 0;                // left edge, top edge

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-
 namespace ifs {
 namespace {
 
@@ -45,10 +44,10 @@ RenderedImage RenderImage(const RenderRequest& request, const OrbitBox& box,
   const std::vector<Chain> chains = MakeChains(request.seed, request.points);
   image.chains = chains.size();
   const Palette& palette = request.palette;
-  const ShadeSpeed speed = ShadeSpeed::Of(request.colour_speed);
+  const ShadeSpeed speed = ShadeSpeed::Of(request.colour_speed, request.colour_ends);
 
   const std::size_t groups = (chains.size() + kChainLanes - 1) / kChainLanes;
-  const unsigned threads = std::clamp<unsigned>(request.jobs, 1, std::min<unsigned>(kMaxThreads, unsigned(groups)));
+  const unsigned threads = std::clamp<unsigned>(request.threads, 1, std::min<unsigned>(kMaxThreads, unsigned(groups)));
   const std::size_t buffer_bytes = kBufferBudget / threads;
 
   std::atomic<std::size_t> next_group{0};
@@ -67,7 +66,7 @@ RenderedImage RenderImage(const RenderRequest& request, const OrbitBox& box,
         const std::size_t first = g * kChainLanes;
         const std::size_t last = std::min<std::size_t>(first + kChainLanes, chains.size());
         const std::span<const Chain> group(chains.data() + first, last - first);
-        counts += RunChains(request.coef, group, request.kernel, writer, &done, speed, request.cancel);
+        counts += RunChains(request.coef, request.p1, group, request.kernel, writer, &done, speed, request.cancel);
       }
       writer.Flush();
       const std::lock_guard<std::mutex> hold(merge);

@@ -18,23 +18,25 @@
 
 #include "drawing/palette.h"
 #include "poster/render_accumulator.h"
-#include "poster/render_frame.h"
 #include "poster/render_chain.h"
+#include "poster/render_frame.h"
 
 namespace ifs {
 
 struct RenderRequest {
   std::array<double, 13> coef{};  // coef[1..12] of the code
+  double p1 = kProbabilityOfDeterminants;  // map 1's probability: the code's own, or a film frame's
   std::uint32_t width = 0;        // cells (output pixels times the supersampling)
   std::uint32_t height = 0;
   std::uint64_t points = 0;
   std::uint64_t seed = 0;
-  unsigned jobs = 1;  // threads, at least 1
+  unsigned threads = 1;  // threads, at least 1
   bool stretch = false;
   ChainKernel kernel = ChainKernel::kAuto;
   Palette palette = BuildPalette();  // what the cells sum: its entries' red, green and blue
   bool map_colouring = false;        // points pick their entry by their colour coordinate, not their run colour
   double colour_speed = 0.5;         // how far each map moves the colour coordinate toward its end
+  std::array<double, 2> colour_ends{0, 1};  // each map's end: a code's, or a film frame's (film/film_path.h)
   // When set, the chains stop within a batch of points (a few hundred) and
   // the image is marked cancelled.
   const std::atomic<bool>* cancel = nullptr;
@@ -46,7 +48,7 @@ struct RenderedImage {
   ChainCounts counts;
   std::uint64_t outside = 0;  // points that fell outside the frame
   std::size_t chains = 0;
-  bool cancelled = false;     // stopped before every point was drawn
+  bool cancelled = false;  // stopped before every point was drawn
 };
 
 // Chains for `points`: up to 1024, about 8192 points each at least, a

@@ -7,13 +7,13 @@
 
 namespace ifs {
 
-OrbitMeasurement MeasureOrbit(const std::array<double, 13>& coef, const Random& rng, double frame_share) {
+OrbitMeasurement MeasureOrbit(const std::array<double, 13>& coef, const Random& rng, double frame_share, double p1) {
   // The candidate run as inspect runs it, without the rejection tests:
   // until accepted (iteration 201001) or escaped.
   Random stream = rng;
   SearchState s;
   s.palette = BuildPalette();
-  StartCandidate(s, coef);
+  StartSystem(s, coef, p1);
   Screen screen;
   InspectionOptions options;
   options.reject = false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "poster/render_chain.h"
 #include "poster/render_frame.h"
 #include "search/form_measures.h"
 #include "state/random.h"
@@ -18,8 +19,8 @@
 namespace ifs {
 
 struct OrbitMeasurement {
-  double lyap = 0;  // Lyapunov exponent estimate, bits per iteration
-  double dim = 0;   // correlation dimension estimate
+  double lyap = 0;               // Lyapunov exponent estimate, bits per iteration
+  double dim = 0;                // correlation dimension estimate
   std::uint64_t iterations = 0;  // iterations run: 201001, or fewer after an escape
   bool escaped = false;
   // Box of the plotted points (iterations 1001 on); empty (min > max) when
@@ -35,8 +36,9 @@ struct OrbitMeasurement {
 
 // The candidate is drawn on a screen of its own, as the search draws it, for
 // the measures of its form. `coef` holds coef[1..12]; `rng` is the stream the search would draw from;
-// `frame_share` in (0, 1].
+// `frame_share` in (0, 1]; `p1` map 1's probability, the code's own unless
+// given (poster/render_chain.h).
 OrbitMeasurement MeasureOrbit(const std::array<double, 13>& coef, const Random& rng,
-                              double frame_share = kDefaultFrameShare);
+                              double frame_share = kDefaultFrameShare, double p1 = kProbabilityOfDeterminants);
 
 }  // namespace ifs

@@ -37,8 +37,8 @@ ToneMap::ToneMap(const DensityEstimate& cells, const ToneOptions& options)
   // And from the least count above zero: no cell has less.
   const float top = std::max(2.0f, 2 * float(cells.MaxCount()));
   const std::uint32_t last = (std::bit_cast<std::uint32_t>(top) >> kSmoothShift) + 1;
-  smooth_first_ = std::clamp(std::bit_cast<std::uint32_t>(float(cells.LeastCount())) >> kSmoothShift, kSmoothFirst,
-                             last);
+  smooth_first_ =
+      std::clamp(std::bit_cast<std::uint32_t>(float(cells.LeastCount())) >> kSmoothShift, kSmoothFirst, last);
   smooth_.resize(last - smooth_first_ + 1);
   for (std::uint32_t k = smooth_first_; k <= last; ++k) {
     smooth_[k - smooth_first_] = double(Alpha(Level(std::bit_cast<float>(k << kSmoothShift))));
@@ -79,15 +79,16 @@ double ToneMap::Compute(std::uint64_t count) const {
   return double(Alpha(Level(static_cast<long double>(count))));
 }
 
-double ToneMap::Brightness(std::uint64_t count) const {
-  return count < table_.size() ? table_[count] : Compute(count);
-}
+double ToneMap::Brightness(std::uint64_t count) const { return count < table_.size() ? table_[count] : Compute(count); }
 
 // One cell's colour and alpha into the pixel's sums.
 void ToneMap::AddCell(long double count, long double red, long double green, long double blue, long double alpha,
                       Sum& sum) const {
-  // The hue's divisor: the brightest channel, or the count at full intensity.
-  const long double top = options_.mean_hue ? count * options_.full : std::max({red, green, blue});
+  // The hue's divisor: the brightest channel, or the count at full
+  // intensity (less for a dark hue, lifted to kLeastHue).
+  const long double brightest = std::max({red, green, blue});
+  const long double top =
+      options_.mean_hue ? std::min(count * options_.full, brightest / static_cast<long double>(kLeastHue)) : brightest;
   if (!(top > 0)) return;
   const long double v = options_.vibrancy;
   const long double scale = v * alpha / top;

@@ -14,7 +14,10 @@
 // Its hue is the mean colour of its points: in the run colouring scaled so
 // that the brightest of the three channels is 1 (the mean's hue and
 // saturation kept, the density alone setting the brightness), in the map
-// colouring the palette's mean colour as it is. Each channel is then
+// colouring the palette's mean colour as it is, but lifted where it is dark
+// so that its brightest channel is at least kLeastHue (a palette's dark
+// entries would leave the parts of the picture they colour near black).
+// Each channel is then
 //   vibrancy x alpha x hue + (1 - vibrancy) x (a x hue)^(1/gamma):
 // at vibrancy 1 the hue is kept while the brightness follows the density,
 // at 0 each channel is gamma-corrected alone. An empty cell is left out.
@@ -36,18 +39,21 @@
 
 namespace ifs {
 
+// The map colouring's darkest hue: its brightest channel, of full.
+constexpr double kLeastHue = 0.5;
+
 struct ToneOptions {
   int supersample = 1;  // cells per pixel along each axis
   double gamma = 2.2;
-  int depth = 8;        // bits per sample: 8 or 16
+  int depth = 8;  // bits per sample: 8 or 16
   double vibrancy = 1;
-  double brightness = 0;      // 0: relative to the densest cell; otherwise the absolute scale B
+  double brightness = 0;       // 0: relative to the densest cell; otherwise the absolute scale B
   double cells_per_point = 0;  // absolute scale: cells per unit of area over points
-  double full_count = 0;      // relative scale: the count at full brightness; 0: the densest cell's
-  bool mean_hue = false;      // the map colouring's hue: the palette's mean colour
-  int full = 63;              // the palette's full intensity (mean_hue)
+  double full_count = 0;       // relative scale: the count at full brightness; 0: the densest cell's
+  bool mean_hue = false;       // the map colouring's hue: the palette's mean colour
+  int full = 63;               // the palette's full intensity (mean_hue)
   std::array<double, 3> background{0, 0, 0};
-  bool transparent = false;   // RGBA with the alpha of the density
+  bool transparent = false;  // RGBA with the alpha of the density
 };
 
 class ToneMap {
@@ -107,7 +113,7 @@ class ToneMap {
   // binade), for the estimated counts; in between, the straight line
   // between the two nearest.
   std::vector<double> smooth_;
-  std::uint32_t smooth_first_ = 0;  // the float bits of smooth_[0], shifted
+  std::uint32_t smooth_first_ = 0;       // the float bits of smooth_[0], shifted
   std::array<std::uint8_t, 8> empty_{};  // the samples of a pixel without points (most of a picture)
 };
 

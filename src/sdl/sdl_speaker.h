@@ -10,16 +10,16 @@
 #include <memory>
 #include <string>
 
-#include "sdl/sdl_subsystem.h"
 #include "platform/speaker.h"
 #include "platform/tone.h"
+#include "sdl/sdl_subsystem.h"
 
 namespace ifs {
 
 class SdlSpeaker final : public Speaker {
  public:
-  static constexpr int kSampleRate = 48000;    // signed 16-bit mono samples
-  static constexpr double kVolume = 0.2;       // of full scale
+  static constexpr int kSampleRate = 48000;  // signed 16-bit mono samples
+  static constexpr double kVolume = 0.2;     // of full scale
 
   // Opens the default sound device; null, with the reason in `why`, when
   // there is none (or only SDL's dummy driver, which nobody hears).
@@ -51,9 +51,9 @@ class SdlSpeaker final : public Speaker {
   std::function<void()> while_holding_;
 
   // Owned by the audio thread once the device runs.
-  std::int64_t left_ = 0;    // samples of the current tone still to play
-  double step_ = 0;          // cycles per sample of the current tone
-  double phase_ = 0;         // position in the current cycle, 0 to 1
+  std::int64_t left_ = 0;  // samples of the current tone still to play
+  double step_ = 0;        // cycles per sample of the current tone
+  double phase_ = 0;       // position in the current cycle, 0 to 1
   std::atomic<bool> sounding_{false};
 };
 

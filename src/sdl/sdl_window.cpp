@@ -30,29 +30,52 @@ bool IsWindowSystem(std::string_view driver) {
 // buffer holds behind a NUL.
 char ScanCode(SDL_Keycode sym) {
   switch (sym) {
-    case SDLK_F1: return 0x3B;
-    case SDLK_F2: return 0x3C;
-    case SDLK_F3: return 0x3D;
-    case SDLK_F4: return 0x3E;
-    case SDLK_F5: return 0x3F;
-    case SDLK_F6: return 0x40;
-    case SDLK_F7: return 0x41;
-    case SDLK_F8: return 0x42;
-    case SDLK_F9: return 0x43;
-    case SDLK_F10: return 0x44;
-    case SDLK_F11: return char(0x85);
-    case SDLK_F12: return char(0x86);
-    case SDLK_HOME: return 0x47;
-    case SDLK_UP: return 0x48;
-    case SDLK_PAGEUP: return 0x49;
-    case SDLK_LEFT: return 0x4B;
-    case SDLK_RIGHT: return 0x4D;
-    case SDLK_END: return 0x4F;
-    case SDLK_DOWN: return 0x50;
-    case SDLK_PAGEDOWN: return 0x51;
-    case SDLK_INSERT: return 0x52;
-    case SDLK_DELETE: return 0x53;
-    default: return 0;
+    case SDLK_F1:
+      return 0x3B;
+    case SDLK_F2:
+      return 0x3C;
+    case SDLK_F3:
+      return 0x3D;
+    case SDLK_F4:
+      return 0x3E;
+    case SDLK_F5:
+      return 0x3F;
+    case SDLK_F6:
+      return 0x40;
+    case SDLK_F7:
+      return 0x41;
+    case SDLK_F8:
+      return 0x42;
+    case SDLK_F9:
+      return 0x43;
+    case SDLK_F10:
+      return 0x44;
+    case SDLK_F11:
+      return char(0x85);
+    case SDLK_F12:
+      return char(0x86);
+    case SDLK_HOME:
+      return 0x47;
+    case SDLK_UP:
+      return 0x48;
+    case SDLK_PAGEUP:
+      return 0x49;
+    case SDLK_LEFT:
+      return 0x4B;
+    case SDLK_RIGHT:
+      return 0x4D;
+    case SDLK_END:
+      return 0x4F;
+    case SDLK_DOWN:
+      return 0x50;
+    case SDLK_PAGEDOWN:
+      return 0x51;
+    case SDLK_INSERT:
+      return 0x52;
+    case SDLK_DELETE:
+      return 0x53;
+    default:
+      return 0;
   }
 }
 
@@ -60,11 +83,21 @@ char ScanCode(SDL_Keycode sym) {
 // shift keys and the locks, which leave none.
 KeyPress KeyFrom(const SDL_Keysym& key) {
   switch (key.sym) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT:
-    case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE: case SDLK_CAPSLOCK:
-    case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
       return {};
-    default: break;
+    default:
+      break;
   }
   if (const char scan = ScanCode(key.sym); scan != 0) return KeyPress::Extended(scan);
   if (key.sym > 0 && key.sym < 128) {
@@ -249,9 +282,7 @@ bool SdlWindow::Probe() {
 // most an event interval, for its events), and takes it over.
 SdlWindow::Work SdlWindow::WaitForWork() {
   std::unique_lock lock(mutex_);
-  const auto any = [this] {
-    return request_.command != Command::kNone || handed_.frame_ready || handed_.title_ready;
-  };
+  const auto any = [this] { return request_.command != Command::kNone || handed_.frame_ready || handed_.title_ready; };
   if (window_ != nullptr) {
     wake_window_.wait_for(lock, kEventInterval, any);
   } else {
@@ -366,12 +397,17 @@ KeyPress SdlWindow::TakeEvents() {
       k = KeyPress::Char('\x1b');
     } else if (e.type == SDL_WINDOWEVENT) {
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: k = KeyPress::Char('\x1b'); break;
+        case SDL_WINDOWEVENT_CLOSE:
+          k = KeyPress::Char('\x1b');
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN: repaint_ = true; break;
-        default: break;
+        case SDL_WINDOWEVENT_SHOWN:
+          repaint_ = true;
+          break;
+        default:
+          break;
       }
     }
     if (key.empty()) key = k;

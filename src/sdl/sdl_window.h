@@ -142,11 +142,11 @@ class SdlWindow final : public Display {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool send_all_ = false;
-  bool repaint_ = false;                 // exposed or resized: show the texture again
-  std::vector<std::uint8_t> pixels_;     // the frame being shown
+  bool repaint_ = false;              // exposed or resized: show the texture again
+  std::vector<std::uint8_t> pixels_;  // the frame being shown
   Palette registers_{};
-  std::vector<std::uint8_t> shown_;      // what the texture holds, as indices
-  std::vector<std::uint32_t> argb_;      // and as colours
+  std::vector<std::uint8_t> shown_;  // what the texture holds, as indices
+  std::vector<std::uint32_t> argb_;  // and as colours
   Palette shown_registers_{};
   std::array<std::uint32_t, 256> colours_{};
 

@@ -18,9 +18,7 @@ Find FindOf(const SearchContext& ctx) {
   find.file = s.fname;
   find.lyapunov = s.lyap;
   find.dimension = s.dim;
-  find.coverage = ctx.form.coverage;
-  find.spread = ctx.form.spread;
-  find.balance = ctx.form.balance;
+  SetFormFields(ctx.form, find);
   find.candidate = ctx.stats.candidates;
   find.iterations = IterationsSoFar(ctx) + 1;  // this iteration included
   find.seed = ctx.seed;
@@ -57,7 +55,13 @@ void AcceptAttractor(SearchContext& ctx) {
   if (!find.file.empty() || !find.png.empty() || !find.thumb.empty()) save.screen = screen.Snapshot();
   if (!find.file.empty()) save.pcx = folder / find.file;
   if (!find.png.empty()) save.png = ImageSave::Png{folder / find.png, FindPngTexts(find)};
-  if (!find.thumb.empty()) save.thumb = folder / find.thumb;
+  if (!find.thumb.empty()) {
+    save.thumb = folder / find.thumb;
+    const ThumbnailDrawer* draw = ctx.listener != nullptr ? ctx.listener->Thumbnails() : nullptr;
+    if (draw != nullptr) {
+      save.draw_thumb = [draw, code = find.code](std::vector<std::uint8_t>& pixels) { return (*draw)(code, pixels); };
+    }
+  }
   save.key = ctx.options.stream;
   save.tag = find.candidate;
   if (SearchListener* listener = ctx.listener; listener != nullptr) {

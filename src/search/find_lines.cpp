@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "output/json.h"
@@ -21,10 +22,13 @@ enum class Form { kRecordJson, kRecordText, kCatalogue, kPage };
 
 unsigned PlaceOf(Form form) {
   switch (form) {
-    case Form::kRecordJson: return kInRecord;
-    case Form::kRecordText: return kInText;
+    case Form::kRecordJson:
+      return kInRecord;
+    case Form::kRecordText:
+      return kInText;
     case Form::kCatalogue:
-    case Form::kPage: return kInCatalogue;
+    case Form::kPage:
+      return kInCatalogue;
   }
   return 0;
 }
@@ -35,12 +39,18 @@ bool InRecords(Form form) { return form == Form::kRecordJson || form == Form::kR
 bool Written(const FindField& field, const Find& find, Form form, const RecordForm& records) {
   if ((field.places & PlaceOf(form)) == 0) return false;
   switch (field.when) {
-    case FieldWhen::kAlways: return true;
-    case FieldWhen::kWithPng: return !InRecords(form) || records.png;
-    case FieldWhen::kWithJobs: return !InRecords(form) || records.jobs;
+    case FieldWhen::kAlways:
+      return true;
+    case FieldWhen::kWithPng:
+      return !InRecords(form) || records.png;
+    case FieldWhen::kWithJobs:
+      return !InRecords(form) || records.jobs;
     case FieldWhen::kWhenSet:
       return (find.picks.*std::get<std::optional<double> Picks::*>(field.member)).has_value();
-    case FieldWhen::kWhenMeasured: return std::isfinite(find.*std::get<double Find::*>(field.member));
+    case FieldWhen::kWhenMeasured:
+      return std::isfinite(find.*std::get<double Find::*>(field.member));
+    case FieldWhen::kWhenKnown:
+      return !(find.*std::get<std::string Find::*>(field.member)).empty();
   }
   return false;
 }
@@ -86,9 +96,9 @@ std::string TextOf(const FindField& field, const Find& find) {
   return WithValue(field, find, [&](const auto& value) -> std::string {
     using T = std::decay_t<decltype(value)>;
     if constexpr (std::is_same_v<T, std::optional<double>>) {
-      return value ? JsonNumber(*value) : std::string(field.text_none);
+      return value ? JsonNumber(*value) : std::string();
     } else if constexpr (std::is_same_v<T, std::string>) {
-      return value.empty() ? std::string(field.text_none) : value;
+      return value;
     } else if constexpr (std::is_same_v<T, double>) {
       return field.text_decimals < 0 ? JsonNumber(value) : Fixed(value, field.text_decimals);
     } else {
@@ -158,28 +168,81 @@ bool ReadFind(const Json& object, unsigned place, Find& find, std::string& why) 
 
 std::string_view KindName(FieldKind kind) {
   switch (kind) {
-    case FieldKind::kText: return "text";
-    case FieldKind::kReal: return "real";
-    case FieldKind::kCount: return "count";
-    case FieldKind::kSeed: return "seed";
+    case FieldKind::kText:
+      return "text";
+    case FieldKind::kReal:
+      return "real";
+    case FieldKind::kCount:
+      return "count";
+    case FieldKind::kSeed:
+      return "seed";
   }
   return "";
 }
 
 }  // namespace
 
-std::string FindRecordJson(const Find& find, const RecordForm& form) {
-  return JsonForm(find, Form::kRecordJson, form);
+bool FieldHasValue(const FindField& field, const Find& find) {
+  return WithValue(field, find, [&](const auto& value) {
+    using T = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<T, std::optional<double>>) {
+      return value.has_value();
+    } else if constexpr (std::is_same_v<T, double>) {
+      return field.when != FieldWhen::kWhenMeasured || std::isfinite(value);
+    } else {
+      return true;
+    }
+  });
 }
 
+std::string FieldValueText(const FindField& field, const Find& find) {
+  return WithValue(field, find, [&](const auto& value) -> std::string {
+    using T = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<T, std::optional<double>>) {
+      return value ? JsonNumber(*value) : "";
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      return value;
+    } else if constexpr (std::is_same_v<T, double>) {
+      return JsonNumber(value);
+    } else {
+      return std::to_string(value);
+    }
+  });
+}
+
+double FieldNumber(const FindField& field, const Find& find) {
+  return WithValue(field, find, [&](const auto& value) -> double {
+    using T = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<T, std::optional<double>>) {
+      return value ? *value : 0;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      return 0;
+    } else {
+      return double(value);
+    }
+  });
+}
+
+std::string FindRecordJson(const Find& find, const RecordForm& form) { return JsonForm(find, Form::kRecordJson, form); }
+
 std::string FindRecordText(const Find& find, const RecordForm& form) {
-  std::string line;
+  std::vector<std::string> words;
+  std::optional<std::size_t> files_at;  // where the files the find was saved as are named
+  bool saved = false;
   for (const FindField& field : kFindFields) {
     if (!Written(field, find, Form::kRecordText, form)) continue;
-    if (!line.empty()) line += "  ";
-    if (field.text_labelled) line += std::string(field.key) + " ";
-    line += TextOf(field, find);
+    const std::string value = TextOf(field, find);
+    if (!field.text_saved.empty()) {
+      if (!files_at) files_at = words.size();
+      if (!value.empty()) words.push_back(std::string(field.text_saved) + " " + value);
+      saved = saved || !value.empty();
+      continue;
+    }
+    words.push_back(field.text_labelled ? std::string(field.key) + " " + value : value);
   }
+  if (files_at && !saved) words.insert(words.begin() + std::ptrdiff_t(*files_at), "line only");
+  std::string line;
+  for (const std::string& w : words) line += (line.empty() ? "" : "  ") + w;
   return line;
 }
 

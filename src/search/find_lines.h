@@ -13,7 +13,7 @@ namespace ifs {
 // What the records of a run say beyond the fields every record has.
 struct RecordForm {
   bool png = false;   // the run saves PNG copies (--png): each record names its own
-  bool jobs = false;  // the process runs several searches: each record names its job
+  bool jobs = false;  // the run (all its parts) has several searches: each record names its job
 };
 
 // The search's record of a find: a JSON object, or the text line.
@@ -39,5 +39,13 @@ bool ParseRecordLine(std::string_view line, RecordKind& kind, Find& find, RunSum
 // The page's list of a find's fields, in the order of its large view: a
 // JSON array of {key, label, kind, ...} (gallery/page_fields.cpp).
 std::string FindFieldsJson();
+
+// Whether `field` of `find` has a value (a measure: a number; a pick: set).
+bool FieldHasValue(const FindField& field, const Find& find);
+// Its value as the JSON forms write it, unquoted: the text, the shortest
+// real that reads back, the digits.
+std::string FieldValueText(const FindField& field, const Find& find);
+// Its value as a number (0 for a text).
+double FieldNumber(const FindField& field, const Find& find);
 
 }  // namespace ifs

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "platform/font_8x14.h"
+#include "search/picture_worth.h"
 #include "search/trimmed_box.h"
+#include "state/code.h"
 #include "state/constants.h"
 #include "state/random.h"
 #include "steps/judgement.h"
+#include "steps/new_candidate.h"
 #include "steps/step_expressions.h"
 
 #if defined(__SSE2__)
@@ -31,6 +34,19 @@ std::uint64_t SeedOf(std::string_view code) {
 double ExtentRatio(double inner, double outer) {
   return outer > 0 ? double(static_cast<long double>(inner) / outer) : 1;
 }
+
+// The spread of the points whose boxes these are.
+double SpreadOf(const TrimmedBoxes& boxes) {
+  const OrbitBox bulk = boxes.Box(kBulkShare);
+  const OrbitBox all = boxes.Box(kNearlyAllShare);
+  const double wide = ExtentRatio(double(static_cast<long double>(bulk.xmax) - bulk.xmin),
+                                  double(static_cast<long double>(all.xmax) - all.xmin));
+  const double high = ExtentRatio(double(static_cast<long double>(bulk.ymax) - bulk.ymin),
+                                  double(static_cast<long double>(all.ymax) - all.ymin));
+  return double(static_cast<long double>(wide) * high);
+}
+
+constexpr double kLeastShare = std::min(kBulkShare, kDefaultFrameShare);
 
 }  // namespace
 
@@ -56,14 +72,14 @@ double Coverage(const Screen& screen) {
   return double(lit) / double(n);
 }
 
-double Spread(const std::array<double, 13>& coef, double p1, std::string_view code) {
+MeasuringOrbit ChaosGameOrbit(const std::array<double, 13>& coef, double p1, Random& rng) {
   constexpr std::size_t kSteps = kSpreadPoints / kSpreadChains;
-  Random rng(SeedOf(code));
   std::array<double, kSpreadChains> x, y;
   x.fill(kOrbitStart);
   y.fill(kOrbitStart);
-  std::vector<double> xs(kSpreadPoints), ys(kSpreadPoints);
-  std::size_t n = 0;
+  MeasuringOrbit orbit;
+  orbit.xs.reserve(kSpreadPoints);
+  orbit.ys.reserve(kSpreadPoints);
   for (std::uint64_t step = 0; step < kSpreadSkip + kSteps; ++step) {
     for (std::size_t c = 0; c < kSpreadChains; ++c) {
       const std::size_t m = std::size_t(rng.Uniform() > p1) * 6;  // map 2 when above p1
@@ -76,20 +92,37 @@ double Spread(const std::array<double, 13>& coef, double p1, std::string_view co
     bool escaped = false;
     for (std::size_t c = 0; c < kSpreadChains; ++c) escaped |= !(std::fabs(x[c]) + std::fabs(y[c]) <= ESCAPE_LIMIT);
     if (escaped) break;
-    for (std::size_t c = 0; c < kSpreadChains; ++c, ++n) {
-      xs[n] = x[c];
-      ys[n] = y[c];
+    for (std::size_t c = 0; c < kSpreadChains; ++c) {
+      orbit.xs.push_back(x[c]);
+      orbit.ys.push_back(y[c]);
     }
   }
-  if (n == 0) return 0;
-  const TrimmedBoxes boxes(std::span<const double>(xs.data(), n), std::span<const double>(ys.data(), n), kBulkShare);
-  const OrbitBox bulk = boxes.Box(kBulkShare);
-  const OrbitBox all = boxes.Box(kNearlyAllShare);
-  const double wide = ExtentRatio(double(static_cast<long double>(bulk.xmax) - bulk.xmin),
-                                  double(static_cast<long double>(all.xmax) - all.xmin));
-  const double high = ExtentRatio(double(static_cast<long double>(bulk.ymax) - bulk.ymin),
-                                  double(static_cast<long double>(all.ymax) - all.ymin));
-  return double(static_cast<long double>(wide) * high);
+  return orbit;
+}
+
+MeasuringOrbit MeasuringOrbitOf(const std::array<double, 13>& coef, double p1, std::string_view code) {
+  Random rng(SeedOf(code));
+  return ChaosGameOrbit(coef, p1, rng);
+}
+
+OrbitMeasures MeasureOrbit(const MeasuringOrbit& orbit) {
+  OrbitMeasures measures;
+  if (orbit.xs.empty()) return measures;
+  const TrimmedBoxes boxes(orbit.xs, orbit.ys, kLeastShare);
+  measures.spread = SpreadOf(boxes);
+  measures.worth = WorthOf(MeasurePicture(orbit.xs, orbit.ys, boxes.Box(kDefaultFrameShare)), measures.spread);
+  return measures;
+}
+
+double Spread(const std::array<double, 13>& coef, double p1, std::string_view code) {
+  const MeasuringOrbit orbit = MeasuringOrbitOf(coef, p1, code);
+  return orbit.xs.empty() ? 0 : SpreadOf(TrimmedBoxes(orbit.xs, orbit.ys, kLeastShare));
+}
+
+double WorthOfCode(std::string_view code) {
+  SearchState s;
+  StartCandidate(s, *CoefficientsOf(code));
+  return MeasureOrbit(MeasuringOrbitOf(s.coef, s.p1, s.code)).worth;
 }
 
 double Balance(double p1) {
@@ -99,9 +132,11 @@ double Balance(double p1) {
 
 FormMeasures MeasureForm(const SearchState& s, const Screen& screen) {
   FormMeasures form;
+  const OrbitMeasures orbit = MeasureOrbit(MeasuringOrbitOf(s.coef, s.p1, s.code));
   form.coverage = Coverage(screen);
-  form.spread = Spread(s.coef, s.p1, s.code);
+  form.spread = orbit.spread;
   form.balance = Balance(s.p1);
+  form.worth = orbit.worth;
   return form;
 }
 

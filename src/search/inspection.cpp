@@ -1,17 +1,21 @@
 #include "search/inspection.h"
 
 #include "drawing/captions.h"
-#include "search/iteration.h"
 #include "state/constants.h"
+#include "steps/iteration.h"
 
 namespace ifs {
 
 std::string VerdictName(Inspection::Verdict verdict) {
   switch (verdict) {
-    case Inspection::Verdict::kAccepted: return "accepted";
-    case Inspection::Verdict::kEscaped: return "escaped";
-    case Inspection::Verdict::kRejected: return "rejected";
-    case Inspection::Verdict::kUnfinished: return "unfinished";
+    case Inspection::Verdict::kAccepted:
+      return "accepted";
+    case Inspection::Verdict::kEscaped:
+      return "escaped";
+    case Inspection::Verdict::kRejected:
+      return "rejected";
+    case Inspection::Verdict::kUnfinished:
+      return "unfinished";
   }
   return "";
 }

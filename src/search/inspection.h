@@ -22,8 +22,8 @@ struct PlottedPoints {
 };
 
 struct InspectionOptions {
-  bool reject = true;           // apply the dimension and Lyapunov test
-  Thresholds thresholds;        // with these bounds
+  bool reject = true;                // apply the dimension and Lyapunov test
+  Thresholds thresholds;             // with these bounds
   std::uint64_t max_iterations = 0;  // 0: until accepted (or ended)
   PlottedPoints* plotted = nullptr;  // when set, gets the plotted points
   // With the test, on a screen: a find short of these measures of form is
@@ -34,8 +34,8 @@ struct InspectionOptions {
 struct Inspection {
   enum class Verdict { kAccepted, kEscaped, kRejected, kUnfinished };
   Verdict verdict = Verdict::kUnfinished;
-  std::string reason;           // for kRejected: "dimension", "lyapunov", "both", "picks" or "degenerate"
-  std::uint64_t iterations = 0; // the iteration in which it was decided (or the last run)
+  std::string reason;            // for kRejected: "dimension", "lyapunov", "both", "picks" or "degenerate"
+  std::uint64_t iterations = 0;  // the iteration in which it was decided (or the last run)
   double lyapunov = 0;
   double dimension = 0;
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0;  // the box of iterations 100..1000

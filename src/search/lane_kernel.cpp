@@ -173,10 +173,11 @@ void MirrorFree(KernelLanes& L) {
   const int free = ~L.attached & kAllLanes;
   if (L.attached == 0 || free == 0) return;
   const int from = std::countr_zero(unsigned(L.attached));
-  for (double* a : {L.orbit.x, L.orbit.y, L.orbit.xe, L.orbit.ye, L.orbit.second, L.orbit.run1, L.orbit.run2,
-                    L.orbit.colour, L.n, L.lsum, L.nsmall, L.nlarge, L.dim, L.xp, L.yp, L.xmin, L.xmax, L.ymin,
-                    L.ymax, L.xl, L.xh, L.yl, L.yh, L.xscale, L.yscale, L.large, L.small, L.dim_min,
-                    L.lyap_max, L.graphics}) {
+  for (double* a :
+       {L.orbit.x, L.orbit.y, L.orbit.xe, L.orbit.ye, L.orbit.second, L.orbit.run1, L.orbit.run2, L.orbit.colour,
+        L.n,       L.lsum,    L.nsmall,   L.nlarge,   L.dim,          L.xp,         L.yp,         L.xmin,
+        L.xmax,    L.ymin,    L.ymax,     L.xl,       L.xh,           L.yl,         L.yh,         L.xscale,
+        L.yscale,  L.large,   L.small,    L.dim_min,  L.lyap_max,     L.graphics}) {
     ForEachLane(free, [&](int l) { a[l] = a[from]; });
   }
   ForEachLane(free, [&](int l) {

@@ -28,6 +28,13 @@ class ListenerChain final : public SearchListener {
   void OnSaved(const Find& find, const ImageSaveResult& result) override {
     for (SearchListener* l : listeners_) l->OnSaved(find, result);
   }
+  // The first listener's that draws them.
+  const ThumbnailDrawer* Thumbnails() const override {
+    for (SearchListener* l : listeners_) {
+      if (const ThumbnailDrawer* draw = l->Thumbnails()) return draw;
+    }
+    return nullptr;
+  }
 
  private:
   std::vector<SearchListener*> listeners_;

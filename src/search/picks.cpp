@@ -28,7 +28,10 @@ namespace {
 // command line is read; this is for the infinities).
 bool Finite(const char* option, double value, std::string& why) {
   if (std::isfinite(value)) return true;
-  why = std::string(option) + " " + (std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf") +
+  why = std::string(option) + " " +
+        (std::isnan(value) ? "nan"
+         : value > 0       ? "inf"
+                           : "-inf") +
         " is not a finite number";
   return false;
 }
@@ -53,7 +56,7 @@ bool PickedThresholds(const Picks& picks, Thresholds& bounds, std::string& why) 
     }
   }
   for (const auto& [option, measure, value] : {std::tuple{"--min-coverage", "coverage", picks.min_coverage},
-                                                std::tuple{"--min-spread", "spread", picks.min_spread}}) {
+                                               std::tuple{"--min-spread", "spread", picks.min_spread}}) {
     if (!value) continue;
     if (!Finite(option, *value, why)) return false;
     if (*value < 0 || *value > 1) {

@@ -24,8 +24,7 @@ struct Picks {
   std::optional<double> min_spread;
 
   bool any() const {
-    return min_dimension.has_value() || max_lyapunov.has_value() || min_coverage.has_value() ||
-           min_spread.has_value();
+    return min_dimension.has_value() || max_lyapunov.has_value() || min_coverage.has_value() || min_spread.has_value();
   }
 };
 

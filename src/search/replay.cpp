@@ -1,7 +1,7 @@
 #include "search/replay.h"
 
 #include "drawing/palette.h"
-#include "search/iteration.h"
+#include "steps/iteration.h"
 #include "steps/new_candidate.h"
 
 namespace ifs {

@@ -15,7 +15,7 @@ namespace ifs {
 
 // What the closing line of the records says of the run of this process.
 struct RunSummary {
-  SearchStats stats;                   // every search's counts added up
+  SearchStats stats;  // every search's counts added up
   double seconds = 0;
   std::uint64_t seed = 0;
   unsigned jobs = 1;                   // the searches of this process

@@ -43,7 +43,8 @@ struct SearchOptions {
   std::optional<std::uint64_t> seed;
   // Which stream of that seed this search draws from (parallel workers).
   unsigned stream = 0;
-  // Its place among the searches of its process (its records' "job").
+  // Its place among the searches of the whole run, the parts of a sharded
+  // one together (its records' "job").
   unsigned job = 0;
   // Where the images go; the current directory by default.
   std::filesystem::path output_dir;

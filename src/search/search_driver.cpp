@@ -4,8 +4,8 @@
 
 #include "drawing/palette.h"
 #include "platform/clock.h"
-#include "search/check_step.h"
-#include "search/iteration.h"
+#include "search/driver_checks.h"
+#include "steps/iteration.h"
 #include "steps/new_candidate.h"
 
 namespace ifs {

@@ -3,6 +3,7 @@
 // accepted attractor.
 
 #include "output/image_saver.h"
+#include "output/thumbnail.h"
 #include "search/find.h"
 
 namespace ifs {
@@ -26,6 +27,10 @@ class SearchListener {
   // reported in its turn.
   virtual void ChooseFiles(Find& find) { (void)find; }
   virtual bool OnAccepted(SearchContext& ctx) = 0;
+  // How the find's thumbnail is drawn, when the listener draws it (as its
+  // poster shows it, say): called by the saver's thread; nothing, the
+  // thumbnail made from the screen.
+  virtual const ThumbnailDrawer* Thumbnails() const { return nullptr; }
   virtual void OnSaved(const Find& find, const ImageSaveResult& result) {
     (void)find;
     (void)result;

@@ -16,6 +16,12 @@
 
 namespace ifs {
 
+// The share of an orbit's points whose box frames a poster by default
+// (poster/render_frame.h), and the picture the worth of a find is judged
+// on (search/picture_worth.h): the bulk, so that the rays of an attractor
+// that reaches far out from a small core run off the edges.
+constexpr double kDefaultFrameShare = 0.995;
+
 struct OrbitBox {
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
 };

@@ -22,7 +22,7 @@ constexpr double DIM_MIN = 1.0;
 constexpr double LYAP_MAX = -double(0.2f);  // -0.20000000298023224
 
 // Lyapunov estimator.
-constexpr double kGrowthScale = 1e10;              // 1 / (1e-5)^2, exact
+constexpr double kGrowthScale = 1e10;               // 1 / (1e-5)^2, exact
 constexpr double kBitsPerNat2 = double(0.721347f);  // 1 / (2 ln 2), cut to six digits
 
 // Correlation dimension estimator.

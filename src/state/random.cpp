@@ -15,8 +15,8 @@ void Random::Seed(std::uint64_t seed) {
 }
 
 void Random::Jump() {
-  static constexpr std::uint64_t kJump[] = {0x180ec6d33cfd0abaULL, 0xd5a61266f0c9392cULL,
-                                            0xa9582618e03fc9aaULL, 0x39abdc4529b1661cULL};
+  static constexpr std::uint64_t kJump[] = {0x180ec6d33cfd0abaULL, 0xd5a61266f0c9392cULL, 0xa9582618e03fc9aaULL,
+                                            0x39abdc4529b1661cULL};
   std::array<std::uint64_t, 4> acc{};
   for (std::uint64_t word : kJump) {
     for (int b = 0; b < 64; ++b) {

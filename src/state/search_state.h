@@ -22,10 +22,10 @@ struct SearchState {
   double x = 0, y = 0;    // current point of the orbit
   double xe = 0, ye = 0;  // shadow point, about 1e-5 from the current point
 
-  double det1 = 0, det2 = 0;  // absolute determinants of map 1 and map 2
-  double p1 = 0;              // probability of choosing map 1
-  double lsum = 0;            // sum of ln(squared growth of the separation)
-  double n = 0;               // iteration counter: 1 during the first iteration
+  double det1 = 0, det2 = 0;      // absolute determinants of map 1 and map 2
+  double p1 = 0;                  // probability of choosing map 1
+  double lsum = 0;                // sum of ln(squared growth of the separation)
+  double n = 0;                   // iteration counter: 1 during the first iteration
   double nsmall = 0, nlarge = 0;  // close returns within the small/large radius
 
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0;  // box of iterations 100..1000

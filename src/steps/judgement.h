@@ -34,14 +34,22 @@ enum class Ending { kNone, kAccepted, kDegenerate, kEscaped, kPicks, kBoth, kDim
 // names the records count them by); "accepted"; "" for kNone.
 constexpr std::string_view EndingName(Ending e) {
   switch (e) {
-    case Ending::kNone: return "";
-    case Ending::kAccepted: return "accepted";
-    case Ending::kDegenerate: return "degenerate";
-    case Ending::kEscaped: return "escaped";
-    case Ending::kPicks: return "picks";
-    case Ending::kBoth: return "both";
-    case Ending::kDimension: return "dimension";
-    case Ending::kLyapunov: return "lyapunov";
+    case Ending::kNone:
+      return "";
+    case Ending::kAccepted:
+      return "accepted";
+    case Ending::kDegenerate:
+      return "degenerate";
+    case Ending::kEscaped:
+      return "escaped";
+    case Ending::kPicks:
+      return "picks";
+    case Ending::kBoth:
+      return "both";
+    case Ending::kDimension:
+      return "dimension";
+    case Ending::kLyapunov:
+      return "lyapunov";
   }
   return "";
 }

@@ -83,12 +83,15 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
       rows: Object.fromEntries([...document.querySelectorAll("#view-fields tr")]
         .map((tr) => [tr.querySelector("th").textContent, tr.querySelector("td").textContent])),
       inspect: document.getElementById("cmd-inspect").textContent,
+      render: document.getElementById("cmd-render").textContent,
       src: document.getElementById("view-img").getAttribute("src"),
     }));
     assert.equal(shown.src, `${find.code}.png`);
     assert.equal(shown.rows["Lyapunov exponent"], String(find.lyapunov));
     assert.equal(shown.rows["Seed"], "17");
-    assert.equal(shown.inspect, `ifs-search inspect ${find.code} --seed 17 --stream ${find.stream}`);
+    // The page names the program as it was run (its path here), so the command runs as shown.
+    assert.equal(shown.inspect, `${BINARY} inspect ${find.code} --seed 17 --stream ${find.stream}`);
+    assert.ok(shown.render.startsWith(`${BINARY} render ${find.code} `), shown.render);
     const [, ...args] = shown.inspect.split(" ");
     const repeated = JSON.parse(execFileSync(BINARY, [...args, "--json"], { encoding: "utf8" }));
     assert.deepEqual([repeated.verdict, repeated.candidate, repeated.lyapunov, repeated.dimension],
@@ -125,7 +128,7 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
         }));
         const grouped = seed.length >= 5 ? BigInt(seed).toLocaleString("en-US") : seed;
         assert.equal(shown.rows["Seed"], grouped, `seed ${seed} in the large view`);
-        assert.equal(shown.inspect, `ifs-search inspect ${find.code} --seed ${seed} --stream 0`);
+        assert.equal(shown.inspect, `${BINARY} inspect ${find.code} --seed ${seed} --stream 0`);
         const [, ...args] = shown.inspect.split(" ");
         const output = execFileSync(BINARY, [...args, "--json"], { encoding: "utf8" });
         const repeated = JSON.parse(output);

@@ -6,7 +6,9 @@ import hashlib
 import json
 import os
 import pty
+import re
 import resource
+import shlex
 import signal
 import subprocess
 import sys
@@ -17,18 +19,10 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import peers  # noqa: E402
-from temporaries import begun_temporary  # noqa: E402
+import support  # noqa: E402
+from support import SLOWDOWN, begun_temporary, run  # noqa: E402
 
-BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
-SLOWDOWN = float(os.environ.get("IFS_TEST_SLOWDOWN", "1"))
-
-
-def run(args, cwd=None, timeout=120):
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    return subprocess.run([BINARY] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                          capture_output=True, text=True, timeout=timeout)
+BINARY = support.BINARY  # the program (from the first argument: support.take_binary)
 
 
 def folder_digest(folder):
@@ -112,14 +106,11 @@ class Reproducible(unittest.TestCase):
     def test_shards_add_up_to_the_whole_run(self):
         # Three processes of two searches each, three finds apiece, in
         # folders of their own (and one shared), against one run of six
-        # searches making nine finds: the same records (but the job, each
-        # process's own numbering) and the same files.
+        # searches making nine finds: the same records (each search's job
+        # its place in the whole run) and the same files.
         def records(stdout):
             lines = [json.loads(line) for line in stdout.splitlines()]
-            finds = [l for l in lines if "summary" not in l]
-            for f in finds:
-                del f["job"]
-            return finds, lines[-1]["summary"]
+            return [l for l in lines if "summary" not in l], lines[-1]["summary"]
 
         with tempfile.TemporaryDirectory() as d:
             whole = os.path.join(d, "whole")
@@ -153,8 +144,7 @@ class Reproducible(unittest.TestCase):
             p = run(["--headless", "--quiet", "--seed", "21", "--json"] + [str(a) for a in args])
             self.assertEqual(p.returncode, 0, p.stderr)
             lines = [json.loads(line) for line in p.stdout.splitlines()]
-            finds = sorted(({k: v for k, v in l.items() if k != "job"} for l in lines[:-1]),
-                           key=lambda f: (f["stream"], f["candidate"]))
+            finds = sorted(lines[:-1], key=lambda f: (f["stream"], f["candidate"]))
             return finds, lines[-1]["summary"]
 
         def counts(summary):
@@ -252,19 +242,80 @@ class Reproducible(unittest.TestCase):
             self.assertEqual(p.returncode, 0, p.stderr)
             self.assertRegex(p.stderr, r"seed \d+")
 
-    def test_text_record(self):
+    def test_the_seed_note_names_the_program_as_it_can_be_run_again(self):
+        # The note's command, run as it stands by a shell in the same place,
+        # repeats the run: the program by its name where that name on PATH
+        # runs it, else by the path it was run by.
         with tempfile.TemporaryDirectory() as d:
-            p = run(["--headless", "--seed", "42", "--count", "1", "--output", d])
-            self.assertEqual(p.returncode, 0, p.stderr)
-            fields = p.stdout.split()
-            self.assertEqual(fields[1], fields[0][:8] + ".PCX")
-            self.assertTrue(os.path.exists(os.path.join(d, fields[1])))
+            for name in ("bin", "other", "with space"):
+                os.mkdir(os.path.join(d, name))
+            os.symlink(BINARY, os.path.join(d, "bin", "ifs-search"))
+            os.symlink(BINARY, os.path.join(d, "with space", "ifs-search"))
+            with open(os.path.join(d, "other", "ifs-search"), "w") as f:
+                f.write("#!/bin/sh\nexit 3\n")
+            os.chmod(os.path.join(d, "other", "ifs-search"), 0o755)
+            here = os.path.join(d, "with space")
+            cases = [
+                # how it is run, from where, PATH's first folders, the program in the note
+                ([BINARY], d, [], BINARY),
+                (["ifs-search"], d, ["bin"], "ifs-search"),
+                ([os.path.join(d, "bin", "ifs-search")], d, ["bin"], "ifs-search"),
+                (["./ifs-search"], os.path.join(d, "bin"), ["other", "bin"], os.path.join(d, "bin", "ifs-search")),
+                (["./ifs-search"], here, [], "'%s/ifs-search'" % here),
+                (["../bin/ifs-search"], os.path.join(d, "other"), [], os.path.join(d, "bin", "ifs-search")),
+            ]
+            for argv, cwd, path, program in cases:
+                with self.subTest(argv=argv, cwd=cwd, path=path):
+                    env = support.headless_env()
+                    env["PATH"] = os.pathsep.join([os.path.join(d, p) for p in path] + [env.get("PATH", "")])
+                    p = subprocess.run(argv + ["--headless", "--quiet", "--seed", "3", "--count", "1", "--json",
+                                               "--output", os.path.join(d, "finds")],
+                                       cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                       timeout=60)
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    note = re.search(r"seed 3 \(repeat with (.*)\)$", p.stderr, re.M)
+                    self.assertIsNotNone(note, p.stderr)
+                    self.assertEqual(note.group(1), program + " --seed 3 --count 1")
+                    again = subprocess.run(["sh", "-c", note.group(1) + " --headless --quiet --json --output "
+                                            + shlex.quote(os.path.join(d, "again"))], cwd=cwd, env=env,
+                                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+                    self.assertEqual(again.returncode, 0, again.stderr)
+                    self.assertEqual(again.stdout.splitlines()[0], p.stdout.splitlines()[0])
+
+    def test_text_record_says_what_was_saved(self):
+        # "pcx NAME", "png NAME" for each file the find was saved as, "line
+        # only" for a find without pictures (not among the gallery's kept).
+        cases = [
+            # the options, what the kept finds are saved as, how many of the 6 finds have no pictures
+            ([], ["pcx"], 0),
+            (["--png"], ["pcx", "png"], 0),
+            (["--gallery"], ["png"], 0),
+            (["--gallery", "--pcx"], ["pcx", "png"], 0),
+            (["--gallery", "--keep", "1", "--keep-by", "coverage"], ["png"], 1),  # the fourth covers less
+        ]
+        for args, saved, line_only in cases:
+            with self.subTest(args=args), tempfile.TemporaryDirectory() as d:
+                p = run(["--headless", "--quiet", "--seed", "42", "--count", "6", "--output", d] + args)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                lines = p.stdout.splitlines()
+                self.assertEqual(len(lines), 6, p.stdout)
+                for line in lines:
+                    code, rest = line.split("  ", 1)
+                    if rest.startswith("line only  lyapunov "):
+                        line_only -= 1
+                        continue
+                    words = rest.split("  ")[:len(saved)]
+                    self.assertEqual(words, ["%s %s" % (kind, code[:8] + ".PCX" if kind == "pcx" else code + ".png")
+                                             for kind in saved], line)
+                    for word in words if "--keep" not in args else []:  # a kept set's pictures turn over
+                        self.assertTrue(os.path.exists(os.path.join(d, word.split()[1])), word)
+                self.assertEqual(line_only, 0, p.stdout)
 
     def test_runs_in_current_folder_by_default(self):
         with tempfile.TemporaryDirectory() as d:
             p = run(["--headless", "--seed", "42", "--count", "1"], cwd=d)
             self.assertEqual(p.returncode, 0, p.stderr)
-            self.assertEqual([n for n in os.listdir(d) if n.endswith(".PCX")], [p.stdout.split()[1]])
+            self.assertEqual([n for n in os.listdir(d) if n.endswith(".PCX")], [p.stdout.split()[2]])
             self.assertEqual([n for n in os.listdir(d) if n.endswith(".tmp")], [])
 
 
@@ -595,6 +646,7 @@ class BadInput(unittest.TestCase):
         ["--shard", "-1/2"],
         ["--shard", "1/2/3"],
         ["--shard", "0/2000000", "--jobs", "1"],
+        ["--shard", "1/4", "--jobs", "0"],
         ["--output", ""],
     ]
 
@@ -617,6 +669,5 @@ class BadInput(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        BINARY = sys.argv.pop(1)
+    BINARY = support.take_binary()
     peers.main()

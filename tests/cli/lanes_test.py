@@ -10,22 +10,20 @@ Usage: lanes_test.py path/to/ifs-search"""
 import hashlib
 import json
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
 
-BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import support  # noqa: E402
+
 CPUS = sorted(os.sched_getaffinity(0))
 
 
 def run(args, cpus=None, timeout=300):
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
+    """A headless, quiet search, on the CPUs `cpus` when given."""
     pin = (lambda: os.sched_setaffinity(0, cpus)) if cpus else None
-    return subprocess.run([BINARY, "--headless", "--quiet"] + args, env=env, stdin=subprocess.DEVNULL,
-                          capture_output=True, text=True, timeout=timeout, preexec_fn=pin)
+    return support.run(["--headless", "--quiet"] + args, timeout=timeout, preexec_fn=pin)
 
 
 def search(args, cpus=None):
@@ -102,5 +100,5 @@ class LanesAndEngine(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else BINARY
+    support.take_binary()
     unittest.main()

@@ -1,28 +1,34 @@
 #!/usr/bin/python3
-"""The README against the program's own --help, both ways, so that neither
-can drift from the other:
+"""The README and the pages of docs/ against the program's own --help, both
+ways, so that neither can drift from the other:
 
-- the synopsis at the top of "Using it" has an entry for every command the
-  program lists, and names exactly the options of that command's --help;
-- every command's --help is pointed to (`ifs-search SUB --help`);
-- a command written out anywhere (`ifs-search inspect CODE --seed S ...`)
-  uses only options of that command;
-- every other option the README names is one of the program's, or one of
-  another tool's listed in FOREIGN below.
+- the synopsis at the top of the README's "Using it" has an entry for every
+  command the program lists, and names exactly the options of that
+  command's --help;
+- every command's --help is pointed to (`ifs-search SUB --help`) in the README;
+- a command written out anywhere, README or docs (`ifs-search inspect CODE
+  --seed S ...`), uses only options of that command;
+- every other option they name is one of the program's, or one of another
+  tool's listed in FOREIGN below;
+- every command's --help footer points to its page of docs/, and names only
+  options that page names, with the defaults --help gives them;
+- every link between them leads to a file that is there (and a heading of
+  it, for a link with #), and every page of docs/ (and CONTRIBUTING.md) is
+  linked from the README.
 
 Usage: readme_options_test.py path/to/ifs-search path/to/README.md
+(the pages are CONTRIBUTING.md and docs/*.md beside the README)
 """
 
+import glob
 import os
 import re
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import peers  # noqa: E402
+import support  # noqa: E402
 
-BINARY = "ifs-search"
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 
 # Options the README names that belong to other tools, with the tool.
@@ -32,8 +38,10 @@ FOREIGN = {
     "--install": "cmake",
     "--prefix": "cmake --install",
     "--rm": "docker run",
+    "--build-arg": "docker build",
     "--array": "sbatch",
     "--cpus-per-task": "sbatch",
+    "--export": "sbatch",
     "--sweep": "bench/render_vs_peer.py",
     "--runs": "bench/film_vs_peer.py",
 }
@@ -43,8 +51,7 @@ OPTION = re.compile(r"(?<![\w-])(--?[a-zA-Z][\w-]*)")
 
 
 def help_text(command):
-    p = subprocess.run([BINARY] + command + ["--help"], stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                       timeout=30)
+    p = support.run(command + ["--help"], timeout=30)
     if p.returncode != 0:
         raise AssertionError("%s --help failed: %s" % (" ".join(command), p.stderr))
     return p.stdout
@@ -85,6 +92,26 @@ def program_commands():
     return commands
 
 
+def footer_of(text):
+    """The footer of one command's help: what follows its last section."""
+    lines = text.splitlines()
+    last = max((k for k, line in enumerate(lines) if re.match(r"^[A-Z][A-Za-z ]*:$", line)), default=-1)
+    k = last + 1
+    while k < len(lines) and (lines[k].startswith(" ") or not lines[k].strip()):
+        k += 1  # the last section's lines, and the blank line after them
+    return "\n".join(lines[k:])
+
+
+def defaults_of(text):
+    """{option: its default as --help shows it} ("--frame TEXT=99.5": 99.5)."""
+    found = {}
+    for line in sections(text).get("Options", []):
+        m = re.match(r"^  (?:-\w,)?(--[\w-]+) [^\s=]*=(\S+)", line)
+        if m:
+            found[m.group(1)] = m.group(2)
+    return found
+
+
 def readme_parts(text):
     """The README as its fenced blocks (each a list of lines) and its prose's
     inline code spans (a paragraph's spans whole, even across a line break)."""
@@ -105,6 +132,28 @@ def readme_parts(text):
     return blocks, spans
 
 
+def anchor(heading):
+    """The fragment a Markdown renderer gives a heading: lower case, spaces to
+    hyphens, punctuation other than hyphens dropped."""
+    return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+
+
+def headings(text):
+    """The anchors of a page's headings (outside its fenced blocks)."""
+    found, fenced = set(), False
+    for line in text.splitlines():
+        if line.startswith("```"):
+            fenced = not fenced
+        elif not fenced and re.match(r"^#+ ", line):
+            found.add(anchor(line.lstrip("#")))
+    return found
+
+
+def links(text):
+    """The relative targets of a page's Markdown links and images."""
+    return [t for t in re.findall(r"\]\(([^)\s]+)\)", text) if not re.match(r"^[a-z]+:", t)]
+
+
 def commands_written_out(code, names):
     """(command, its words) for each `ifs-search ...` in a piece of code,
     up to the end of its shell command (or a comment)."""
@@ -120,9 +169,18 @@ class ReadmeAndHelp(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.commands = program_commands()
-        with open(README) as f:
-            cls.readme = f.read()
+        cls.pages = {}  # path: text, the README first
+        top = os.path.dirname(README)
+        for path in [README, os.path.join(top, "CONTRIBUTING.md")] + sorted(glob.glob(os.path.join(top, "docs", "*.md"))):
+            with open(path) as f:
+                cls.pages[os.path.normpath(path)] = f.read()
+        cls.readme = cls.pages[os.path.normpath(README)]
         cls.blocks, cls.spans = readme_parts(cls.readme)
+        cls.all_blocks, cls.all_spans = [], []
+        for text in cls.pages.values():
+            blocks, spans = readme_parts(text)
+            cls.all_blocks += blocks
+            cls.all_spans += spans
 
     def name(self, command):
         return "ifs-search" + (" " + command if command else "")
@@ -166,7 +224,7 @@ class ReadmeAndHelp(unittest.TestCase):
                                 "the README does not point to `%s --help`" % self.name(command))
 
     def test_commands_written_out_use_their_own_options(self):
-        pieces = self.spans + ["\n".join(b).replace("\\\n", " ") for b in self.blocks]
+        pieces = self.all_spans + ["\n".join(b).replace("\\\n", " ") for b in self.all_blocks]
         for piece in pieces:
             for command, words in commands_written_out(piece, self.commands):
                 for option in OPTION.findall(" ".join(words)):
@@ -176,19 +234,61 @@ class ReadmeAndHelp(unittest.TestCase):
 
     def test_every_option_named_exists(self):
         everything = set().union(*(self.known(c) for c in self.commands))
-        pieces = self.spans + [line for b in self.blocks for line in b]
+        pieces = self.all_spans + [line for b in self.all_blocks for line in b]
         for piece in pieces:
             for option in OPTION.findall(piece):
                 if option.startswith("--") or option in everything:
                     with self.subTest(option=option):
                         self.assertTrue(option in everything or option in FOREIGN,
-                                        "the README names %s in `%s`, and no command's --help lists it (an "
+                                        "the README or docs name %s in `%s`, and no command's --help lists it (an "
                                         "option of another tool goes in FOREIGN, with the tool)" % (option, piece))
+
+    def test_each_help_footer_names_its_pages_options_and_defaults(self):
+        docs = os.path.join(os.path.dirname(README), "docs")
+        for command in self.commands:
+            if not command:
+                continue
+            text = help_text([command])
+            footer = footer_of(text)
+            if not footer.strip():
+                continue
+            with self.subTest(command=self.name(command)):
+                names = re.findall(r"docs/([\w-]+\.md)", footer)
+                self.assertTrue(names, "the footer of %s --help points to no page of docs/" % self.name(command))
+                pages = [self.pages.get(os.path.normpath(os.path.join(docs, n))) for n in names]
+                self.assertNotIn(None, pages, "the footer of %s --help points to a page of docs/ that is not there: "
+                                 "%s" % (self.name(command), names))
+                where = " or ".join("docs/" + n for n in names)
+                defaults = defaults_of(text)
+                for option in sorted((set(OPTION.findall(footer)) & self.known(command)) - HELP_ONLY):
+                    self.assertTrue(any(option in page for page in pages), "the footer of %s --help names %s, "
+                                    "which %s does not" % (self.name(command), option, where))
+                    if option in defaults and defaults[option] in footer:
+                        self.assertTrue(any(defaults[option] in page for page in pages), "%s does not give %s its "
+                                        "default %s" % (where, option, defaults[option]))
+
+    def test_links_lead_somewhere(self):
+        for path, text in self.pages.items():
+            for target in links(text):
+                with self.subTest(page=os.path.basename(path), link=target):
+                    file, _, fragment = target.partition("#")
+                    to = os.path.normpath(os.path.join(os.path.dirname(path), file)) if file else path
+                    self.assertTrue(os.path.exists(to), "%s links to %s, which is not there" % (path, target))
+                    if fragment:
+                        self.assertIn(to, self.pages, "%s links into %s, which is not a page" % (path, target))
+                        self.assertIn(fragment, headings(self.pages[to]),
+                                      "%s links to %s, which has no such heading" % (path, target))
+
+    def test_every_page_is_linked_from_the_readme(self):
+        linked = {os.path.normpath(os.path.join(os.path.dirname(README), t.partition("#")[0]))
+                  for t in links(self.readme)}
+        for path in self.pages:
+            if path != os.path.normpath(README):
+                with self.subTest(page=path):
+                    self.assertIn(path, linked, "the README does not link to %s" % path)
 
 
 if __name__ == "__main__":
     if len(sys.argv) > 2:
         README = sys.argv.pop(2)
-    if len(sys.argv) > 1:
-        BINARY = sys.argv.pop(1)
-    peers.main()
+    support.main()

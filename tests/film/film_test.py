@@ -12,7 +12,16 @@ sequence.
 - The MP4 is H.264, yuv420p, with every frame and the film's length, its
   index in front; decoded, it is the PNG frames.
 - A signal, before or while the film is encoded, and a full disk leave no
-  file; bad input is refused with status 2 and one line.
+  file; bad input, and any size or count the work would fail on late, is
+  refused at once with status 2 and one line.
+- A film stays lit: through a map that turns from a reflection into a
+  rotation (pinwheel to S-chain) its dimmest frame keeps a share of the
+  ends' lit pixels and brightness, and more of it routed through finds
+  (--via auto, near the path or from a catalogue); --check names the route
+  and every frame's worth and exposure.
+- A frames folder is one film's: a film into another film's frames replaces
+  them whole (or, stopped on the way, leaves them as they were); a folder
+  holding anything else is refused.
 - flam3-animate draws the exported sequence as the film draws it.
 
 Usage: film_test.py path/to/ifs-search
@@ -33,33 +42,24 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import peers  # noqa: E402
-from temporaries import begun_temporary  # noqa: E402
+import support  # noqa: E402
+from support import begun_temporary, correlation, grey, ok, run, watching_signals  # noqa: E402
 
 if peers.missing("pillow"):
     print("skipped: " + peers.missing("pillow"))
     sys.exit(77)
 from PIL import Image  # noqa: E402
 
-BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
+BINARY = support.BINARY  # the program (from the first argument: support.take_binary)
 DRAGON = "aRHRRMMHHRHWM"
 OTHER = "aQHWGBKEUEOOI"
 THIRD = "aFISIIAWONGAR"
 # A path whose middle has no attractor: at 10 frames a second for a second,
-# frames 2 to 5 escape.
-ESCAPES = ["aPKIFVNOANVQT", "aAOIHUMEXBYNU"]
+# frames 4 to 7 escape.
+ESCAPES = ["aPRGVOBLQVGVW", "aITKIAWRFKYEW"]
 SMALL = ["--size", "96x72", "--points", "150000"]
-
-
-def run(args, cwd=None, **kwargs):
-    return subprocess.run([BINARY] + args, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=600,
-                          cwd=cwd, **kwargs)
-
-
-def ok(args, cwd=None):
-    p = run(args, cwd)
-    if p.returncode != 0:
-        raise AssertionError("%s failed (%d): %s" % (" ".join(args), p.returncode, p.stderr))
-    return p
+# Both maps flat all the way: no frame has an attractor.
+FLAT = ["aMMMMDDMMMMRR", "aMMMMSSMMMMHH"]
 
 
 def pixels(path):
@@ -110,27 +110,38 @@ def top_level_boxes(path):
 
 
 class Escapes(unittest.TestCase):
+    def test_check_says_when_no_frame_has_an_attractor(self):
+        with tempfile.TemporaryDirectory() as d:
+            p = ok(["film", *FLAT, "--check", "--seconds", "0.3"], cwd=d)
+            self.assertIn("no attractor (both maps are flat): 0.000 s to 0.300 s (frames 0 to 8)", p.stdout)
+            self.assertIn("no frame has an attractor", p.stdout)
+            self.assertNotIn("escaping frames", p.stdout)
+            p = run(["film", *FLAT, "--seconds", "0.3", "-o", "f.mp4"], cwd=d)
+            self.assertEqual(p.returncode, 1, p.stderr)
+            self.assertEqual(p.stderr.count("no frame has an attractor"), 1, p.stderr)
+            self.assertEqual(os.listdir(d), [])
+
     def test_check_names_the_seconds_without_an_attractor_and_draws_nothing(self):
         with tempfile.TemporaryDirectory() as d:
             p = ok(["film", *ESCAPES, "--check", "--seconds", "1", "--fps", "10", "-o", "f.mp4"], cwd=d)
-            self.assertIn("no attractor (the orbit escapes): 0.200 s to 0.600 s (frames 2 to 5)", p.stdout)
+            self.assertIn("no attractor (the orbit escapes): 0.400 s to 0.800 s (frames 4 to 7)", p.stdout)
             self.assertIn("escaping frames: 4 of 10", p.stdout)
             self.assertEqual(os.listdir(d), [])
             # The straight line between the same codes escapes elsewhere:
             # the report is the path's own.
             p = ok(["film", *ESCAPES, "--check", "--seconds", "4", "--path", "straight"], cwd=d)
-            self.assertIn("escaping frames: 4 of 120", p.stdout)
+            self.assertIn("escaping frames: 37 of 120", p.stdout)
 
     def test_the_film_says_so_first_and_draws_them_black(self):
         with tempfile.TemporaryDirectory() as d:
             p = ok(["film", *ESCAPES, "--seconds", "1", "--fps", "10", "-o", d + "/frames/", *SMALL])
-            said = p.stderr.index("no attractor (the orbit escapes): 0.200 s to 0.600 s (frames 2 to 5), drawn black")
+            said = p.stderr.index("no attractor (the orbit escapes): 0.400 s to 0.800 s (frames 4 to 7), drawn black")
             self.assertLess(said, p.stderr.index(" frames in "))
             names = frames_in(d + "/frames")
             self.assertEqual(names, ["frame-%05d.png" % f for f in range(10)])
             for f, name in enumerate(names):
                 lit = max(max(px) for px in pixels(os.path.join(d, "frames", name)))
-                if 2 <= f <= 5:
+                if 4 <= f <= 7:
                     self.assertEqual(lit, 0, name)
                 elif f in (0, 9):  # the codes themselves
                     self.assertGreater(lit, 100, name)
@@ -157,9 +168,20 @@ class Frames(unittest.TestCase):
                     # within the codec's loss.
                     self.assertGreater(psnr(pixels(decoded[index]), pixels(poster)), 30)
 
+    def test_the_first_frame_is_the_default_poster_of_the_first_code(self):
+        # Poster and film share one look by default: only the size, the
+        # points and the supersampling a film changes are given.
+        with tempfile.TemporaryDirectory() as d:
+            ok(["film", DRAGON, OTHER, "--seconds", "0.2", "-o", d + "/f/", *SMALL])
+            ok(["render", DRAGON, "-o", d + "/p.png", "--supersample", "1", *SMALL])
+            self.assertEqual(pixels(os.path.join(d, "f", frames_in(d + "/f")[0])), pixels(d + "/p.png"))
+
     def test_the_view_and_the_brightness_never_jump(self):
         with tempfile.TemporaryDirectory() as d:
-            ok(["film", DRAGON, OTHER, THIRD, "--seconds", "4", "--fps", "20", "-o", d + "/f/", *SMALL])
+            # The search palette, whose parts all stand above the threshold of
+            # brightness the attractor is found by.
+            ok(["film", DRAGON, OTHER, THIRD, "--seconds", "4", "--fps", "20", "-o", d + "/f/", *SMALL, "--palette",
+                "search"])
             means, boxes = [], []
             for name in frames_in(d + "/f"):
                 px = luma(pixels(os.path.join(d, "f", name)))
@@ -169,13 +191,15 @@ class Frames(unittest.TestCase):
                 boxes.append((min(xs), max(xs), min(ys), max(ys)))
             # No frame jumps: a step is never much larger than both of its
             # neighbours (it may be large where the whole film moves fast),
-            # neither in brightness nor in where the attractor lies.
+            # neither in brightness nor in where the attractor lies. Steps of
+            # a per cent or two of the brightness are within what a picture
+            # of so few points changes by as its system moves.
             def no_lone_jump(series, what, slack):
                 steps = [max(abs(x - y) for x, y in zip(a, b)) for a, b in zip(series, series[1:])]
                 for i in range(1, len(steps) - 1):
                     self.assertLess(steps[i], 2.5 * max(steps[i - 1], steps[i + 1]) + slack,
                                     "%s step %d of %s" % (what, i, series))
-            no_lone_jump([(m,) for m in means], "brightness", 0.3)
+            no_lone_jump([(m,) for m in means], "brightness", max(0.3, 0.02 * max(means)))
             no_lone_jump(boxes, "box", 2)
 
     def test_a_loop_comes_back_round_without_a_seam(self):
@@ -228,6 +252,149 @@ class Frames(unittest.TestCase):
                     self.assertEqual(part, pixels(os.path.join(d, "f", names[f])), "frame %d" % f)
 
 
+def light(folder):
+    """Per frame, the share of its pixels lit and its mean brightness."""
+    out = []
+    for name in frames_in(folder):
+        px = pixels(os.path.join(folder, name))
+        out.append((sum(1 for p in px if max(p) > 0) / len(px), sum(luma(px)) / len(px)))
+    return out
+
+
+class StaysLit(unittest.TestCase):
+    # A pinwheel whose map 1 reverses orientation, to an S-chain whose maps
+    # both keep it: map 1 passes a flat map on the way, where the film went
+    # dark (its dimmest frame 8 % of the ends' lit share, 4 % of their
+    # brightness, here).
+    PINWHEEL_TO_CHAIN = ["aKPPNPKNWDKCI", "aDPJFSQIRGOGE"]
+    ARGS = ["--seconds", "2", "--fps", "15", "--size", "160x90", "--points", "300000"]
+    LABELLED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "labelled", "finds.jsonl")
+
+    def dimmest(self, folder):
+        frames = light(folder)
+        ends = [min(frames[0][k], frames[-1][k]) for k in (0, 1)]
+        return [min(f[k] for f in frames) / ends[k] for k in (0, 1)]
+
+    def test_the_dimmest_frame_keeps_a_share_of_the_ends_light(self):
+        with tempfile.TemporaryDirectory() as d:
+            shares = {}
+            for name, extra in (("straight on", []), ("by way of finds", ["--via", "auto"]),
+                                ("by way of the labelled finds", ["--via", "auto", "--from", self.LABELLED])):
+                ok(["film", *self.PINWHEEL_TO_CHAIN, *self.ARGS, "-o", os.path.join(d, name) + "/", *extra])
+                shares[name] = self.dimmest(os.path.join(d, name))
+                print("  %s: the dimmest frame lights %.0f %% of the ends' share of pixels, at %.0f %% of their "
+                      "brightness" % (name, 100 * shares[name][0], 100 * shares[name][1]), file=sys.stderr)
+            lit, bright = shares["straight on"]
+            self.assertGreater(lit, 0.15)
+            self.assertGreater(bright, 0.12)
+            for name in ("by way of finds", "by way of the labelled finds"):
+                self.assertGreater(shares[name][0], 1 / 3, name)
+                self.assertGreater(shares[name][1], 0.25, name)
+
+    def test_check_names_the_route_and_every_frames_worth_and_exposure(self):
+        with tempfile.TemporaryDirectory() as d:
+            p = ok(["film", *self.PINWHEEL_TO_CHAIN, *self.ARGS, "--check", "--via", "auto", "--from", self.LABELLED],
+                   cwd=d)
+            self.assertEqual(os.listdir(d), [])
+            via = re.findall(r"^by way of (a[A-Y]{12}) \(worth ([0-9.]+), a find of ", p.stdout, re.M)
+            self.assertTrue(via, p.stdout)
+            least = re.findall(r"^the least worth of a frame .*: ([0-9.]+)$", p.stdout, re.M)
+            self.assertGreater(float(least[-1]), float(least[0]), "the route is worth more than the path")
+            through = re.search(r"^30 frames, .* through (.*)$", p.stdout, re.M).group(1).split(", ")
+            self.assertEqual([through[0], through[-1]], self.PINWHEEL_TO_CHAIN)
+            self.assertEqual(through[1:-1], [code for code, _ in via])
+            frames = re.findall(r"^frame (\d+) \(([0-9.]+) s\): worth ([0-9.]+), exposure (\d+)$", p.stdout, re.M)
+            self.assertEqual([int(f[0]) for f in frames], list(range(30)))
+            self.assertTrue(all(float(f[2]) > 0 and int(f[3]) > 0 for f in frames), p.stdout)
+            # Without an attractor a frame says so; with --brightness there is no exposure.
+            p = ok(["film", *ESCAPES, "--check", "--seconds", "1", "--fps", "10", "--brightness", "4"], cwd=d)
+            self.assertIn("frame 5 (0.500 s): no attractor", p.stdout)
+            self.assertRegex(p.stdout, r"frame 0 \(0.000 s\): worth [0-9.]+\n")
+            for bad in (["--via", "manual"], ["--from", os.path.join(d, "missing")]):
+                p = run(["film", *self.PINWHEEL_TO_CHAIN, "--check", *bad], cwd=d)
+                self.assertEqual(p.returncode, 2, p.stderr)
+                self.assertEqual(len(p.stderr.splitlines()), 1, p.stderr)
+
+
+class FramesFolder(unittest.TestCase):
+    ARGS = [DRAGON, OTHER, "--fps", "30", "--size", "48x36", "--points", "40000"]
+
+    def film(self, folder, seconds, *extra, **kwargs):
+        return run(["film", *self.ARGS, "--seconds", seconds, "-o", folder + "/", *extra], **kwargs)
+
+    def contents(self, folder):
+        out = {}
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), "rb") as fh:
+                out[name] = fh.read()
+        return out
+
+    def test_a_film_into_another_films_frames_replaces_them_whole(self):
+        with tempfile.TemporaryDirectory() as d:
+            self.assertEqual(self.film(d + "/f", "0.5").returncode, 0)
+            self.assertEqual(len(frames_in(d + "/f")), 15)
+            self.assertEqual(self.film(d + "/f", "0.2").returncode, 0)
+            self.assertEqual(self.film(d + "/fresh", "0.2").returncode, 0)
+            self.assertEqual(self.contents(d + "/f"), self.contents(d + "/fresh"))
+            self.assertEqual(len(os.listdir(d + "/f")), 6)
+
+    def test_a_folder_holding_anything_else_is_refused_and_left_alone(self):
+        with tempfile.TemporaryDirectory() as d:
+            self.assertEqual(self.film(d + "/f", "0.2").returncode, 0)
+            before = self.contents(d + "/f")
+            strangers = [("notes.txt", b"mine"), ("frame-00099.png", None)]  # None: a PNG of another program's
+            for name, data in strangers:
+                with self.subTest(name=name):
+                    path = os.path.join(d, "f", name)
+                    if data is None:
+                        Image.new("RGB", (4, 4)).save(path)
+                    else:
+                        with open(path, "wb") as fh:
+                            fh.write(data)
+                    mine = self.contents(d + "/f")
+                    p = self.film(d + "/f", "0.5")
+                    self.assertEqual(p.returncode, 2, p.stderr)
+                    self.assertEqual(len(p.stderr.splitlines()), 1, p.stderr)
+                    self.assertIn(name, p.stderr)
+                    self.assertIn("not a film's frames", p.stderr)
+                    self.assertEqual(self.contents(d + "/f"), mine)
+                    os.remove(path)
+            self.assertEqual(self.contents(d + "/f"), before)
+
+    def test_a_film_stopped_on_the_way_leaves_the_old_film_whole(self):
+        with tempfile.TemporaryDirectory() as d:
+            self.assertEqual(self.film(d + "/f", "0.2").returncode, 0)
+            before = self.contents(d + "/f")
+            for sig in (signal.SIGTERM, signal.SIGKILL):
+                with self.subTest(signal=sig.name):
+                    p = subprocess.Popen([BINARY, "film", DRAGON, OTHER, "--seconds", "20", "--fps", "30", "--size",
+                                          "320x240", "--points", "1000000", "--jobs", "2", "-o", d + "/f/"],
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                         text=True)
+                    hidden = begun_temporary(d + "/f", p, prefix=".frames.")
+                    self.assertIsNotNone(hidden, "the film's frames were not begun")
+                    while p.poll() is None and len(os.listdir(os.path.join(d, "f", hidden))) < 2:
+                        time.sleep(0.02)
+                    # Another film into the same folder meanwhile is refused.
+                    other = self.film(d + "/f", "0.2")
+                    self.assertEqual(other.returncode, 2, other.stderr)
+                    self.assertIn("another film", other.stderr)
+                    p.send_signal(sig)
+                    p.communicate(timeout=60)
+                    self.assertEqual(p.returncode, 128 + sig if sig != signal.SIGKILL else -sig)
+                    names = sorted(os.listdir(d + "/f"))
+                    if sig == signal.SIGKILL:
+                        self.assertEqual(names, [hidden] + sorted(before))  # the killed film's hidden folder
+                    else:
+                        self.assertEqual(self.contents(d + "/f"), before)
+            # The next film clears the killed film's frames away, and says so.
+            p = self.film(d + "/f", "0.5")
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertIn("removed the unfinished frames of a film killed", p.stderr)
+            self.assertEqual(frames_in(d + "/f"), sorted(os.listdir(d + "/f")))
+            self.assertEqual(len(os.listdir(d + "/f")), 15)
+
+
 class Video(unittest.TestCase):
     def setUp(self):
         peers.require("ffmpeg")
@@ -272,9 +439,12 @@ class Ending(unittest.TestCase):
             with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as d:
                 p = self.start(d, ignored)
                 begun = begun_temporary(d, p, tries=2400)
-                time.sleep(0.3)  # a few frames into the file
-                self.assertIsNone(p.poll(), "the film ended before its file was begun")
                 self.assertIsNotNone(begun, "the film's file was not begun")
+                # The file is opened before the frames are measured: wait
+                # for a few frames in it.
+                while p.poll() is None and os.path.getsize(os.path.join(d, begun)) < 100000:
+                    time.sleep(0.02)
+                self.assertIsNone(p.poll(), "the film ended before a frame was encoded")
                 p.send_signal(sig)
                 _, err = p.communicate(timeout=60)
                 self.assertEqual(p.returncode, 128 + sig, err)
@@ -284,7 +454,8 @@ class Ending(unittest.TestCase):
     def test_a_signal_while_measuring_leaves_nothing(self):
         with tempfile.TemporaryDirectory() as d:
             p = self.start(d, seconds="300")
-            time.sleep(0.5)
+            # Measuring 3600 frames begins as soon as the options are read.
+            self.assertTrue(watching_signals(p), "the film never began")
             p.send_signal(signal.SIGTERM)
             _, err = p.communicate(timeout=60)
             self.assertEqual(p.returncode, 128 + signal.SIGTERM, err)
@@ -330,6 +501,11 @@ class BadInput(unittest.TestCase):
         (["film", DRAGON, OTHER, "-o", "f.png", "--strip", "1"], "--strip"),
         (["film", DRAGON, OTHER, "-o", "f.png", "--strip", "8", "--seconds", "0.2"], "only 6 frames"),
         (["film", DRAGON, OTHER, "-o", "f.png"], "mp4"),
+        # Limits the work would meet late: refused before it.
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--size", "16384x16384"], "at most 16128 high"),
+        (["film", DRAGON, OTHER, "-o", "f.png", "--strip", "32", "--size", "16384x16384"], "a strip has at most"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--seconds", "1e300"], "makes more than 1000000 frames"),
+        (["film", DRAGON, OTHER, "-o", "f.mp4", "--seconds", "0.04"], "makes 1 frame: a film has 2 frames or more"),
         (["export", DRAGON, "--film", "-o", "f.flam3"], "two codes"),
         (["export", DRAGON, OTHER, "-o", "f.flam3"], "--film"),
         (["export", DRAGON, OTHER, "--film", "-o", "f.mp4"], "flam3"),
@@ -348,26 +524,18 @@ class BadInput(unittest.TestCase):
                 self.assertEqual(len(lines), 1, p.stderr)
                 self.assertTrue(lines[0].startswith("ifs-search: "), lines[0])
                 self.assertIn(words, lines[0])
+                self.assertLess(len(lines[0]), 200, "a line a person reads")
                 self.assertEqual(os.listdir(d), [])
 
-
-def grey(path, size):
-    with Image.open(path) as im:
-        im = im.convert("RGB").convert("L").resize(size, Image.BOX)
-        w, h = im.size
-        px = list(im.getdata())
-    return [px[y * w:(y + 1) * w] for y in range(h)]
-
-
-def correlation(a, b):
-    xs = [v for row in a for v in row]
-    ys = [v for row in b for v in row]
-    n = len(xs)
-    mx, my = sum(xs) / n, sum(ys) / n
-    sxy = sum((x - mx) * (y - my) for x, y in zip(xs, ys))
-    sxx = sum((x - mx) ** 2 for x in xs)
-    syy = sum((y - my) ** 2 for y in ys)
-    return sxy / (sxx * syy) ** 0.5
+    def test_a_frame_size_the_encoder_cannot_take_is_refused_before_any_work(self):
+        with tempfile.TemporaryDirectory() as d:
+            start = time.monotonic()
+            p = run(["film", DRAGON, OTHER, "-o", "f.mp4", "--size", "16384x16384", "--seconds", "60"], cwd=d)
+            self.assertEqual(p.returncode, 2, p.stderr)
+            self.assertLess(time.monotonic() - start, 10, "refused only after the work")
+            # The largest it names is taken.
+            p = run(["film", DRAGON, OTHER, "-o", "f.mp4", "--size", "16384x16128", "--check"], cwd=d)
+            self.assertEqual(p.returncode, 0, p.stderr)
 
 
 class ExportFilm(unittest.TestCase):
@@ -383,7 +551,7 @@ class ExportFilm(unittest.TestCase):
             # Black without an attractor; otherwise at least the flame renderers' 4,
             # more for a frame that spans more of the plane, as for one genome.
             bright = [float(f.get("brightness")) for f in flames]
-            self.assertEqual([b == 0 for b in bright], [f in (2, 3, 4, 5) for f in range(10)])
+            self.assertEqual([b == 0 for b in bright], [f in (4, 5, 6, 7) for f in range(10)])
             self.assertTrue(all(b >= 4 for b in bright if b > 0), bright)
             for f in flames:
                 self.assertEqual(len(f.findall("xform")), 2)
@@ -411,6 +579,5 @@ class ExportFilm(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1:
-        BINARY = sys.argv.pop(1)
+    BINARY = support.take_binary()
     peers.main()

@@ -20,7 +20,10 @@ import tempfile
 import unittest
 from multiprocessing import Pool
 
-BINARY = "ifs-search"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import support  # noqa: E402
+
+BINARY = support.BINARY  # the program (from the first argument: support.take_binary)
 SEED = 2718
 FINDS = 200
 POINTS = 100_000
@@ -118,9 +121,8 @@ class SpreadRanksAsTheBoxes(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    BINARY = support.take_binary()
     args = sys.argv[1:]
-    if args and not args[0].startswith("-"):
-        BINARY = args.pop(0)
     while len(args) >= 2 and args[0] in ("--seed", "--finds"):
         if args[0] == "--seed":
             SEED = int(args[1])

@@ -17,7 +17,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import gallery_test  # noqa: E402
 import peers  # noqa: E402
-from gallery_test import Checks, as_page, files_of, read_catalogue, read_data, run, search, sources_of  # noqa: E402
+import support  # noqa: E402
+from gallery_test import Checks, as_page, files_of, read_catalogue, read_data, search, sources_of  # noqa: E402
+from support import run  # noqa: E402
 
 setUpModule = gallery_test.setUpModule
 
@@ -68,7 +70,7 @@ class Damaged(Checks):
             p = run(["gallery", d])
             self.assertEqual(p.returncode, 0, p.stderr)
             self.assertIn(f"{path}: 9 lines repeat the find of an earlier line", p.stderr)
-            self.assertIn("8 finds from 1 data scripts", p.stderr)
+            self.assertIn("8 finds from 1 data script", p.stderr)
             self.assertEqual(read_data(os.path.join(d, "gallery-data.js"))["finds"], as_page(catalogue))
 
     def test_a_data_script_without_its_catalogue_stays_on_the_page(self):
@@ -140,7 +142,5 @@ class Damaged(Checks):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        binary = sys.argv.pop(1)
-        gallery_test.BINARY = os.path.abspath(binary) if os.sep in binary else binary
+    gallery_test.BINARY = support.take_binary()
     peers.main()

@@ -20,26 +20,19 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import peers  # noqa: E402
-from temporaries import begun_temporary  # noqa: E402
+import support  # noqa: E402
+from support import begun_temporary, run  # noqa: E402
 
 try:
-    from PIL import Image, ImageChops
+    from PIL import Image
 except ImportError:
-    Image = ImageChops = None
+    Image = None
 
-BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
+BINARY = support.BINARY  # the program (from the first argument: support.take_binary)
 
 
 def setUpModule():
     peers.require("pillow")
-
-
-def run(args, cwd=None, timeout=300):
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    return subprocess.run([BINARY] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                          capture_output=True, text=True, timeout=timeout)
 
 
 def search(folder, *args):
@@ -122,8 +115,8 @@ def summary_counts(summary):
 class Checks(unittest.TestCase):
     def assert_images(self, folder, find):
         """The find's PCX, PNG and thumbnail are there and decode; the
-        thumbnail is the PNG averaged down, at least as bright as a plain
-        box average of it (the average is taken in linear light)."""
+        thumbnail is a picture of its own (what the find's poster shows, not
+        the screen averaged down: its caption row is not there)."""
         if find["file"]:
             with Image.open(os.path.join(folder, find["file"])) as im:
                 self.assertEqual((im.format, im.size, im.mode), ("PCX", (800, 600), "P"))
@@ -132,13 +125,12 @@ class Checks(unittest.TestCase):
         with Image.open(os.path.join(folder, find["png"])) as im:
             self.assertEqual((im.format, im.size, im.mode), ("PNG", (800, 600), "P"))
             self.assertEqual(im.text.get("Code"), find["code"])
-            box = im.convert("RGB").reduce(4)
+            screen = im.convert("RGB").reduce(4)
         with Image.open(os.path.join(folder, find["thumb"])) as im:
             self.assertEqual((im.format, im.size, im.mode), ("PNG", (200, 150), "RGB"))
             thumb = im.copy()
         self.assertGreater(max(hi for _, hi in thumb.getextrema()), 40, find["thumb"] + " is blank")
-        darker = ImageChops.subtract(box, thumb)
-        self.assertLessEqual(max(hi for _, hi in darker.getextrema()), 1, find["thumb"] + " is darker than a box average")
+        self.assertNotEqual(thumb.tobytes(), screen.tobytes(), find["thumb"] + " is the screen")
 
     def assert_catalogue_is_records(self, catalogue, finds, seed, thumbs=True):
         """The catalogue holds every record with its seed, job and images
@@ -170,12 +162,14 @@ class Search(Checks):
             self.assertEqual(data["finds"], as_page(catalogue))
             self.assertEqual((data["version"], data["source"], data["count"]), (3, "catalogue", 12))
             run_ = data["run"]
-            self.assertEqual(run_["keep"], {"count": 10000, "by": "coverage", "pcx": False})
+            self.assertEqual(run_["keep"], {"count": 10000, "by": "worth", "pcx": False, "per_family": 3})
             self.assertEqual([f["file"] for f in finds], [""] * 12, "the kept finds' PCX files only with --pcx")
             self.assertFalse([n for n in files_of(d) if n.endswith(".PCX")])
             self.assertEqual((run_["seed"], run_["jobs"], run_["shard"], run_["streams"], run_["ended"]),
                              ("11", 3, "", [0, 1, 2], True))
-            self.assertEqual(run_["command"], "ifs-search --seed 11 --jobs 3 --count 12 --gallery")
+            # The program as it was run: by its path, not found on PATH.
+            self.assertEqual(run_["program"], support.BINARY)
+            self.assertEqual(run_["command"], support.BINARY + " --seed 11 --jobs 3 --count 12 --gallery")
             self.assertEqual(summary_counts(run_["summary"]), summary_counts(summary))
             self.assertLess(abs(run_["updated"] - time.time()), 600)
             self.assertEqual(sources_of(d), ["gallery-data.js"])
@@ -247,7 +241,7 @@ class Rebuild(Checks):
             os.remove(os.path.join(d, "index.html"))
             p = run(["gallery", d])
             self.assertEqual(p.returncode, 0, p.stderr)
-            self.assertIn(f"{len(catalogue)} finds from 1 data scripts; made {len(catalogue)} PNGs "
+            self.assertIn(f"{len(catalogue)} finds from 1 data script; made {len(catalogue)} PNGs "
                           f"({len(catalogue) // 2} from their PCX files, {len(catalogue) // 2} by playing their "
                           f"search again) and {len(catalogue)} thumbnails", p.stderr)
             after = files_of(d)
@@ -269,6 +263,31 @@ class Rebuild(Checks):
             self.assertEqual(data["finds"], as_page(catalogue))
             self.assertEqual((data["run"]["seed"], data["run"]["streams"], data["run"]["ended"]), ("13", [0, 1], True))
             self.assertNotIn("summary", data["run"])
+
+    def test_a_gallery_made_before_the_worth_gets_it_when_rebuilt(self):
+        # A catalogue whose lines have no worth (as a run before there was
+        # one wrote them) is read as it is, left as it is, and its page's
+        # finds get the worth the search gives them; its kept set is chosen
+        # by it, as a new run's is.
+        with tempfile.TemporaryDirectory() as d:
+            search(d, "--seed", 13, "--jobs", 2, "--count", 8, "--keep", 5)
+            path = os.path.join(d, "catalogue.jsonl")
+            catalogue = read_catalogue(path)
+            with open(path, "w", encoding="utf-8") as f:
+                for c in catalogue:
+                    f.write(json.dumps({k: v for k, v in c.items() if k != "worth"}, separators=(",", ":")) + "\n")
+            with open(path, "rb") as f:
+                old = f.read()
+            p = run(["gallery", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), old)
+            data = read_data(os.path.join(d, "gallery-data.js"))
+            worth = {c["code"]: c["worth"] for c in catalogue}
+            self.assertEqual({f["code"]: f["worth"] for f in data["finds"]},
+                             {c: w for c, w in worth.items() if c in {f["code"] for f in data["finds"]}})
+            best = sorted(catalogue, key=lambda c: (-c["worth"], c["iterations"], c["stream"], c["candidate"]))[:5]
+            self.assertEqual(sorted(f["code"] for f in data["finds"]), sorted(c["code"] for c in best))
 
     def test_shards_copied_together_make_one_gallery(self):
         with tempfile.TemporaryDirectory() as d:
@@ -324,7 +343,7 @@ class Rebuild(Checks):
             catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
             self.assertTrue(all((c["min_dimension"], c["max_lyapunov"]) == (1.3, -0.3) for c in catalogue))
             data = read_data(os.path.join(d, "gallery-data.js"))
-            self.assertEqual(data["run"]["inspect"], "ifs-search inspect {code} --seed {seed} --stream {stream} "
+            self.assertEqual(data["run"]["inspect"], support.BINARY + " inspect {code} --seed {seed} --stream {stream} "
                              "--min-dimension 1.3 --max-lyapunov -0.3")
             # The command the page shows repeats the find.
             c = catalogue[-1]
@@ -356,7 +375,7 @@ class Rebuild(Checks):
                                  [f[k] for k in ("coverage", "spread", "balance")])
                 self.assertTrue(c["coverage"] >= 0.02 and c["spread"] >= 0.3, c)
             data = read_data(os.path.join(d, "gallery-data.js"))
-            self.assertEqual(data["run"]["inspect"], "ifs-search inspect {code} --seed {seed} --stream {stream} "
+            self.assertEqual(data["run"]["inspect"], support.BINARY + " inspect {code} --seed {seed} --stream {stream} "
                              "--min-coverage 0.02 --min-spread 0.3")
             self.assertIn("--min-coverage 0.02 --min-spread 0.3", data["run"]["command"])
             c = catalogue[-1]
@@ -438,7 +457,7 @@ class BadInput(unittest.TestCase):
             p = run(["gallery", d])
             self.assertEqual(p.returncode, 1, p.stderr)
             self.assertIn("could not make the images of aMMMMMMMMMMMM: candidate 1 of stream 0 of seed 3 is", p.stderr)
-            self.assertIn("1 finds without them", p.stderr)
+            self.assertIn("1 find without them", p.stderr)
             self.assertTrue(os.path.exists(os.path.join(d, lines[1]["png"])))
             data = read_data(os.path.join(d, "gallery-data.js"))
             self.assertEqual([(f["png"], f["thumb"]) for f in data["finds"]][2], ("", ""))
@@ -446,19 +465,23 @@ class BadInput(unittest.TestCase):
 
 class Killed(Checks):
     def test_sigkill_leaves_whole_lines_naming_images_that_exist(self):
-        for delay in (0.3, 1.0, 2.0):
-            with self.subTest(delay=delay), tempfile.TemporaryDirectory() as d:
-                env = dict(os.environ)
-                env.pop("DISPLAY", None)
+        # Killed as soon as its gallery is begun, after its first find and
+        # after its tenth.
+        for lines in (0, 1, 10):
+            with self.subTest(lines=lines), tempfile.TemporaryDirectory() as d:
+                catalogue_path = os.path.join(d, "catalogue.jsonl")
                 p = subprocess.Popen([BINARY, "--headless", "--quiet", "--gallery", "--seed", "21", "--jobs", "4",
                                       "--output", d], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, env=env)
-                time.sleep(delay)
-                p.send_signal(signal.SIGKILL)
-                p.wait(timeout=30)
-                catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
-                if delay >= 1.0:
-                    self.assertGreater(len(catalogue), 0)
+                                     stderr=subprocess.DEVNULL, env=support.headless_env())
+                try:
+                    self.assertTrue(support.wait_for(
+                        lambda: os.path.exists(os.path.join(d, "gallery-data.js")) and os.path.exists(catalogue_path)
+                        and support.lines_in(catalogue_path) >= lines, p), "the run's gallery did not come")
+                finally:
+                    p.send_signal(signal.SIGKILL)
+                    p.wait(timeout=30)
+                catalogue = read_catalogue(catalogue_path)
+                self.assertGreaterEqual(len(catalogue), lines)
                 for c in catalogue:
                     self.assert_images(d, c)
                 data = read_data(os.path.join(d, "gallery-data.js"))
@@ -487,18 +510,21 @@ class Killed(Checks):
             search(d, "--seed", 4, "--count", 2)
             for command in (["--headless", "--quiet", "--count", "1", "--gallery", "--output", d], ["gallery", d]):
                 with self.subTest(command=command[0]):
-                    killed, stale = poster(d, "killed.png")
-                    killed.kill()
-                    killed.wait(timeout=30)
-                    self.assertTrue(os.path.exists(os.path.join(d, stale)))
+                    # The live one first: a poster clears the stale
+                    # temporaries of its folder when it begins, as every
+                    # command does.
                     live, running = poster(d, "live.png")
                     live.send_signal(signal.SIGSTOP)
                     try:
+                        killed, stale = poster(d, "killed.png")
+                        killed.kill()
+                        killed.wait(timeout=30)
+                        self.assertTrue(os.path.exists(os.path.join(d, stale)))
                         p = run(command)
                     finally:
                         live.send_signal(signal.SIGCONT)
                     self.assertEqual(p.returncode, 0, p.stderr)
-                    self.assertIn(f'removed 1 temporary files in "{d}"', p.stderr)
+                    self.assertIn(f'removed 1 temporary file in "{d}"', p.stderr)
                     self.assertFalse(os.path.exists(os.path.join(d, stale)))
                     self.assertTrue(os.path.exists(os.path.join(d, running)), "a running poster's was removed")
                     _, err = live.communicate(timeout=300)
@@ -566,8 +592,5 @@ class FullDisk(Checks):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        BINARY = sys.argv.pop(1)
-        if os.sep in BINARY:
-            BINARY = os.path.abspath(BINARY)
+    BINARY = support.take_binary()
     peers.main()

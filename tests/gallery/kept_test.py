@@ -24,7 +24,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import gallery_test  # noqa: E402
 import peers  # noqa: E402
-from gallery_test import Checks, files_of, read_catalogue, read_data, run  # noqa: E402
+import support  # noqa: E402
+from gallery_test import Checks, files_of, read_catalogue, read_data  # noqa: E402
+from support import SLOWDOWN, run  # noqa: E402
 
 setUpModule = gallery_test.setUpModule
 
@@ -36,17 +38,29 @@ ORDERS = {
     "lyapunov": lambda f: (f["lyapunov"], f["iterations"], f["stream"], f["candidate"]),
     "coverage": lambda f: (-f["coverage"], f["iterations"], f["stream"], f["candidate"]),
     "spread": lambda f: (-f["spread"], f["iterations"], f["stream"], f["candidate"]),
+    "worth": lambda f: (-f["worth"], f["iterations"], f["stream"], f["candidate"]),
 }
 
 
-def kept_of(catalogue, count, by):
+def kept_of(catalogue, count, by, per_family=3):
     """The kept set of a catalogue worked out here: the best find of each
-    code, the best `count` of those; {code: find}."""
+    code, the best `count` of those, the finds beyond the first `per_family`
+    of their family (as their lines name it: every find the run might keep
+    has its family) after all the others; {code: find}."""
     best = {}
     for f in catalogue:
         if f["code"] not in best or ORDERS[by](f) < ORDERS[by](best[f["code"]]):
             best[f["code"]] = f
-    return {f["code"]: f for f in sorted(best.values(), key=ORDERS[by])[:count]}
+    ranked = sorted(best.values(), key=ORDERS[by])
+    members = {}
+    beyond = set()
+    for f in ranked:
+        if "family" in f:
+            members[f["family"]] = members.get(f["family"], 0) + 1
+            if members[f["family"]] > per_family:
+                beyond.add(f["code"])
+    ranked = [f for f in ranked if f["code"] not in beyond] + [f for f in ranked if f["code"] in beyond]
+    return {f["code"]: f for f in ranked[:count]}
 
 
 def pictures_of(folder):
@@ -82,10 +96,10 @@ class Kept(Checks):
                 # The page holds the kept finds, and counts all of them.
                 data = read_data(os.path.join(d, "gallery-data.js"))
                 self.assertEqual(data["count"], 40)
-                self.assertEqual(data["run"]["keep"], {"count": 6, "by": by, "pcx": pcx})
+                self.assertEqual(data["run"]["keep"], {"count": 6, "by": by, "pcx": pcx, "per_family": 3})
                 self.assertEqual(sorted(f["code"] for f in data["finds"]), sorted(kept))
                 self.assertEqual(sum(n for _, n in data["histograms"]["dimension"]["bins"]), 40)
-                self.assertIn((f" --keep 6 --keep-by {by}" if by != "coverage" else " --keep 6") + (" --pcx" if pcx else ""),
+                self.assertIn((f" --keep 6 --keep-by {by}" if by != "worth" else " --keep 6") + (" --pcx" if pcx else ""),
                               data["run"]["command"])
                 self.assertFalse([n for n in files_of(d) if n.endswith(".tmp")])
 
@@ -121,14 +135,14 @@ class Kept(Checks):
             self.assertEqual(pictures_of(d), pictures_of(other))
             data = read_data(os.path.join(d, "gallery-data.js"))
             self.assertEqual((data["run"]["keep"], data["count"], len(data["finds"])),
-                             ({"count": 8, "by": "lyapunov", "pcx": False}, 30, 8))
+                             ({"count": 8, "by": "lyapunov", "pcx": False, "per_family": 3}, 30, 8))
             by_code = lambda finds: sorted(finds, key=lambda f: f["code"])  # noqa: E731
             self.assertEqual(by_code(data["finds"]), by_code(read_data(os.path.join(other, "gallery-data.js"))["finds"]))
             # A plain rebuild keeps the rule the folder's data now tell.
             os.remove(os.path.join(d, "thumbs", sorted(os.listdir(os.path.join(d, "thumbs")))[0]))
             p = run(["gallery", d])
             self.assertEqual(p.returncode, 0, p.stderr)
-            self.assertIn("made 0 PNGs (0 from their PCX files, 0 by playing their search again) and 1 thumbnails",
+            self.assertIn("made 0 PNGs (0 from their PCX files, 0 by playing their search again) and 1 thumbnail",
                           p.stderr)
             self.assertEqual(pictures_of(d), pictures_of(other))
             # --pcx gives the kept finds their PCX files, as a run with it
@@ -142,7 +156,7 @@ class Kept(Checks):
                            "--pcx")
             self.assertEqual(pictures_of(d), pictures_of(other))
             self.assertEqual(read_data(os.path.join(d, "gallery-data.js"))["run"]["keep"],
-                             {"count": 8, "by": "lyapunov", "pcx": True})
+                             {"count": 8, "by": "lyapunov", "pcx": True, "per_family": 3})
 
     def test_no_pictures_kept_and_refusals(self):
         with tempfile.TemporaryDirectory() as d:
@@ -154,7 +168,7 @@ class Kept(Checks):
                                (["--headless", "--keep-by", "dimension", "--output", d], "they need --gallery"),
                                (["--headless", "--pcx", "--output", d], "they need --gallery"),
                                (["--headless", "--gallery", "--keep-by", "beauty", "--output", d],
-                                '--keep-by: "beauty" is not an order: found, dimension, lyapunov, coverage or spread'),
+                                '--keep-by: "beauty" is not an order: worth, found, dimension, lyapunov, coverage or spread'),
                                (["gallery", d, "--keep-by", "size"], '"size" is not an order'),
                                (["gallery", d, "--keep", "-1"], "--keep")]:
                 with self.subTest(args=args):
@@ -204,7 +218,7 @@ class KilledInASync(Checks):
                 p = subprocess.Popen([gallery_test.BINARY, "--headless", "--quiet", "--gallery", "--seed", "21", "--jobs", "6",
                                       "--output", d], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL, env=env)
-                seen, deadline = 0, time.monotonic() + 60 * float(os.environ.get("IFS_TEST_SLOWDOWN", "1"))
+                seen, deadline = 0, time.monotonic() + 60 * SLOWDOWN
                 while seen < nth and time.monotonic() < deadline and p.poll() is None:
                     if commits_now(p.pid):
                         seen += 1
@@ -232,8 +246,5 @@ class KilledInASync(Checks):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        gallery_test.BINARY = sys.argv.pop(1)
-        if os.sep in gallery_test.BINARY:
-            gallery_test.BINARY = os.path.abspath(gallery_test.BINARY)
+    gallery_test.BINARY = support.take_binary()
     peers.main()

@@ -2,10 +2,16 @@
 """The Debian package, made by CPack from this build as `make package`
 makes it, installed into a temporary root and run there:
 
-- its control fields: the name, the program's version, and a dependency on
-  the package of every library the program links (libpng16-16, libexpat1,
-  libsdl2-2.0-0 among them), all of which a clean Debian 12 can install:
-  apt-get, told that nothing is installed, finds them all in the archive;
+- its control fields: the name, the program's version, the maintainer it
+  was made for, and a dependency on the package of every library the
+  program links (libpng16-16, libexpat1, libsdl2-2.0-0 among them), all of
+  which a clean Debian 12 can install: apt-get, told that nothing is
+  installed, finds them all in the archive; the documentation lists every
+  one of them;
+- lintian, Debian's own check, finds no error and no warning in it;
+- its copyright file (the terms of LICENSE in Debian's machine-readable
+  form) and its changelog (the program's version first, signed by the
+  maintainer); a maintainer that names nobody refused;
 - its files under /usr: the program, the man page (read back by man -l:
   a section for every subcommand, every option of every --help) and the
   README, the same files `cmake --install` puts under any prefix;
@@ -17,8 +23,10 @@ makes it, installed into a temporary root and run there:
 Usage: package_test.py BUILD_DIR SOURCE_DIR
 """
 
+import email.utils
 import fnmatch
 import glob
+import gzip
 import json
 import os
 import re
@@ -32,6 +40,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import peers  # noqa: E402
 
 BUILD = SOURCE = None
+# Who the test's package is made for.
+MAINTAINER = "Package Test <package-test@ifs-search.example>"
 
 
 def run(args, **kw):
@@ -65,20 +75,43 @@ def commands_of(run_arguments):
     return [c.strip() for c in run_arguments.split("&&")]
 
 
+def make_package(folder, maintainer):
+    """cpack of the build for `maintainer`, into `folder`: the process."""
+    return subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", folder,
+                           "-D", "CPACK_DEBIAN_PACKAGE_MAINTAINER=" + maintainer],
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=600)
+
+
+def paragraphs(text):
+    """The paragraphs of a Debian control-style file, each {field: value}
+    (a continued value's lines joined by newlines, " ." as an empty line)."""
+    out = []
+    for block in re.split(r"\n\s*\n", text.strip()):
+        fields, key = {}, None
+        for line in block.splitlines():
+            if line.startswith(" ") and key:
+                fields[key] += "\n" + ("" if line.strip() == "." else line[1:])
+            else:
+                key, _, value = line.partition(":")
+                fields[key] = value.strip()
+        out.append(fields)
+    return out
+
+
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
         work = cls.scratch.name
-        run(["cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B",
-             os.path.join(work, "cpack")])
+        made = make_package(os.path.join(work, "cpack"), MAINTAINER)
+        assert made.returncode == 0, made.stdout + made.stderr
         debs = glob.glob(os.path.join(work, "cpack", "*.deb"))
         assert len(debs) == 1, debs
         cls.deb = debs[0]
         cls.root = os.path.join(work, "root")
         run(["dpkg-deb", "-x", cls.deb, cls.root])
         cls.program = os.path.join(cls.root, "usr", "bin", "ifs-search")
-        fields = run(["dpkg-deb", "-f", cls.deb, "Package", "Version", "Architecture", "Depends"])
+        fields = run(["dpkg-deb", "-f", cls.deb, "Package", "Version", "Architecture", "Depends", "Maintainer"])
         cls.fields = dict(re.findall(r"^(\w+): (.*)$", fields, re.M))
         cls.depends = {d.strip().split(" ")[0] for d in cls.fields.get("Depends", "").split(",") if d.strip()}
         with open(os.path.join(SOURCE, "Containerfile")) as f:
@@ -94,6 +127,75 @@ class Package(unittest.TestCase):
         self.assertEqual((self.fields["Package"], self.fields["Version"], self.fields["Architecture"]),
                          ("ifs-search", version, arch))
         self.assertEqual(os.path.basename(self.deb), "ifs-search_%s_%s.deb" % (version, arch))
+
+    def test_lintian_finds_no_error_and_no_warning(self):
+        peers.require("lintian")
+        p = subprocess.run(["lintian", "--fail-on", "error,warning", "--display-info", self.deb],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=600)
+        tags = [line for line in p.stdout.splitlines() if re.match(r"[EW]: ", line)]
+        self.assertEqual(tags, [], p.stdout)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+
+    def test_its_copyright_file_has_the_licences_terms(self):
+        with open(os.path.join(self.root, "usr/share/doc/ifs-search/copyright")) as f:
+            header, files, *rest = paragraphs(f.read())
+        self.assertEqual(rest, [])
+        self.assertEqual(header["Format"], "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        self.assertEqual(header["Upstream-Name"], "ifs-search")
+        with open(os.path.join(SOURCE, "LICENSE")) as f:
+            licence = f.read()
+        self.assertTrue(licence.startswith("MIT License\n"))
+        holders = re.search(r"^Copyright \(c\) (.*)$", licence, re.M).group(1)
+        terms = licence[licence.index("Permission is hereby granted"):].rstrip("\n")
+        license_name, _, text = files["License"].partition("\n")
+        self.assertEqual((files["Files"], files["Copyright"], license_name, text), ("*", holders, "Expat", terms))
+
+    def test_its_changelog_is_of_this_version_signed_by_its_maintainer(self):
+        with gzip.open(os.path.join(self.root, "usr/share/doc/ifs-search/changelog.gz"), "rt") as f:
+            text = f.read()
+        self.assertTrue(text.startswith("ifs-search (%s) " % self.fields["Version"]), text[:80])
+        signatures = re.findall(r"(?m)^ -- (.*?)  (.*)$", text)
+        self.assertTrue(signatures)
+        for who, when in signatures:
+            self.assertEqual(who, MAINTAINER)
+            email.utils.parsedate_to_datetime(when)  # an RFC 2822 date
+        self.assertEqual(self.fields["Maintainer"], MAINTAINER)
+
+    def test_a_maintainer_that_names_nobody_is_refused(self):
+        refusal = 'make package MAINTAINER="Name <address>"'
+        # CPack makes no package for the placeholder earlier builds had ...
+        with tempfile.TemporaryDirectory() as folder:
+            p = make_package(folder, "ifs-search developers <ifs-search@localhost>")
+            self.assertNotEqual(p.returncode, 0)
+            self.assertIn(refusal, " ".join((p.stdout + p.stderr).split()))
+            self.assertEqual(glob.glob(os.path.join(folder, "*.deb")), [])
+        # ... and the changelog's signing, which refuses it, refuses every
+        # other that names nobody, and signs a real one.
+        script = os.path.join(SOURCE, "packaging", "signed_changelog.cmake")
+        for maintainer, signed in (("", False), ("nobody", False), ("<a@b.org>", False), ("Ann <ann>", False),
+                                   ("Ann <ann@localhost>", False), ("Ann Example <ann@example.org>", True)):
+            with self.subTest(maintainer=maintainer), tempfile.TemporaryDirectory() as staging:
+                docs = os.path.join(staging, "usr", "share", "doc", "ifs-search")
+                os.makedirs(docs)
+                p = subprocess.run(["cmake", "-DCPACK_DEBIAN_PACKAGE_MAINTAINER=" + maintainer,
+                                    "-DCPACK_IFS_CHANGELOG=" + os.path.join(SOURCE, "packaging", "changelog"),
+                                    "-DCPACK_PACKAGE_NAME=ifs-search", "-DCPACK_PACKAGE_VERSION=" + self.fields["Version"],
+                                    "-DCPACK_TEMPORARY_INSTALL_DIRECTORY=" + staging,
+                                    "-DCPACK_PACKAGING_INSTALL_PREFIX=/usr", "-DCPACK_IFS_DOCDIR=share/doc/ifs-search",
+                                    "-P", script], stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+                self.assertEqual(p.returncode == 0, signed, p.stderr)
+                self.assertEqual(os.listdir(docs), ["changelog.gz"] if signed else [])
+                if not signed:
+                    self.assertIn(refusal, " ".join(p.stderr.split()))
+
+    def test_the_documentation_lists_every_dependency(self):
+        with open(os.path.join(SOURCE, "docs", "building.md")) as f:
+            text = f.read()
+        listed = re.search(r"Its dependencies[^:]*:(.*?`)\.", text, re.S)
+        self.assertIsNotNone(listed, "docs/building.md lists the package's dependencies")
+        named = set(re.findall(r"`([a-z0-9][a-z0-9.+-]*)`", listed.group(1)))
+        # A sanitizer build links the sanitizers' runtimes too.
+        self.assertEqual(named, {d for d in self.depends if not re.match(r"lib(a|ub|t)san\d+$", d)})
 
     def test_every_library_it_links_is_a_dependency(self):
         needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", run(["readelf", "-d", self.program]))
@@ -134,7 +236,8 @@ class Package(unittest.TestCase):
         self.assertRegex(plan, r"(?m)^Inst ifs-search ")
 
     def test_its_files_under_usr(self):
-        for path in ("usr/bin/ifs-search", "usr/share/man/man1/ifs-search.1.gz", "usr/share/doc/ifs-search/README.md"):
+        for path in ("usr/bin/ifs-search", "usr/share/man/man1/ifs-search.1.gz", "usr/share/doc/ifs-search/README.md",
+                     "usr/share/doc/ifs-search/copyright", "usr/share/doc/ifs-search/changelog.gz"):
             self.assertTrue(os.path.isfile(os.path.join(self.root, path)), path)
         self.assertTrue(os.access(self.program, os.X_OK))
         with open(os.path.join(self.root, "usr/share/doc/ifs-search/README.md")) as a, \
@@ -144,7 +247,8 @@ class Package(unittest.TestCase):
     def test_cmake_install_puts_the_same_files_under_a_prefix(self):
         with tempfile.TemporaryDirectory() as prefix:
             run(["cmake", "--install", BUILD, "--prefix", prefix])
-            for path in ("bin/ifs-search", "share/man/man1/ifs-search.1.gz", "share/doc/ifs-search/README.md"):
+            for path in ("bin/ifs-search", "share/man/man1/ifs-search.1.gz", "share/doc/ifs-search/README.md",
+                         "share/doc/ifs-search/copyright"):
                 self.assertTrue(os.path.isfile(os.path.join(prefix, path)), path)
             self.assertIn("ifs-search", run([os.path.join(prefix, "bin", "ifs-search"), "--version"]))
 
@@ -171,6 +275,9 @@ class Package(unittest.TestCase):
         build, image = self.stages[0][1], self.stages[-1][1]
         made = [c for i, a in build if i == "RUN" for c in commands_of(a)]
         self.assertIn("cpack -G DEB", made, "the build stage makes the package as this test does")
+        self.assertIn(("ARG", "MAINTAINER"), build, "the build stage is told who the maintainer is")
+        self.assertTrue(any('"-DIFS_PACKAGE_MAINTAINER=$MAINTAINER"' in c for c in made if c.startswith("cmake -S")),
+                        "the build stage configures the package's maintainer")
         copied = [a.split() for i, a in image if i == "COPY"]
         self.assertTrue(any(fnmatch.fnmatch(os.path.basename(self.deb), os.path.basename(c[-2])) for c in copied),
                         "the image copies the package CPack makes")

@@ -5,10 +5,16 @@ pictures, Python's XML parser and Debian's flam3-render read the genomes.
 - An exported genome drawn by flam3-render is render's picture of the same
   code: the same shape, the same way up (correlation of the downscaled
   densities), for a few codes, one of them with singular maps.
+- A genome's coefficients are the code's own decimals (-0.2, as the grid
+  has it), and flam3-render draws them as the same attractor as their
+  single-precision values written out in full.
 - The map colouring of a dragon shows which map made each part: two hues
   that split the picture as the maps' images do, and smooth gradients.
 - The density estimate cuts the seed-to-seed noise of a sparse render,
   while dense regions stay as close to a converged render as without it.
+- Each poster is exposed for itself: a starburst's core holding nearly all
+  the points is saturated so that its rays are lit (the median lit pixel at
+  half brightness), where the densest cell alone would leave them dim.
 - The default frame holds the bulk of the orbit: starbursts (a small core
   with rays reaching far out) fill their posters, the dragon's poster is
   lit as with the frame of every point; --frame's values and refusals.
@@ -23,6 +29,7 @@ import os
 import random
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -31,48 +38,22 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import peers  # noqa: E402
+import support  # noqa: E402
+from support import correlation, grey, ok  # noqa: E402
 
 if peers.missing("pillow"):
     peers.skip_all(peers.missing("pillow"))
 from PIL import Image  # noqa: E402
 
-BINARY = os.environ.get("IFS_SEARCH", "ifs-search")
+BINARY = support.BINARY  # the program (from the first argument: support.take_binary)
 DRAGON = "aRHRRMMHHRHWM"  # the Heighway dragon: z -> (1 + i) z / 2, z -> 1 - (1 - i) z / 2
 STARBURSTS = ["aJEJMDNDWWDGH", "aCAFHABOOFXSM", "aQJUXQBXIBSGO"]  # small cores, rays thousands of units long
-
-
-def run(args):
-    p = subprocess.run([BINARY] + args, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=300)
-    if p.returncode != 0:
-        raise AssertionError("%s failed (%d): %s" % (" ".join(args), p.returncode, p.stderr))
-    return p.stderr
-
-
-def grey(path, size=None):
-    """The picture as a list of rows of luminance (0..255), optionally box-downscaled."""
-    im = Image.open(path).convert("RGB").convert("L")
-    if size:
-        im = im.resize(size, Image.BOX)
-    w, h = im.size
-    px = list(im.getdata())
-    return [px[y * w:(y + 1) * w] for y in range(h)]
 
 
 def lit_share(path):
     """The share of the picture's pixels that are not black."""
     px = list(Image.open(path).convert("RGB").getdata())
     return sum(1 for p in px if max(p) > 0) / len(px)
-
-
-def correlation(a, b):
-    xs = [v for row in a for v in row]
-    ys = [v for row in b for v in row]
-    n = len(xs)
-    mx, my = sum(xs) / n, sum(ys) / n
-    sxy = sum((x - mx) * (y - my) for x, y in zip(xs, ys))
-    sxx = sum((x - mx) ** 2 for x in xs)
-    syy = sum((y - my) ** 2 for y in ys)
-    return sxy / (sxx * syy) ** 0.5
 
 
 class ExportToPeer(unittest.TestCase):
@@ -84,7 +65,7 @@ class ExportToPeer(unittest.TestCase):
             for code in codes:
                 with self.subTest(code=code):
                     genome = os.path.join(d, code + ".flam3")
-                    run(["export", code, "-o", genome, "--size", "160x120", "--palette", "ocean"])
+                    ok(["export", code, "-o", genome, "--size", "160x120", "--palette", "ocean"])
                     with open(genome) as fh:
                         text = fh.read()
                     flame = ET.fromstring(text)  # well-formed
@@ -108,9 +89,9 @@ class ExportToPeer(unittest.TestCase):
                         subprocess.run([shutil.which("flam3-render")], stdin=fh, env=env, check=True, capture_output=True, timeout=300)
                     ours = os.path.join(d, code + ".png")
                     # The genome's tone: absolute brightness 4, estimator radius 9.
-                    run(["render", code, "-o", ours, "--size", "160x120", "--points", "2000000",
-                         "--supersample", "1", "--colour", "map", "--palette", "ocean", "--brightness", "4",
-                         "--estimator", "9"])
+                    ok(["render", code, "-o", ours, "--size", "160x120", "--points", "2000000",
+                        "--supersample", "1", "--colour", "map", "--palette", "ocean", "--brightness", "4",
+                        "--estimator", "9"])
                     a, b = grey(ours, (40, 30)), grey(peer, (40, 30))
                     r = correlation(a, b)
                     flipped = correlation(a[::-1], b)
@@ -120,12 +101,50 @@ class ExportToPeer(unittest.TestCase):
                         self.assertLess(flipped, r - 0.3, "the dragon upside down matches as well")
 
 
+    def test_the_coefficients_are_the_grids_decimals_and_draw_the_same_attractor(self):
+        peers.require("flam3")
+        code = "aKPPNPKNWDKCI"
+        tenth = struct.unpack("f", struct.pack("f", 0.1))[0]  # the grid's step as the search holds it
+        with tempfile.TemporaryDirectory() as d:
+            genome = os.path.join(d, "g.flam3")
+            ok(["export", code, "-o", genome, "--size", "160x120"])
+            with open(genome) as fh:
+                text = fh.read()
+            written = [x.get("coefs").split() for x in ET.fromstring(text).findall("xform")]
+            # coef 1..6 of a map: x' = c1 x + c2 y + c5, y' = c3 x + c4 y + c6,
+            # written a -d -b e c -f (y turned over).
+            tenths = [ord(letter) - ord("M") for letter in code[1:]]
+            for m, words in enumerate(written):
+                a, b, dd, e, c, f = tenths[6 * m:6 * m + 6]
+                self.assertEqual(words, ["%g" % (k / 10) for k in (a, -dd, -b, e, c, -f)])
+            # The same genome with the coefficients as the search holds them
+            # (k x the single-precision tenth, in full) draws the same picture.
+            def in_full(match):
+                return 'coefs="%s"' % " ".join(repr(round(float(v) * 10) * tenth) for v in match.group(1).split())
+            noisy = os.path.join(d, "noisy.flam3")
+            with open(noisy, "w") as fh:
+                fh.write(re.sub(r'coefs="([^"]*)"', in_full, text))
+            pictures = []
+            for name in (genome, noisy):
+                out = name + ".png"
+                env = dict(os.environ, out=out, isaac_seed="7", verbose="0", nthreads="1", qs="4")
+                with open(name) as fh:
+                    subprocess.run([shutil.which("flam3-render")], stdin=fh, env=env, check=True, capture_output=True,
+                                   timeout=300)
+                pictures.append(list(Image.open(out).convert("RGB").getdata()))
+            apart = [max(abs(p - q) for p, q in zip(x, y)) for x, y in zip(*pictures)]
+            print("  %d of %d pixels differ, by at most %d" % (sum(1 for v in apart if v), len(apart), max(apart)),
+                  file=sys.stderr)
+            self.assertLess(sum(1 for v in apart if v), 0.01 * len(apart))
+            self.assertLessEqual(max(apart), 2)
+
+
 class Frames(unittest.TestCase):
     def test_the_default_frame_holds_the_bulk_and_starbursts_fill_their_posters(self):
         with tempfile.TemporaryDirectory() as d:
             def poster(code, *extra):
                 path = os.path.join(d, "%s%s.png" % (code, "".join(extra)))
-                run(["render", code, "-o", path, "--size", "400x300"] + list(extra))
+                ok(["render", code, "-o", path, "--size", "400x300"] + list(extra))
                 return path
 
             for code in STARBURSTS:
@@ -140,11 +159,25 @@ class Frames(unittest.TestCase):
                   file=sys.stderr)
             self.assertLess(abs(share - everything), 0.1 * everything)
 
+    def test_a_starbursts_rays_are_lit_at_half_brightness(self):
+        with tempfile.TemporaryDirectory() as d:
+            for code in STARBURSTS + [DRAGON]:
+                with self.subTest(code=code):
+                    path = os.path.join(d, code + ".png")
+                    ok(["render", code, "-o", path, "--size", "400x300", "--supersample", "1", "--points", "4000000",
+                        "--colour", "run"])
+                    lit = sorted(max(p) for p in Image.open(path).convert("RGB").getdata() if max(p) > 0)
+                    median = lit[len(lit) // 2]
+                    print("  %s: median lit pixel %d of 255" % (code, median), file=sys.stderr)
+                    # The run colouring's hue has its brightest channel at the
+                    # pixel's brightness: the median cell's half, or more.
+                    self.assertGreaterEqual(median, 127)
+
     def test_frame_values_name_the_same_frames(self):
         with tempfile.TemporaryDirectory() as d:
             def poster(*extra):
                 path = os.path.join(d, "p%d.png" % len(os.listdir(d)))
-                err = run(["render", STARBURSTS[0], "-o", path, "--size", "120x90", "--points", "300000"] + list(extra))
+                err = ok(["render", STARBURSTS[0], "-o", path, "--size", "120x90", "--points", "300000"] + list(extra)).stderr
                 with open(path, "rb") as fh:
                     return fh.read(), frame_of(err)
 
@@ -175,12 +208,12 @@ class ExportExposure(unittest.TestCase):
             for code in [DRAGON] + STARBURSTS:
                 with self.subTest(code=code):
                     genome, peer, ours = (os.path.join(d, code + ext) for ext in (".flam3", "-flam3.png", ".png"))
-                    run(["export", code, "-o", genome, "--size", "100x75"])
+                    ok(["export", code, "-o", genome, "--size", "100x75"])
                     env = dict(os.environ, out=peer, isaac_seed="3", verbose="0", nthreads="4")
                     with open(genome) as fh:
                         subprocess.run([shutil.which("flam3-render")], stdin=fh, env=env, check=True,
                                        capture_output=True, timeout=300)
-                    run(["render", code, "-o", ours, "--size", "100x75"])
+                    ok(["render", code, "-o", ours, "--size", "100x75"])
                     theirs, mine = lit_share(peer), lit_share(ours)
                     brightness = float(ET.parse(genome).getroot().get("brightness"))
                     print("  %s: flam3-render lights %.1f %% of the cells at brightness %.4g, render %.1f %%"
@@ -219,8 +252,8 @@ class MapColouring(unittest.TestCase):
         w, h = 200, 150
         with tempfile.TemporaryDirectory() as d:
             png = os.path.join(d, "dragon.png")
-            err = run(["render", DRAGON, "-o", png, "--size", "%dx%d" % (w, h), "--points", "3000000",
-                       "--supersample", "1", "--colour", "map", "--palette", "spectrum", "--colour-speed", "0.5"])
+            err = ok(["render", DRAGON, "-o", png, "--size", "%dx%d" % (w, h), "--points", "3000000",
+                      "--supersample", "1", "--colour", "map", "--palette", "spectrum", "--colour-speed", "0.5"]).stderr
             truth = dragon_maps(w, h, frame_of(err))
             im = Image.open(png).convert("RGB")
             px = list(im.getdata())
@@ -228,7 +261,7 @@ class MapColouring(unittest.TestCase):
             # entry is the one of nearest hue (both scaled to their brightest
             # channel); entries below 128 (c below 1/2) are map 1's image's.
             genome = os.path.join(d, "dragon.flam3")
-            run(["export", DRAGON, "-o", genome, "--palette", "spectrum"])
+            ok(["export", DRAGON, "-o", genome, "--palette", "spectrum"])
             hexes = "".join(ET.parse(genome).getroot().find("palette").text.split())
             entries = [tuple(int(hexes[6 * k + 2 * c:6 * k + 2 * c + 2], 16) for c in range(3)) for k in range(256)]
 
@@ -285,8 +318,8 @@ class DensityEstimation(unittest.TestCase):
         with tempfile.TemporaryDirectory() as d:
             def alpha(name, points, seed, estimator):
                 path = os.path.join(d, name)
-                run(["render", DRAGON, "-o", path, "--points", str(points), "--seed", str(seed),
-                     "--estimator", str(estimator)] + common)
+                ok(["render", DRAGON, "-o", path, "--points", str(points), "--seed", str(seed),
+                    "--estimator", str(estimator)] + common)
                 im = Image.open(path).getchannel("A")
                 return list(im.getdata())
 
@@ -322,6 +355,5 @@ class DensityEstimation(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1:
-        BINARY = sys.argv.pop(1)
+    BINARY = support.take_binary()
     peers.main()

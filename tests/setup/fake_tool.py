@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Stands in for dpkg-query, apt-get, sudo, id and npm (linked under those
-names) so that the set-up step can be tried without installing anything.
-Every call is appended to $FAKE_LOG as a JSON line.
+names) so that the set-up step can be tried without installing anything,
+and for cmake, ctest and cpack so that the Makefile's targets can be tried without
+building anything. Every call is appended to $FAKE_LOG as a JSON line.
 
 FAKE_DPKG     "name=status ..." the packages dpkg knows (others are unknown)
 FAKE_UID      what `id -u` prints
@@ -75,6 +76,11 @@ def uid():
     return 0
 
 
+def build_tool():
+    return 0
+
+
 log()
 sys.exit({"dpkg-query": dpkg_query, "sudo": sudo, "apt-get": apt_get,
-          "npm": npm, "id": uid}[tool]())
+          "npm": npm, "id": uid, "cmake": build_tool, "ctest": build_tool,
+          "cpack": build_tool}[tool]())

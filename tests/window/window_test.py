@@ -21,12 +21,11 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import peers  # noqa: E402
+import support  # noqa: E402
+from support import SLOWDOWN  # noqa: E402
 
-BINARY = "ifs-search"
+BINARY = support.BINARY  # the program (from the first argument: support.take_binary)
 IMPORT = "/usr/bin/import"
-# How much longer than usual the program may take: a sanitizer build on a
-# busy machine is several times slower (make sanitize sets it).
-SLOWDOWN = float(os.environ.get("IFS_TEST_SLOWDOWN", "1"))
 RATE = 48000  # the speaker's samples: signed 16-bit, mono
 
 
@@ -335,6 +334,5 @@ class OnXvfb(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        BINARY = sys.argv.pop(1)
+    BINARY = support.take_binary()
     peers.main()

@@ -1,15 +1,15 @@
 # Makes the gallery page the program writes: index.html of this folder with
-# the style sheet and the scripts it names inlined, so that the page is one
-# self-contained file.
+# the style sheet it names and the page's script inlined, so that the page
+# is one self-contained file.
 #
-#   cmake -DOUT=path/index.html -DGENERATED=dir -P src/gallery/page/assemble.cmake
+#   cmake -DOUT=path/index.html -DSCRIPT=page.js -P src/gallery/page/assemble.cmake
 #
-# Only local files are inlined: <link rel="stylesheet" href="NAME"> and
-# <script src="NAME"></script>, written just so, of this folder or, for the
-# files the build writes (fields.js), of the folder GENERATED.
+# Inlined are <link rel="stylesheet" href="NAME"> of this folder, and in
+# place of <script type="module" src="main.js"></script>, written just so,
+# SCRIPT: the page's modules as the build bundled them.
 
-if(NOT OUT)
-  message(FATAL_ERROR "assemble.cmake: set OUT to the page to write")
+if(NOT OUT OR NOT SCRIPT)
+  message(FATAL_ERROR "assemble.cmake: set OUT to the page to write and SCRIPT to the bundled modules")
 endif()
 get_filename_component(page_dir "${CMAKE_CURRENT_LIST_DIR}" ABSOLUTE)
 file(READ "${page_dir}/index.html" page)
@@ -20,12 +20,12 @@ function(inline_tags pattern open close)
   string(REGEX MATCHALL "${pattern}" tags "${page}")
   foreach(tag IN LISTS tags)
     string(REGEX REPLACE "${pattern}" "\\1" name "${tag}")
-    if(EXISTS "${page_dir}/${name}")
+    if(name STREQUAL "main.js")
+      file(READ "${SCRIPT}" body)
+    elseif(EXISTS "${page_dir}/${name}")
       file(READ "${page_dir}/${name}" body)
-    elseif(GENERATED AND EXISTS "${GENERATED}/${name}")
-      file(READ "${GENERATED}/${name}" body)
     else()
-      message(FATAL_ERROR "assemble.cmake: ${name} is neither in ${page_dir} nor in GENERATED (${GENERATED})")
+      message(FATAL_ERROR "assemble.cmake: ${name} is not in ${page_dir}")
     endif()
     string(FIND "${body}" "${close}" bad)
     if(NOT bad EQUAL -1)
@@ -37,7 +37,7 @@ function(inline_tags pattern open close)
 endfunction()
 
 inline_tags("<link rel=\"stylesheet\" href=\"([A-Za-z0-9_.-]+\\.css)\">" "<style>" "</style>")
-inline_tags("<script src=\"([A-Za-z0-9_.-]+\\.js)\"></script>" "<script>" "</script>")
+inline_tags("<script type=\"module\" src=\"(main\\.js)\"></script>" "<script>" "</script>")
 
 if(page MATCHES "<script src=|<link rel=\"stylesheet\"")
   message(FATAL_ERROR "assemble.cmake: a script or style sheet was left out")

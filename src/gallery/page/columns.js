@@ -5,30 +5,30 @@
 // histograms and the numbers on a card; and the toolbar's and the plots'
 // controls made from them. A field added to the program's declaration
 // shows up here without an edit.
-"use strict";
+import { FIND_FIELDS } from "./fields.js";
 
-const SORT_FIELDS = FIND_FIELDS.filter((f) => f.sort);
-const FILTER_FIELDS = FIND_FIELDS.filter((f) => f.filter);
-const HISTOGRAM_FIELDS = FIND_FIELDS.filter((f) => f.histogram);
-const CARD_FIELDS = FIND_FIELDS.filter((f) => f.card);
+export const SORT_FIELDS = FIND_FIELDS.filter((f) => f.sort);
+export const FILTER_FIELDS = FIND_FIELDS.filter((f) => f.filter);
+export const HISTOGRAM_FIELDS = FIND_FIELDS.filter((f) => f.histogram);
+export const CARD_FIELDS = FIND_FIELDS.filter((f) => f.card);
 // The numbers every find carries for the sorts, filters, plots and cards.
 const NUMBER_FIELDS = FIND_FIELDS.filter((f) => f.sort || f.filter || f.histogram || f.card);
 
 // A field's name in a sentence, and in the toolbar.
-function fieldName(field) { return field.name || field.label.toLowerCase(); }
+export function fieldName(field) { return field.name || field.label.toLowerCase(); }
 function fieldShort(field) { return field.short || field.label; }
 
 // The keys of a filter's range in the view's state and the fragment.
-function rangeKeys(field) { return [field.filter + "min", field.filter + "max"]; }
+export function rangeKeys(field) { return [field.filter + "min", field.filter + "max"]; }
 
 // {key: number, or NaN where the record has none} for NUMBER_FIELDS.
-function numbersOf(record) {
+export function numbersOf(record) {
   const values = {};
   for (const f of NUMBER_FIELDS) values[f.key] = typeof record[f.key] === "number" ? record[f.key] : NaN;
   return values;
 }
 
-function element(tag, attributes, ...children) {
+export function element(tag, attributes, ...children) {
   const el = document.createElement(tag);
   for (const [name, value] of Object.entries(attributes || {})) el.setAttribute(name, value);
   el.append(...children);
@@ -37,7 +37,7 @@ function element(tag, attributes, ...children) {
 
 // The sort's options and a range filter for each filtered field, into the
 // toolbar: `select` is the sort's, `after` the element the ranges follow.
-function buildToolbar(select, after) {
+export function buildToolbar(select, after) {
   const option = (value, text) => element("option", { value }, text);
   select.replaceChildren(option("found-asc", "Order found"), option("found-desc", "Order found, latest first"),
     ...SORT_FIELDS.flatMap((f) => [option(`${f.key}-asc`, `${fieldShort(f)}, low to high`),
@@ -55,7 +55,7 @@ function buildToolbar(select, after) {
 }
 
 // A figure with a histogram for each field that has one, before `before`.
-function buildHistograms(before) {
+export function buildHistograms(before) {
   before.before(...HISTOGRAM_FIELDS.map((f) => {
     // The parser puts the <svg> in its own namespace.
     const holder = document.createElement("div");

@@ -1,13 +1,13 @@
 // How the page writes numbers, records and the commands that reproduce a find.
-"use strict";
+import { FIND_FIELDS } from "./fields.js";
 
 // A number for a card: fixed decimals, ASCII minus, "–" for none.
-function formatFixed(value, decimals) {
+export function formatFixed(value, decimals) {
   return Number.isFinite(value) ? value.toFixed(decimals) : "–";
 }
 
 // A count with thousands separators (1,234,567).
-function formatCount(value) {
+export function formatCount(value) {
   return Number.isFinite(value) ? Math.round(value).toLocaleString("en-US") : "–";
 }
 
@@ -36,7 +36,7 @@ function formatValue(value, kind) {
 // [label, text] rows for every field of a record: the program's fields in
 // the order of the large view (FIND_FIELDS), then any others under their
 // own names.
-function recordRows(record) {
+export function recordRows(record) {
   const rows = [];
   const named = new Set();
   for (const field of FIND_FIELDS) {
@@ -58,27 +58,31 @@ function seedText(value) {
 }
 
 // The commands that reproduce a find: the search's own run of it, and a
-// poster of it. The program gives the inspect command as a template in
+// poster of it, each run by the program as it can be run (run.program: its
+// installed name, or the path it was run by; older data have none, and ran
+// it by its name). The program gives the inspect command as a template in
 // run.inspect ("ifs-search inspect {code} --seed {seed} --stream {stream}"
 // and the run's picks), which gets the find's own code, seed (else its
 // run's) and stream; older data give the picks alone, in run.inspect_args.
 // With `next`, the find shown after it, also the film from one to the
-// other.
-function reproduceCommands(find, next = null) {
+// other. Both are run in the gallery's folder and take the finds' own
+// numbers from it (--from .), as the page shows them.
+export function reproduceCommands(find, next = null) {
   const rec = find.record;
   const run = find.run;
+  const program = typeof run.program === "string" && run.program ? run.program : "ifs-search";
   const template = typeof run.inspect === "string" ? run.inspect :
-    "ifs-search inspect {code} --seed {seed} --stream {stream}" +
+    `${program} inspect {code} --seed {seed} --stream {stream}` +
     (typeof run.inspect_args === "string" ? run.inspect_args : "");
   const values = { code: rec.code, seed: seedText(rec.seed) || seedText(run.seed), stream: rec.stream };
   return {
     inspect: template.replace(/\{(code|seed|stream)\}/g, (all, key) => String(values[key])),
-    render: `ifs-search render ${rec.code} -o ${rec.code}.png`,
-    film: next ? `ifs-search film ${rec.code} ${next.code} -o ${rec.code}-${next.code}.mp4` : "",
+    render: `${program} render ${rec.code} --from . -o ${rec.code}.png`,
+    film: next ? `${program} film ${rec.code} ${next.code} --from . -o ${rec.code}-${next.code}.mp4` : "",
   };
 }
 
 // "12:03:04" for a Date.
-function formatClock(date) {
+export function formatClock(date) {
   return date.toLocaleTimeString("en-GB", { hour12: false });
 }

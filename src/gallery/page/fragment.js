@@ -7,11 +7,11 @@
 // filter, no find open) is left out when the page writes the fragment.
 // Unknown keys and values that do not parse are ignored. The sorts are the
 // sortable fields' (columns.js), the ranges the filtered fields'.
-"use strict";
+import { FILTER_FIELDS, SORT_FIELDS, rangeKeys } from "./columns.js";
 
-const SORTS = ["found-asc", "found-desc", ...SORT_FIELDS.flatMap((f) => [`${f.key}-asc`, `${f.key}-desc`])];
+export const SORTS = ["found-asc", "found-desc", ...SORT_FIELDS.flatMap((f) => [`${f.key}-asc`, `${f.key}-desc`])];
 
-const RANGE_KEYS = FILTER_FIELDS.flatMap(rangeKeys);
+export const RANGE_KEYS = FILTER_FIELDS.flatMap(rangeKeys);
 
 function defaultViewState() {
   const state = { sort: "found-asc", q: "", find: null };
@@ -20,14 +20,14 @@ function defaultViewState() {
 }
 
 // A finite number from text, else null ("" and "abc" are no bound).
-function parseBound(text) {
+export function parseBound(text) {
   if (text === null || text === undefined || String(text).trim() === "") return null;
   const value = Number(text);
   return Number.isFinite(value) ? value : null;
 }
 
 // The state a fragment ("#..." or "") stands for.
-function parseFragment(hash) {
+export function parseFragment(hash) {
   const state = defaultViewState();
   const params = new URLSearchParams(String(hash).replace(/^#/, ""));
   const sort = params.get("sort");
@@ -39,7 +39,7 @@ function parseFragment(hash) {
 }
 
 // The fragment for a state, without the "#" ("" for the default view).
-function fragmentOf(state) {
+export function fragmentOf(state) {
   const parts = [];
   const put = (key, value) => parts.push(key + "=" + encodeURIComponent(value));
   if (state.sort !== "found-asc") put("sort", state.sort);
@@ -49,11 +49,11 @@ function fragmentOf(state) {
   return parts.join("&");
 }
 
-function sameViewState(a, b) {
+export function sameViewState(a, b) {
   return fragmentOf(a) === fragmentOf(b);
 }
 
 // Whether two states pick and order the same finds (the open find aside).
-function sameSelection(a, b) {
+export function sameSelection(a, b) {
   return fragmentOf({ ...a, find: null }) === fragmentOf({ ...b, find: null });
 }

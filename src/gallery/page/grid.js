@@ -4,11 +4,12 @@
 // column. Cards are links to their find's view, so Enter and a click open
 // it and a middle click opens it in a new tab; arrows, Home and End move the
 // focus from card to card.
-"use strict";
+import { CARD_FIELDS, element, fieldName } from "./columns.js";
+import { formatFixed } from "./format.js";
 
 const OVERSCAN_ROWS = 2;   // rows kept above and below the viewport
 
-class FindGrid {
+export class FindGrid {
   // `hrefOf(find)`: the link of a card; `onOpen(find)`: a card was chosen;
   // `topInset()`: how much of the viewport's top the sticky toolbar covers.
   constructor(element, { hrefOf, onOpen, topInset }) {

@@ -5,7 +5,14 @@
 // Keys: on a card, Enter opens it, arrows / Home / End move between cards;
 // in the large view, Left / Right step through the finds shown and Esc goes
 // back to the grid; "/" goes to the code filter.
-"use strict";
+import { HISTOGRAM_FIELDS, buildHistograms, buildToolbar, fieldName, rangeKeys } from "./columns.js";
+import { formatClock, formatCount } from "./format.js";
+import { RANGE_KEYS, SORTS, fragmentOf, parseBound, parseFragment, sameSelection, sameViewState } from "./fragment.js";
+import { selectFinds } from "./selection.js";
+import { GallerySources } from "./sources.js";
+import { FindGrid } from "./grid.js";
+import { drawFunnel, drawHistogram } from "./plots.js";
+import { FindView } from "./view.js";
 
 (function startGallery() {
   const $ = (id) => document.getElementById(id);

@@ -3,7 +3,8 @@
 // the ones shown bright, the filter's range shaded; the axis spans all
 // finds so it stays put while one filters), and the search's funnel from the
 // sources' summaries.
-"use strict";
+import { SUMMARY_FIELDS } from "./fields.js";
+import { formatCount } from "./format.js";
 
 const HIST_BINS = 32;
 const PLOT_W = 320, PLOT_H = 150;
@@ -44,7 +45,7 @@ function tickDecimals(step) {
 // Draws a histogram of `all` ({values, weights}: every find of the run)
 // with `shown` (values) over it into `svg`; `range` is the filter's
 // [min, max] (either null for open).
-function drawHistogram(svg, name, all, shown, range) {
+export function drawHistogram(svg, name, all, shown, range) {
   const m = { left: 34, right: 8, top: 8, bottom: 22 };
   const w = PLOT_W - m.left - m.right, h = PLOT_H - m.top - m.bottom;
   const { lo, hi, step } = niceDomain(all.values.concat(shown));
@@ -88,7 +89,7 @@ function drawHistogram(svg, name, all, shown, range) {
 
 // The funnel: candidates, what each test rejected, what was accepted (the
 // counts of SUMMARY_FIELDS with a bar).
-function drawFunnel(svg, summary) {
+export function drawFunnel(svg, summary) {
   const bar = (f) => [f.label, f.rejected ? summary.rejected[f.key] : summary[f.key], f.funnel, f.title];
   const rows = ["total", "rejected", "accepted"].flatMap((role) => SUMMARY_FIELDS.filter((f) => f.funnel === role))
     .map(bar);

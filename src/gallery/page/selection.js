@@ -1,7 +1,7 @@
 // Which finds the grid shows, and in what order: the filters of the view's
 // state (the ranges of the filtered fields, both ends included; a piece of
 // the code, any case), then its sort. Ties keep the order found.
-"use strict";
+import { FILTER_FIELDS, rangeKeys } from "./columns.js";
 
 function passesRange(value, min, max) {
   if (min === null && max === null) return true;
@@ -31,7 +31,7 @@ function compareBy(field, descending) {
 }
 
 // The finds to show, from `finds` (in the order found) and the view's state.
-function selectFinds(finds, state) {
+export function selectFinds(finds, state) {
   const needle = state.q.toLowerCase();
   const shown = finds.filter((find) => passesFilters(find, state, needle));
   const at = state.sort.lastIndexOf("-");

@@ -11,7 +11,8 @@
 // ifsGalleryChunk({...}) with a run of rows each, written once, so read
 // once), the rows since the last chunk and which rows are kept now. The
 // page holds the kept finds; the histograms of all come from the index.
-"use strict";
+import { SUMMARY_FIELDS } from "./fields.js";
+import { numbersOf } from "./columns.js";
 
 const POLL_MS = 3000;           // between reads of a running source
 const MISSING_MAX_MS = 30000;   // longest wait between tries of a missing one
@@ -23,7 +24,7 @@ function checksum(numbers) {
   return a + ":" + b;
 }
 
-class GallerySources {
+export class GallerySources {
   // `files`: the data scripts' names; `onChange(dataChanged)` is called after
   // every read that changed something (dataChanged: finds or counts did).
   constructor(files, onChange) {

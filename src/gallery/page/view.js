@@ -2,9 +2,10 @@
 // every field of its record, the two commands that reproduce it and the
 // film from it to the next find shown, each with a copy button. The page's keys drive it (main.js): Left and Right
 // step through the finds shown, Esc goes back to the grid.
-"use strict";
+import { element } from "./columns.js";
+import { formatCount, recordRows, reproduceCommands } from "./format.js";
 
-class FindView {
+export class FindView {
   // `onStep(delta)`: Previous (-1) or Next (+1); `onClose()`: back to the grid.
   constructor(dialog, { onStep, onClose }) {
     this.dialog = dialog;

@@ -40,8 +40,8 @@
 
 namespace ifs::exact {
 
-constexpr double kTiny = 0x1p-900;        // smallest magnitude kept on the vector path
-constexpr double kHalfUlpScale = 0x1p-53; // 2^e x 2^-53 = half an ulp of a double in [2^e, 2^e+1)
+constexpr double kTiny = 0x1p-900;         // smallest magnitude kept on the vector path
+constexpr double kHalfUlpScale = 0x1p-53;  // 2^e x 2^-53 = half an ulp of a double in [2^e, 2^e+1)
 
 // s + t = a + b exactly, s = a + b rounded.
 IFS_VECTOR_INLINE void TwoSum(Vec a, Vec b, Vec& s, Vec& t) {

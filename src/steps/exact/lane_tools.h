@@ -70,9 +70,9 @@ IFS_VECTOR_INLINE Vec MaskFromBits(int bits) {
 IFS_VECTOR_INLINE Vec Fold(Vec colour) {
   Vec r;
   IFS_EACH {
-    const __m256d q = _mm256_round_pd(
-        _mm256_fmadd_pd(colour.v[i], _mm256_set1_pd(1.0 / 254.0), _mm256_set1_pd(254.5 / 254.0)),
-        _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m256d q =
+        _mm256_round_pd(_mm256_fmadd_pd(colour.v[i], _mm256_set1_pd(1.0 / 254.0), _mm256_set1_pd(254.5 / 254.0)),
+                        _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     r.v[i] = _mm256_fnmadd_pd(q, _mm256_set1_pd(254.0), _mm256_add_pd(colour.v[i], _mm256_set1_pd(255.0)));
   }
   return r;

@@ -65,7 +65,7 @@ IFS_VECTOR_INLINE void Log(Vec g, const LogTable& table, Vec& s, Vec& t) {
     // the low bits of 2^52, then 2^52 + 1023 taken away, both exact.
     const __m256i magic = _mm256_set1_epi64x(0x4330000000000000LL);
     e.v[i] = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(bits, 52), magic)),
-                                _mm256_set1_pd(0x1p52 + 1023));
+                           _mm256_set1_pd(0x1p52 + 1023));
     const __m256i j =
         _mm256_and_si256(_mm256_srli_epi64(bits, 52 - LogTable::kBits), _mm256_set1_epi64x(LogTable::kSize - 1));
     m.v[i] = _mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x(0x000fffffffffffffLL)),

@@ -19,7 +19,7 @@ LogTable Build() {
   LogTable table{};
   for (int j = 0; j < LogTable::kSize; ++j) {
     const double c = 1 + (j + 0.5) / LogTable::kSize;  // exact
-    const double v = 1 / c;                             // rounded once
+    const double v = 1 / c;                            // rounded once
     table.inverse[j] = v;
     Split(-logq(__float128(v)), table.hi[j], table.lo[j]);
   }

@@ -68,9 +68,9 @@ struct OrbitLane {
   RandomWords rng;
 };
 inline OrbitLane LaneOf(const OrbitLanes& L, int l) {
-  return {L.x[l],    L.y[l],    L.xe[l],     L.ye[l],
-          L.second[l], L.run1[l], L.run2[l], L.colour[l],
-          {L.rng[0][l], L.rng[1][l], L.rng[2][l], L.rng[3][l]}};
+  return {L.x[l],    L.y[l],      L.xe[l],
+          L.ye[l],   L.second[l], L.run1[l],
+          L.run2[l], L.colour[l], {L.rng[0][l], L.rng[1][l], L.rng[2][l], L.rng[3][l]}};
 }
 // The lane's orbit into the engine's state record and generator, and back.
 inline void ToEngine(const OrbitLane& lane, SearchState& s, Random& rng) {
@@ -350,8 +350,7 @@ IFS_VECTOR_INLINE OrbitNext OrbitStep(const OrbitLanes& L, const MapLanes& maps,
   if (patched) {
     // A repaired value may be one the vector path cannot take as an input
     // (zero is fine, tiny ones are not): that lane's next step is the engine's.
-    next.out =
-        Bits(Or(Or(OutOfRange(xnew), OutOfRange(ynew)), Or(OutOfRange(xe_new), OutOfRange(ye_new)))) & lanes;
+    next.out = Bits(Or(Or(OutOfRange(xnew), OutOfRange(ynew)), Or(OutOfRange(xe_new), OutOfRange(ye_new)))) & lanes;
   }
   next.x = xnew;
   next.y = ynew;

@@ -43,6 +43,10 @@ bool WarnOfDamage(const RebuildOptions& options, const std::vector<GallerySource
   for (const GallerySourceInput& in : sources) {
     const std::string catalogue = (folder / CatalogueName(in.source)).string();
     const std::string script = (folder / DataScriptName(in.source)).string();
+    if (in.live) {
+      warn(catalogue + " is being written by a run that is still going: its pictures, data and state are left alone");
+      continue;
+    }
     for (const CatalogueDamage::Line& line : in.damage.skipped) {
       warn(catalogue + " line " + std::to_string(line.number) + " " + line.why + ": left out");
     }
@@ -109,8 +113,8 @@ GallerySourceInput AsKept(const GallerySourceInput& in) {
 }
 
 // The sources that are parts of one run, each group in the order of the
-// sources: the shards of one seed, --jobs and number of parts kept by one
-// rule. A source that is none of these is a group alone.
+// sources: the shards of one seed, --jobs and number of parts, of one run
+// in the folder, kept by one rule. A source that is none of these is a group alone.
 std::vector<std::vector<std::size_t>> RunsOf(const std::vector<GallerySourceInput>& sources) {
   std::vector<std::vector<std::size_t>> runs;
   for (std::size_t s = 0; s < sources.size(); ++s) {
@@ -119,7 +123,7 @@ std::vector<std::vector<std::size_t>> RunsOf(const std::vector<GallerySourceInpu
       const GallerySourceInput& first = sources[run.front()];
       return in.usable() && in.run.keep && in.source.sharded() && first.usable() && first.source.sharded() &&
              first.run.keep == in.run.keep && first.run.seed == in.run.seed && first.run.jobs == in.run.jobs &&
-             first.source.parts == in.source.parts;
+             first.source.parts == in.source.parts && first.source.run == in.source.run;
     };
     const auto run = std::find_if(runs.begin(), runs.end(), same_run);
     if (run == runs.end()) {
@@ -208,6 +212,14 @@ std::size_t RemoveUnkept(const std::filesystem::path& folder, const std::vector<
     for (const Find& e : in.entries) {
       codes.insert(e.code);
       pcx.insert(ImageFileName(e.code));
+    }
+  }
+  // A live run's pictures are its own: none that a line of it names goes.
+  for (const GallerySourceInput& in : sources) {
+    if (!in.live) continue;
+    for (const Find& e : in.entries) {
+      if (!e.png.empty() || !e.thumb.empty()) codes.insert(e.code);
+      if (!e.file.empty()) pcx.insert(e.file);
     }
   }
   std::set<std::filesystem::path> gone;

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "gallery/catalogue_file.h"
+#include "gallery/run_catalogue.h"
 #include "output/text_file.h"
 #include "plan/repeat_command.h"
 
@@ -35,7 +36,7 @@ GalleryRun RunOfFinds(const GallerySourceInput& in, const std::string& program) 
 }
 
 // What a source's data script says of its run, if it is one of ours.
-std::optional<GalleryRun> RunOfScript(const std::filesystem::path& folder, const Shard& source) {
+std::optional<GalleryRun> RunOfScript(const std::filesystem::path& folder, const GallerySource& source) {
   std::string text, ignored;
   if (!ReadTextFile(folder / DataScriptName(source), text, ignored)) return std::nullopt;
   return RunOfDataScript(text, SourceId(source));
@@ -44,7 +45,7 @@ std::optional<GalleryRun> RunOfScript(const std::filesystem::path& folder, const
 bool ReadCatalogues(const std::filesystem::path& folder, const std::string& program,
                     std::vector<GallerySourceInput>& sources, std::string& why) {
   std::error_code ec;
-  std::vector<Shard> found, scripts;
+  std::vector<GallerySource> found, scripts;
   for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = item.path().filename().string();
     // A catalogue's name that is not a file (a folder, say) is a source
@@ -56,17 +57,18 @@ bool ReadCatalogues(const std::filesystem::path& folder, const std::string& prog
     why = "folder '" + folder.string() + "' cannot be read: " + ec.message();
     return false;
   }
-  for (const Shard& source : found) {
+  for (const GallerySource& source : found) {
     GallerySourceInput in;
     in.source = source;
     const std::optional<GalleryRun> run = RunOfScript(folder, source);
+    in.live = CatalogueIsLive(folder / CatalogueName(source));
     if (!ReadCatalogueFile(folder / CatalogueName(source), in.entries, in.damage, in.unreadable)) in.entries.clear();
-    in.script_only = !in.usable() && run;
+    in.script_only = in.live || (!in.usable() && run);
     in.run = run ? *run : RunOfFinds(in, program);
     sources.push_back(std::move(in));
   }
   // A data script whose catalogue is gone.
-  for (const Shard& source : scripts) {
+  for (const GallerySource& source : scripts) {
     if (std::find(found.begin(), found.end(), source) != found.end()) continue;
     const std::optional<GalleryRun> run = RunOfScript(folder, source);
     if (!run) continue;
@@ -176,11 +178,16 @@ bool ReadGalleryInput(const GalleryInputOptions& options, std::vector<GallerySou
     sources.push_back(std::move(in));
   }
   std::stable_sort(sources.begin(), sources.end(), [](const GallerySourceInput& a, const GallerySourceInput& b) {
-    return std::tie(a.source.parts, a.source.index) < std::tie(b.source.parts, b.source.index);
+    return ListedBefore(a.source, b.source);
   });
   if (std::none_of(sources.begin(), sources.end(), [](const GallerySourceInput& in) { return in.usable(); })) {
     // The first catalogue that could not be used says why.
     for (const GallerySourceInput& in : sources) {
+      if (in.live) {
+        why = "gallery: nothing to build: " + (options.folder / CatalogueName(in.source)).string() +
+              " is being written by a run that is still going, and the gallery of a live run is its own";
+        return false;
+      }
       const std::filesystem::path catalogue = options.folder / CatalogueName(in.source);
       if (!in.unreadable.empty()) {
         why = "gallery: nothing could be read: " + in.unreadable;

@@ -16,7 +16,10 @@
 namespace ifs {
 
 struct GallerySourceInput {
-  Shard source;
+  GallerySource source;
+  // A live process writes its catalogue (holds its lock): its pictures,
+  // data and state are left alone, its data script listed as it is.
+  bool live = false;
   std::vector<Find> entries;  // in the order found
   // From its data script where there is one of ours, from the records'
   // summary, or else made up from its finds (no counts).
@@ -39,7 +42,7 @@ struct GallerySourceInput {
 
   // Whether its gallery is built from its catalogue (or records): it could
   // be read, and not all of its lines were left out.
-  bool usable() const { return has_catalogue && unreadable.empty() && !(entries.empty() && !damage.skipped.empty()); }
+  bool usable() const { return !live && has_catalogue && unreadable.empty() && !(entries.empty() && !damage.skipped.empty()); }
 };
 
 struct GalleryInputOptions {

@@ -42,6 +42,10 @@ bool WarnOfDamage(const RebuildOptions& options, const std::vector<GallerySource
   for (const GallerySourceInput& in : sources) {
     const std::string catalogue = (folder / CatalogueName(in.source)).string();
     const std::string script = (folder / DataScriptName(in.source)).string();
+    if (in.live) {
+      warn(catalogue + " is being written by a run that is still going: its pictures, data and state are left alone");
+      continue;
+    }
     for (const CatalogueDamage::Line& line : in.damage.skipped) {
       warn(catalogue + " line " + std::to_string(line.number) + " " + line.why + ": left out");
     }
@@ -116,6 +120,14 @@ std::size_t RemoveUnkept(const std::filesystem::path& folder, const std::vector<
     for (const Find& e : in.entries) {
       codes.insert(e.code);
       if (KeepsPcx(in)) pcx.insert(ImageFileName(e.code));
+    }
+  }
+  // A live run's pictures are its own: none that a line of it names goes.
+  for (const GallerySourceInput& in : sources) {
+    if (!in.live) continue;
+    for (const Find& e : in.entries) {
+      if (!e.png.empty() || !e.thumb.empty()) codes.insert(e.code);
+      if (!e.file.empty()) pcx.insert(e.file);
     }
   }
   std::set<std::filesystem::path> gone;

@@ -54,7 +54,8 @@ class LiveGallery::Job final : public SearchListener {
 
 LiveGallery::LiveGallery(LiveGalleryOptions options)
     : options_(std::move(options)),
-      index_path_(options_.folder / DataScriptName(options_.source)),
+      source_(options_.source),
+      index_path_(options_.folder / DataScriptName(source_)),
       saves_(*this),
       kept_(RuleOf(options_.keep)) {
   options_.run.keep = options_.keep;
@@ -73,26 +74,39 @@ void LiveGallery::Warn(const std::string& line) const {
   if (options_.warn) options_.warn("ifs-search: " + line);
 }
 
-void LiveGallery::Start() {
+bool LiveGallery::Start(std::string& refused) {
   started_ = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> hold(catalogue_mutex_);
+    std::string why;
+    const RunOfProcess run{options_.run.seed, options_.source, options_.run.streams};
+    switch (ClaimRunCatalogue(options_.folder, run, catalogue_, source_, why)) {
+      case CatalogueClaim::kHeld:
+        refused = why;
+        return false;
+      case CatalogueClaim::kUnlocked:
+      case CatalogueClaim::kFailed:
+        Warn(why);
+        break;
+      case CatalogueClaim::kClaimed:
+        break;
+    }
+  }
+  index_path_ = options_.folder / DataScriptName(source_);
   std::string why;
   std::error_code ec;
   const std::filesystem::path thumbs = options_.folder / kThumbFolder;
   std::filesystem::create_directories(thumbs, ec);
   if (ec) Warn("could not make " + thumbs.string() + ": " + ec.message());
-  if (!WriteGalleryPage(options_.folder, RunDataScripts(options_.source.parts), why)) {
+  if (!WriteGalleryPage(options_.folder, FolderDataScripts(options_.folder, RunDataScripts(source_)), why)) {
     Warn("could not save " + (options_.folder / kGalleryPageName).string() + ": " + why);
-  }
-  const std::filesystem::path catalogue = options_.folder / CatalogueName(options_.source);
-  {
-    std::lock_guard<std::mutex> hold(catalogue_mutex_);
-    if (!catalogue_.Start(catalogue, why)) Warn("could not start " + catalogue.string() + ": " + why);
   }
   std::unique_lock<std::mutex> hold(mutex_);
   const std::string text = IndexText(false, StatsJson({}, 0));
   hold.unlock();
   Publish(index_path_, text, index_failing_);
   writer_ = std::thread([this] { KeepWriting(); });
+  return true;
 }
 
 SearchListener& LiveGallery::Listen(unsigned job, SearchListener& next) {
@@ -169,7 +183,7 @@ void LiveGallery::Add(const Find& entry) {
     std::lock_guard<std::mutex> hold(catalogue_mutex_);
     std::string why;
     if (!catalogue_.Write(line, why)) {
-      Warn("could not add " + entry.code + " to " + (options_.folder / CatalogueName(options_.source)).string() + ": " +
+      Warn("could not add " + entry.code + " to " + (options_.folder / CatalogueName(source_)).string() + ": " +
            why);
     }
   }
@@ -192,7 +206,7 @@ void LiveGallery::SyncCatalogue() {
   std::string why;
   const bool ok = catalogue_.Sync(why);
   if (!ok && !sync_failing_) {
-    Warn("could not sync " + (options_.folder / CatalogueName(options_.source)).string() + ": " + why);
+    Warn("could not sync " + (options_.folder / CatalogueName(source_)).string() + ": " + why);
   }
   sync_failing_ = !ok;
 }
@@ -209,7 +223,7 @@ std::string LiveGallery::IndexText(bool ended, const std::string& summary) {
   index_.histograms = histograms_.Json();
   index_.kept = kept_.Rows();
   index_.without_pcx = kept_.RowsWithoutPcx();
-  return IndexScript(SourceId(options_.source), run, index_);
+  return IndexScript(SourceId(source_), run, index_);
 }
 
 bool LiveGallery::Publish(const std::filesystem::path& path, const std::string& text, bool& failing) {
@@ -225,9 +239,9 @@ void LiveGallery::WriteChunks(std::unique_lock<std::mutex>& hold) {
   // join it at the back meanwhile.
   while (index_.tail.size() >= kChunkRows) {
     const std::size_t chunk = index_.chunks.size();
-    const std::string name = ChunkScriptName(options_.source, chunk);
+    const std::string name = ChunkScriptName(source_, chunk);
     const std::vector<std::string> rows(index_.tail.begin(), index_.tail.begin() + std::ptrdiff_t(kChunkRows));
-    const std::string text = ChunkScript(SourceId(options_.source), chunk, index_.first_tail_row, rows);
+    const std::string text = ChunkScript(SourceId(source_), chunk, index_.first_tail_row, rows);
     hold.unlock();
     const bool ok = Publish(options_.folder / name, text, chunk_failing_);
     hold.lock();

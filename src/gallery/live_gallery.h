@@ -1,8 +1,10 @@
 #pragma once
 // The gallery of a search that is running (--gallery): in the output folder
-// the page, written when the run starts; the catalogue of this process,
-// started anew, with a line for every find once its files are written (on
-// the thread that committed them); the pictures (PNG copy, thumbnail,
+// the page, written when the run starts, listing every source of the
+// folder; the catalogue of this process (gallery/run_catalogue.h: its own,
+// held while it runs, beside those of other runs made in the folder), with
+// a line for every find once its files are written (on the thread that
+// committed them); the pictures (PNG copy, thumbnail,
 // and with --pcx the PCX file) of the finds of its kept set only
 // (gallery/kept_set.h), which its searches write (SearchOptions::files)
 // for the finds the gallery keeps when they are found, and which it
@@ -30,6 +32,7 @@
 #include "gallery/find_histograms.h"
 #include "gallery/gallery_names.h"
 #include "gallery/kept_set.h"
+#include "gallery/run_catalogue.h"
 #include "output/image_saver.h"
 #include "search/find_lines.h"
 #include "search/listener_chain.h"
@@ -59,9 +62,14 @@ class LiveGallery {
   LiveGallery(const LiveGallery&) = delete;
   LiveGallery& operator=(const LiveGallery&) = delete;
 
-  // The page, the thumbnails' folder, the empty catalogue and the first
-  // index; then the data are kept up to date until End.
-  void Start();
+  // The catalogue claimed, the page, the thumbnails' folder and the first
+  // index; then the data are kept up to date until End. False, with the
+  // reason and nothing written, when a live process writes the catalogue
+  // this run would take.
+  bool Start(std::string& why);
+
+  // The source this process is, once started.
+  const GallerySource& source() const { return source_; }
 
   // What search `job` of this process tells: the gallery hears it first,
   // then `next` (the run's own listener). Owned by the gallery.
@@ -110,6 +118,7 @@ class LiveGallery {
   void KeepWriting();
 
   LiveGalleryOptions options_;
+  GallerySource source_;
   std::filesystem::path index_path_;
   std::chrono::steady_clock::time_point started_;
   std::vector<std::unique_ptr<Job>> jobs_;

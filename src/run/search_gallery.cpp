@@ -5,7 +5,7 @@ namespace ifs {
 std::unique_ptr<LiveGallery> StartSearchGallery(const std::filesystem::path& folder, std::string_view program,
                                                 const RunArguments& args, const KeepRule& keep,
                                                 const std::vector<PlannedSearch>& plan, TerminalLines& lines,
-                                                ThumbnailDrawer thumbnails) {
+                                                ThumbnailDrawer thumbnails, std::string& why) {
   LiveGalleryOptions o;
   o.thumbnails = std::move(thumbnails);
   o.folder = folder;
@@ -22,7 +22,7 @@ std::unique_ptr<LiveGallery> StartSearchGallery(const std::filesystem::path& fol
   run.command = RepeatCommand(program, args, true) + KeepArguments(keep);
   run.inspect = InspectTemplate(program, args.picks);
   auto gallery = std::make_unique<LiveGallery>(std::move(o));
-  gallery->Start();
+  if (!gallery->Start(why)) return nullptr;
   return gallery;
 }
 

@@ -15,12 +15,13 @@
 namespace ifs {
 
 // The gallery started, keeping the pictures of the finds `keep` chooses
-// (their thumbnails drawn by `thumbnails`): its page, its empty catalogue
+// (their thumbnails drawn by `thumbnails`): its catalogue claimed, its page
 // and its first data written, its commands run by `program`; warnings go
-// to `lines`.
+// to `lines`. None, with the reason, when a live process writes the
+// catalogue the run would take.
 std::unique_ptr<LiveGallery> StartSearchGallery(const std::filesystem::path& folder, std::string_view program,
                                                 const RunArguments& run, const KeepRule& keep,
                                                 const std::vector<PlannedSearch>& plan, TerminalLines& lines,
-                                                ThumbnailDrawer thumbnails = {});
+                                                ThumbnailDrawer thumbnails, std::string& why);
 
 }  // namespace ifs

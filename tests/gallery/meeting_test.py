@@ -1,0 +1,153 @@
+#!/usr/bin/python3
+"""Runs that meet in one folder: a second run while one writes its
+catalogue is refused with one line; runs made one after another each keep
+a catalogue of their own, each a source of the page; a run made again adds
+to its own; `ifs-search gallery DIR` while a run goes leaves that run's
+pictures, data and state alone and builds the rest.
+
+The live runs have no --count: each is ended by SIGTERM once the test has
+what it needs, so that nothing waits on the machine's speed.
+
+  meeting_test.py IFS_SEARCH [unittest options]"""
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, HERE)
+import peers  # noqa: E402
+import support  # noqa: E402
+from gallery_test import read_catalogue, read_data, sources_of  # noqa: E402
+
+
+def run(args):
+    return support.run([str(a) for a in args])
+
+
+def ok(args):
+    return support.ok([str(a) for a in args])
+
+
+def setUpModule():
+    peers.require("pillow")
+
+
+def start(folder, *args):
+    """A headless, quiet --gallery search without a count, in the background."""
+    return subprocess.Popen([support.BINARY, "--headless", "--quiet", "--gallery", "--output", folder,
+                             *map(str, args)], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True, env=support.headless_env())
+
+
+def until_lines(test, process, path, lines):
+    test.assertTrue(support.wait_for(lambda: support.lines_in(path) >= lines, process),
+                    f"{path} did not reach {lines} lines")
+
+
+def end(process):
+    """SIGTERM, the run's own ending; what it said on stderr."""
+    process.send_signal(signal.SIGTERM)
+    _, err = process.communicate(timeout=300)
+    return err
+
+
+def finds(folder, name):
+    return {(c["seed"], c["stream"], c["candidate"]) for c in read_catalogue(os.path.join(folder, name))}
+
+
+class Meeting(unittest.TestCase):
+    def test_a_second_writer_is_refused_with_one_line_and_the_first_loses_nothing(self):
+        # The same shard, a shard of another run, no shard at all: each
+        # would take a catalogue that the live run writes.
+        for live_args, second_args, catalogue in (
+                ([], ["--seed", 10], "catalogue.jsonl"),
+                (["--shard", "0/2"], ["--seed", 10, "--shard", "0/2"], "catalogue-0-of-2.jsonl"),
+                (["--shard", "1/2"], ["--seed", 9, "--shard", "1/2"], "catalogue-1-of-2.jsonl")):
+            with self.subTest(live=live_args, second=second_args), tempfile.TemporaryDirectory() as d:
+                live = start(d, "--seed", 9, "--jobs", 2, "--keep", 20, *live_args)
+                path = os.path.join(d, catalogue)
+                until_lines(self, live, path, 1)
+                p = run(["--headless", "--quiet", "--gallery", "--output", d, "--jobs", 2, "--count", 5, *second_args])
+                self.assertEqual(p.returncode, 2, p.stderr)
+                self.assertEqual(p.stderr.splitlines(), [
+                    f"ifs-search: {path} is being written by a run that is still going: give another --output, or "
+                    "wait for it to end"])
+                self.assertEqual(sorted(n for n in os.listdir(d) if n.startswith("catalogue")), [catalogue])
+                err = end(live)
+                self.assertEqual(live.returncode, 128 + signal.SIGTERM, err)
+                catalogue_lines = read_catalogue(path)
+                self.assertEqual({c["seed"] for c in catalogue_lines}, {9})
+                self.assertEqual(len(catalogue_lines), read_data(os.path.join(d, catalogue.replace(
+                    "catalogue", "gallery-data").replace(".jsonl", ".js")))["count"])
+
+    def test_runs_one_after_another_each_keep_their_catalogue_and_a_run_made_again_adds_to_its_own(self):
+        with tempfile.TemporaryDirectory() as d:
+            runs = [("catalogue.jsonl", 9, 30), ("catalogue-run2.jsonl", 10, 20), ("catalogue-run2.jsonl", 10, 20),
+                    ("catalogue-run3.jsonl", 11, 10)]
+            before = {}
+            for name, seed, count in runs:
+                ok(["--headless", "--quiet", "--gallery", "--keep", 8, "--output", d, "--seed", seed,
+                            "--jobs", 2, "--count", count])
+                for earlier, lines in before.items():
+                    if earlier != name:
+                        with open(os.path.join(d, earlier), encoding="utf-8") as f:
+                            self.assertEqual(f.read(), lines, f"{earlier} was changed by a later run")
+                with open(os.path.join(d, name), encoding="utf-8") as f:
+                    text = f.read()
+                self.assertTrue(text.startswith(before.get(name, "")), f"{name} lost lines")
+                before[name] = text
+            self.assertEqual(len(finds(d, "catalogue-run2.jsonl")), 20, "the run made again repeats its finds")
+            self.assertEqual(len(read_catalogue(os.path.join(d, "catalogue-run2.jsonl"))), 40)
+            scripts = ["gallery-data.js", "gallery-data-run2.js", "gallery-data-run3.js"]
+            self.assertEqual(sources_of(d), scripts, "the last run's page lists every run")
+            p = run(["gallery", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertIn("60 finds from 3 data scripts", p.stderr)
+            self.assertEqual(sources_of(d), scripts)
+            for script, seed in zip(scripts, (9, 10, 11)):
+                data = read_data(os.path.join(d, script))
+                self.assertEqual(data["run"]["seed"], str(seed))
+                self.assertEqual(len(data["finds"]), 8)
+                for row in data["finds"]:
+                    self.assertTrue(os.path.exists(os.path.join(d, row["png"])), row["png"])
+
+    def test_a_rebuild_leaves_a_live_run_alone_and_builds_the_rest(self):
+        with tempfile.TemporaryDirectory() as d:
+            ok(["--headless", "--quiet", "--gallery", "--keep", 5, "--output", d, "--seed", 3, "--count", 20])
+            # A turnover run: it keeps 20 while it finds many more.
+            live = start(d, "--seed", 11, "--jobs", 4, "--keep", 20)
+            path = os.path.join(d, "catalogue-run2.jsonl")
+            try:
+                until_lines(self, live, path, 60)
+                p = run(["gallery", d, "--keep", 2])
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertIn(f"ifs-search: gallery: {path} is being written by a run that is still going: its "
+                              "pictures, data and state are left alone", p.stderr)
+                self.assertFalse(read_data(os.path.join(d, "gallery-data-run2.js"))["run"]["ended"])
+                self.assertEqual(len(read_data(os.path.join(d, "gallery-data.js"))["finds"]), 2)
+                self.assertEqual(sources_of(d), ["gallery-data.js", "gallery-data-run2.js"])
+                # Nothing to build but a live run's: refused.
+                os.remove(os.path.join(d, "catalogue.jsonl"))
+                p = run(["gallery", d])
+                self.assertEqual(p.returncode, 2, p.stderr)
+                self.assertIn("is being written by a run that is still going", p.stderr)
+                until_lines(self, live, path, support.lines_in(path) + 20)
+            finally:
+                err = end(live)
+            self.assertEqual(live.returncode, 128 + signal.SIGTERM, err)
+            data = read_data(os.path.join(d, "gallery-data-run2.js"))
+            self.assertTrue(data["run"]["ended"])
+            self.assertEqual(len(data["finds"]), 20)
+            for row in data["finds"]:
+                for name in (row["png"], row["thumb"]):
+                    self.assertTrue(os.path.exists(os.path.join(d, name)), f"{name} of a kept find is gone")
+
+
+if __name__ == "__main__":
+    support.main()

@@ -129,7 +129,11 @@ int RunSearchCommand(const SearchCommandOptions& o, const std::string& program) 
   const auto start = std::chrono::steady_clock::now();
   const int rc = RunSearches(plan, ro, signals, lines, gallery.get(), totals);
   totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (gallery) gallery->End(totals.stats, totals.seconds);
+  if (gallery) {
+    gallery->End(totals.stats, totals.seconds);
+    gallery.reset();
+    FinishSharedGallery(o.output, program, args, plan.cores, lines, DrawPosterThumbnail);
+  }
   if (rc == kExitNoAdapter) return rc;
   PrintSummary(o, args, totals, lines);
   // The last line says how the run ended, for a log that has only stderr.

@@ -1,5 +1,9 @@
 #include "run/search_gallery.h"
 
+#include "gallery/gallery_rebuild.h"
+#include "output/folder_lock.h"
+#include "platform/counted.h"
+
 namespace ifs {
 
 std::unique_ptr<LiveGallery> StartSearchGallery(const std::filesystem::path& folder, std::string_view program,
@@ -24,6 +28,36 @@ std::unique_ptr<LiveGallery> StartSearchGallery(const std::filesystem::path& fol
   auto gallery = std::make_unique<LiveGallery>(std::move(o));
   if (!gallery->Start(why)) return nullptr;
   return gallery;
+}
+
+bool FinishSharedGallery(const std::filesystem::path& folder, std::string_view program, const RunArguments& run,
+                         unsigned threads, TerminalLines& lines, ThumbnailDrawer thumbnails) {
+  if (!run.shard.sharded()) return true;
+  // One part at a time: of two ending together, the second sees the first ended.
+  const FolderLock lock(folder);
+  if (!lock.held()) {
+    lines.Message("ifs-search: gallery: " + folder.string() + " cannot be locked (" + lock.error() +
+                  "): the kept set of the whole run is made by `gallery " + folder.string() + "`");
+    return false;
+  }
+  RebuildOptions o;
+  o.input.folder = folder;
+  o.input.program = std::string(program);
+  o.thumbnails = std::move(thumbnails);
+  o.threads = threads;
+  o.warn = [&lines](const std::string& line) { lines.Message(line); };
+  o.only_run = RebuildOptions::Run{run.seed, run.jobs, run.shard.parts};
+  RebuildReport report;
+  std::string why;
+  const RebuildStatus status = RebuildGallery(o, report, why);
+  if (!why.empty()) lines.Message("ifs-search: gallery: " + why);
+  if (report.parts_running) return true;
+  if (status == RebuildStatus::kDone || status == RebuildStatus::kPartly) {
+    lines.Message("ifs-search: gallery: every part of the run has ended: " + std::to_string(report.kept) + " of " +
+                  Counted(report.finds, "find") + " keep their pictures, as the run made at once keeps them (" +
+                  Counted(report.removed, "picture") + " of the others removed)");
+  }
+  return status == RebuildStatus::kDone;
 }
 
 }  // namespace ifs

@@ -3,6 +3,7 @@
 // (gallery/live_gallery.h), this process's part of the run.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -23,5 +24,16 @@ std::unique_ptr<LiveGallery> StartSearchGallery(const std::filesystem::path& fol
                                                 const RunArguments& run, const KeepRule& keep,
                                                 const std::vector<PlannedSearch>& plan, TerminalLines& lines,
                                                 ThumbnailDrawer thumbnails, std::string& why);
+
+// Once its gallery has ended, a part of a sharded run (--shard) that finds
+// every part of its run ended in its folder (it is the last to end, a
+// folder at a time) keeps the run's kept set there: the pictures of the
+// finds that other parts' outrank are removed and every part's data
+// written again, as `ifs-search gallery` does for the run's parts alone,
+// so that parts sharing a folder end with the kept set of the run made at
+// once, whatever the order they end in. Nothing for a part whose others
+// have not all ended. Its lines go to `lines`; whether it went well.
+bool FinishSharedGallery(const std::filesystem::path& folder, std::string_view program, const RunArguments& run,
+                         unsigned threads, TerminalLines& lines, ThumbnailDrawer thumbnails = {});
 
 }  // namespace ifs

@@ -16,9 +16,11 @@ sequence.
   refused at once with status 2 and one line.
 - A film stays lit: through a map that turns from a reflection into a
   rotation (pinwheel to S-chain) its dimmest frame keeps a share of the
-  ends' lit pixels and brightness, and more of it routed through finds
-  (--via auto, near the path or from a catalogue); --check names the route
-  and every frame's worth and exposure.
+  ends' lit pixels and brightness, and more of it, a third or more,
+  routed through finds (--via auto, near the path or from a catalogue); a
+  path between two hooks that escapes on the way goes round the escape by
+  way of finds near it; --check names the route and every frame's worth
+  and exposure.
 - A frames folder is one film's: a film into another film's frames replaces
   them whole (or, stopped on the way, leaves them as they were); a folder
   holding anything else is refused.
@@ -267,6 +269,7 @@ class StaysLit(unittest.TestCase):
     # dark (its dimmest frame 8 % of the ends' lit share, 4 % of their
     # brightness, here).
     PINWHEEL_TO_CHAIN = ["aKPPNPKNWDKCI", "aDPJFSQIRGOGE"]
+    HOOKS = ["aPQCYOUSLOGFI", "aDWKUBWSOFULY"]
     ARGS = ["--seconds", "2", "--fps", "15", "--size", "160x90", "--points", "300000"]
     LABELLED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "labelled", "finds.jsonl")
 
@@ -289,7 +292,23 @@ class StaysLit(unittest.TestCase):
             self.assertGreater(bright, 0.12)
             for name in ("by way of finds", "by way of the labelled finds"):
                 self.assertGreater(shares[name][0], 1 / 3, name)
-                self.assertGreater(shares[name][1], 0.25, name)
+                self.assertGreater(shares[name][1], 1 / 3, name)
+
+    def test_a_path_through_an_escape_goes_round_it_by_way_of_finds_near_it(self):
+        # Between the two hooks a fifth of the frames escape (drawn black);
+        # the finds near the path lead round them.
+        with tempfile.TemporaryDirectory() as d:
+            p = ok(["film", *self.HOOKS, *self.ARGS, "-o", d + "/f/", "--via", "auto"])
+            self.assertNotIn("no attractor", p.stderr)
+            self.assertRegex(p.stderr, r"by way of a[A-Y]{12} \(worth [0-9.]+, found near the path\)")
+            least = re.findall(r"the least worth of a frame .*: ([0-9.]+)$", p.stderr, re.M)
+            self.assertEqual(float(least[0]), 0, p.stderr)
+            self.assertGreater(float(least[-1]), 0.1, p.stderr)
+            lit, bright = self.dimmest(d + "/f")
+            print("  by way of finds between the hooks: the dimmest frame lights %.0f %% of the ends' share of "
+                  "pixels, at %.0f %% of their brightness" % (100 * lit, 100 * bright), file=sys.stderr)
+            self.assertGreater(lit, 1 / 3)
+            self.assertGreater(bright, 1 / 3)
 
     def test_check_names_the_route_and_every_frames_worth_and_exposure(self):
         with tempfile.TemporaryDirectory() as d:

@@ -14,13 +14,25 @@ const h = require("./harness");
 
 const BINARY = process.env.IFS_SEARCH;
 
+// The cards the page opens with: the finds by worth, best first (ties in
+// the order found), the first of each family standing for it.
+function byWorth(finds) {
+  const seen = new Set();
+  return [...finds].sort((a, b) => b.worth - a.worth || a.order - b.order).filter((f) => {
+    if (!f.family) return true;
+    if (seen.has(f.family)) return false;
+    seen.add(f.family);
+    return true;
+  });
+}
+
 function search(dir, ...args) {
   execFileSync(BINARY, ["--headless", "--quiet", "--gallery", "--output", dir, ...args.map(String)],
     { stdio: ["ignore", "ignore", "pipe"] });
 }
 
 async function shownCount(page) {
-  const m = /^([\d,]+) of ([\d,]+) shown$/.exec(await h.countText(page));
+  const m = /^([\d,]+) of ([\d,]+) shown(;.*)?$/.exec(await h.countText(page));
   return m ? Number(m[2].replace(/,/g, "")) : -1;
 }
 
@@ -42,18 +54,23 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
     assert.equal(finds.length, 24);
     const page = await h.openPage(browser, 1280, 1800);
     await page.goto(h.galleryUrl(dir));
-    await h.waitForCount(page, "24 of 24 shown");
+    const order = byWorth(finds);
+    await h.waitForCount(page, "24 of 24 shown" +
+      (order.length < 24 ? `; ${24 - order.length} similar ones folded into their family's card` : ""));
     await page.waitForFunction(() => document.getElementById("run-status").dataset.state === "ended");
     assert.equal(await page.$eval("#run-status", (e) => e.textContent), "Run ended: 24 finds.");
 
-    // Every find a card, in the order found, each with its own thumbnail.
-    await page.waitForFunction(() => {
+    // A card per family, by worth, each with its own thumbnail and its
+    // worth, coverage and spread.
+    assert.ok(finds.every((f) => f.worth >= 0 && f.worth <= 1 && f.family), "every find has a worth and a family");
+    await page.waitForFunction((n) => {
       const imgs = [...document.querySelectorAll("#grid .card img")];
-      return imgs.length === 24 && imgs.every((img) => img.complete && img.naturalWidth === 200);
-    });
+      return imgs.length === n && imgs.every((img) => img.complete && img.naturalWidth === 200);
+    }, {}, order.length);
     const cards = await h.cardsShown(page);
-    assert.deepEqual(cards.map((c) => [c.code, c.dim, c.lyap, c.thumb]),
-      finds.map((f) => [f.code, f.dimension.toFixed(3), f.lyapunov.toFixed(3), `thumbs/${f.code}.png`]));
+    assert.deepEqual(cards.map((c) => [c.code, c.fields, c.thumb]),
+      order.map((f) => [f.code, { worth: f.worth.toFixed(3), coverage: f.coverage.toFixed(3), spread: f.spread.toFixed(3) },
+        `thumbs/${f.code}.png`]));
     const regions = await page.$$eval("#grid .card img", (imgs) => imgs
       .map((img) => ({ rect: img.getBoundingClientRect(), src: img.getAttribute("src") }))
       .filter(({ rect }) => rect.bottom < innerHeight && rect.top >= 0)
@@ -73,7 +90,7 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
 
     // The large view: the full screen, the find's numbers, and the inspect
     // command, which run repeats the find.
-    const find = finds[5];
+    const find = order[5];
     await page.click(`#grid .card[data-code="${find.code}"]`);
     await page.waitForFunction((c) => document.getElementById("view").open &&
       document.getElementById("view-code").textContent === c, {}, find.code);
@@ -87,7 +104,8 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
       src: document.getElementById("view-img").getAttribute("src"),
     }));
     assert.equal(shown.src, `${find.code}.png`);
-    assert.equal(shown.rows["Lyapunov exponent"], String(find.lyapunov));
+    assert.equal(shown.rows["Lyapunov exponent"], find.lyapunov.toPrecision(4));
+    assert.equal(shown.rows["Worth"], find.worth.toPrecision(4));
     assert.equal(shown.rows["Seed"], "17");
     // The page names the program as it was run (its path here), so the command runs as shown.
     assert.equal(shown.inspect, `${BINARY} inspect ${find.code} --seed 17 --stream ${find.stream}`);
@@ -98,8 +116,8 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
       ["accepted", find.candidate, find.lyapunov, find.dimension]);
 
     await page.keyboard.press("ArrowRight");
-    await page.waitForFunction((c) => document.getElementById("view-code").textContent === c, {}, finds[6].code);
-    assert.equal(await page.evaluate(() => location.hash), `#find=${finds[6].code}`);
+    await page.waitForFunction((c) => document.getElementById("view-code").textContent === c, {}, order[6].code);
+    assert.equal(await page.evaluate(() => location.hash), `#find=${order[6].code}`);
     await page.keyboard.press("Escape");
     await page.waitForSelector("#view:not([open])");
     h.assertQuiet(page);
@@ -157,12 +175,12 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
       await page.goto(h.galleryUrl(dir, "sort=dimension-desc"));
       await page.waitForFunction(() => document.getElementById("run-status").dataset.state === "live",
         { timeout: 20000 });
-      await page.waitForFunction(() => /^([1-9][\d,]*) of \1 shown$/.test(document.getElementById("count").textContent),
+      await page.waitForFunction(() => /^([1-9][\d,]*) of \1 shown(;.*)?$/.test(document.getElementById("count").textContent),
         { timeout: 30000 });
       const first = await shownCount(page);
       // More finds come without a reload, the sort kept.
       await page.waitForFunction((n) => {
-        const m = /^([\d,]+) of ([\d,]+) shown$/.exec(document.getElementById("count").textContent);
+        const m = /^([\d,]+) of ([\d,]+) shown(;.*)?$/.exec(document.getElementById("count").textContent);
         return m && Number(m[2].replace(/,/g, "")) > n;
       }, { timeout: 30000 }, first);
       assert.equal(await page.$eval("#sort", (e) => e.value), "dimension-desc");
@@ -175,7 +193,9 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
         { timeout: 20000 });
       const finds = h.expectedFinds(dir, 1);
       assert.ok(finds.length > first);
-      await h.waitForCount(page, `${finds.length} of ${finds.length} shown`);
+      // (Similar finds folded into their family's card, if any, are told after it.)
+      await page.waitForFunction((t) => document.getElementById("count").textContent.replace(/;.*/, "") === t,
+        {}, `${finds.length} of ${finds.length} shown`);
       assert.equal(await page.$eval("#run-status", (e) => e.textContent), `Run ended: ${finds.length} finds.`);
       const data = h.readDataScript(dir, "gallery-data.js");
       assert.equal(data.run.ended, true);

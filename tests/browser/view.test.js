@@ -12,26 +12,30 @@ const h = require("./harness");
 const FINDS = 90;
 const SOURCES = 2;
 
-// What the view should say of each field of a record.
+// What the view should say of each field of a record: the measured
+// numbers to 4 figures (1.300, -0.3167, 0.009902), counts in full.
 function expectedRows(find) {
   const group = (n) => (n >= 10000 ? n.toLocaleString("en-US") : String(n));
+  const figures = (x) => (x === 0 ? "0" : x.toPrecision(4));
+  // A rounded number keeps its full value as the cell's title.
+  const real = (label, x) => [label, figures(x), figures(x) === String(x) ? "" : String(x)];
   return [
-    ["Code", find.code],
-    ["Correlation dimension", String(find.dimension)],
-    ["Lyapunov exponent", String(find.lyapunov)],
-    ["Coverage", String(find.coverage)],
-    ["Spread", String(find.spread)],
-    ["Balance of the maps", String(find.balance)],
-    ["Candidate", group(find.candidate)],
-    ["Iterations", group(find.iterations)],
-    ["Seed", String(find.seed)],
-    ["Random stream", String(find.stream)],
-    ["Job", String(find.job)],
-    ["PCX file", find.file === "" ? "–" : find.file],
-    ["PNG", find.png],
-    ["Thumbnail", find.thumb],
-    ["Source", `catalogue-${find.position}-of-${SOURCES} (shard ${find.position}/${SOURCES})`],
-    ["Found", `#${find.order + 1}`],
+    ["Code", find.code, ""],
+    real("Correlation dimension", find.dimension),
+    real("Lyapunov exponent", find.lyapunov),
+    real("Coverage", find.coverage),
+    real("Spread", find.spread),
+    real("Balance of the maps", find.balance),
+    ["Candidate", group(find.candidate), ""],
+    ["Iterations", group(find.iterations), ""],
+    ["Seed", String(find.seed), ""],
+    ["Random stream", String(find.stream), ""],
+    ["Job", String(find.job), ""],
+    ["PCX file", find.file === "" ? "–" : find.file, ""],
+    ["PNG", find.png, ""],
+    ["Thumbnail", find.thumb, ""],
+    ["Source", `catalogue-${find.position}-of-${SOURCES} (shard ${find.position}/${SOURCES})`, ""],
+    ["Found", `#${find.order + 1}`, ""],
   ];
 }
 
@@ -84,7 +88,8 @@ describe("the large view and the keys", () => {
         return {
           src: img.getAttribute("src"), natural: [img.naturalWidth, img.naturalHeight],
           rendering: getComputedStyle(img).imageRendering, alt: img.alt,
-          rows: [...document.querySelectorAll("#view-fields tr")].map((tr) => [tr.querySelector("th").textContent, tr.querySelector("td").textContent]),
+          rows: [...document.querySelectorAll("#view-fields tr")].map((tr) => [tr.querySelector("th").textContent,
+            tr.querySelector("td").textContent, tr.querySelector("td").title]),
           inspect: document.getElementById("cmd-inspect").textContent,
           render: document.getElementById("cmd-render").textContent,
           film: document.getElementById("view-film").hidden ? null : document.getElementById("cmd-film").textContent,

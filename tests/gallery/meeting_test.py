@@ -10,8 +10,8 @@ what it needs, so that nothing waits on the machine's speed.
 
   meeting_test.py IFS_SEARCH [unittest options]"""
 
-import json
 import os
+import random
 import signal
 import subprocess
 import sys
@@ -147,6 +147,46 @@ class Meeting(unittest.TestCase):
             for row in data["finds"]:
                 for name in (row["png"], row["thumb"]):
                     self.assertTrue(os.path.exists(os.path.join(d, name)), f"{name} of a kept find is gone")
+
+
+class KilledInTurnover(unittest.TestCase):
+    """kill -9 at random moments of a run that keeps 50 while it finds many
+    more: every row the index keeps has its pictures, and once `gallery DIR`
+    has run no picture is there that no line names."""
+
+    TRIALS = 20
+
+    def test_twenty_kills_at_random_moments(self):
+        jobs = max(1, min(4, len(os.sched_getaffinity(0))))
+        chooser = random.Random()
+        seed = chooser.randrange(1 << 30)
+        chooser.seed(seed)
+        for trial in range(self.TRIALS):
+            moment = chooser.randrange(1, 400)  # catalogue lines before the kill
+            with self.subTest(trial=trial, moment=moment, seed=seed), tempfile.TemporaryDirectory() as d:
+                p = start(d, "--seed", seed + trial, "--jobs", jobs, "--keep", 50)
+                try:
+                    until_lines(self, p, os.path.join(d, "catalogue.jsonl"), moment)
+                finally:
+                    p.kill()
+                    p.communicate(timeout=60)
+                self.assert_rows_have_pictures(d)
+                made = run(["gallery", d])
+                self.assertEqual(made.returncode, 0, made.stderr)
+                self.assert_rows_have_pictures(d)
+                named = {c["code"] for c in read_catalogue(os.path.join(d, "catalogue.jsonl"))}
+                pictures = {n[:-4] for n in os.listdir(d) if n.endswith(".png")}
+                thumbs = {n[:-4] for n in os.listdir(os.path.join(d, "thumbs"))}
+                self.assertEqual(pictures - named, set(), "pictures no line names")
+                self.assertEqual(thumbs - named, set(), "thumbnails no line names")
+                kept = {row["code"] for row in read_data(os.path.join(d, "gallery-data.js"))["finds"]}
+                self.assertEqual(pictures, kept, "the kept finds' pictures, and no others")
+
+    def assert_rows_have_pictures(self, folder):
+        data = read_data(os.path.join(folder, "gallery-data.js"))
+        for row in data["finds"]:
+            for name in (row["png"], row["thumb"]):
+                self.assertTrue(name and os.path.exists(os.path.join(folder, name)), f"a kept row's {name!r} is gone")
 
 
 if __name__ == "__main__":

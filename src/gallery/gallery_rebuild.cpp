@@ -50,6 +50,10 @@ bool WarnOfDamage(const RebuildOptions& options, const std::vector<GallerySource
       warn(catalogue + " is being written by a run that is still going: its pictures, data and state are left alone");
       continue;
     }
+    if (!in.stopped_short.empty()) {
+      warn(in.stopped_short);
+      damaged = true;
+    }
     for (const CatalogueDamage::Line& line : in.damage.skipped) {
       warn(catalogue + " line " + std::to_string(line.number) + " " + line.why + ": left out");
     }

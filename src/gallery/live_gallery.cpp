@@ -285,7 +285,8 @@ std::size_t LiveGallery::KeptCount() const {
   return kept_.size();
 }
 
-void LiveGallery::End(const SearchStats& stats, double seconds) {
+void LiveGallery::End(const SearchStats& stats, double seconds, const std::string& ended_by) {
+  options_.run.ended_by = ended_by;
   SyncCatalogue();
   RemoveFreed();
   {

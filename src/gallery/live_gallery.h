@@ -86,7 +86,9 @@ class LiveGallery {
 
   // Once every find's files are written: the pictures of the finds that
   // fell out last removed, the index with the run's final counts, ended.
-  void End(const SearchStats& stats, double seconds);
+  // `ended_by`: "count", "signal" or "key", which the page tells (a run
+  // that stopped short of its --count says so).
+  void End(const SearchStats& stats, double seconds, const std::string& ended_by = "");
 
  private:
   class Job;

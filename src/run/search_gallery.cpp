@@ -21,6 +21,7 @@ std::unique_ptr<LiveGallery> StartSearchGallery(const std::filesystem::path& fol
   run.seed = args.seed;
   run.jobs = args.jobs;
   run.shard = args.shard.text();
+  run.count = args.count.value_or(0);
   for (const PlannedSearch& planned : plan) run.streams.push_back(planned.stream);
   run.program = program;
   run.command = RepeatCommand(program, args, true) + KeepArguments(keep);

@@ -10,6 +10,7 @@ what it needs, so that nothing waits on the machine's speed.
 
   meeting_test.py IFS_SEARCH [unittest options]"""
 
+import json
 import os
 import random
 import signal
@@ -147,6 +148,42 @@ class Meeting(unittest.TestCase):
             for row in data["finds"]:
                 for name in (row["png"], row["thumb"]):
                     self.assertTrue(os.path.exists(os.path.join(d, name)), f"{name} of a kept find is gone")
+
+
+class PartStoppedShort(unittest.TestCase):
+    def test_a_killed_part_merges_its_whole_records_and_says_how_to_run_it_again(self):
+        with tempfile.TemporaryDirectory() as d:
+            folder = os.path.join(d, "finds")
+            records = []
+            for part in range(2):
+                p = ok(["--headless", "--quiet", "--seed", 7, "--jobs", 2, "--shard", f"{part}/2", "--count", 12,
+                        "--json", "--output", folder])
+                records.append(os.path.join(d, f"part-{part}.jsonl"))
+                with open(records[-1], "w") as f:
+                    f.write(p.stdout)
+            whole = open(records[1]).read().splitlines()
+            # Killed: no summary, and its last line cut off in the middle.
+            with open(records[1], "w") as f:
+                f.write("\n".join(whole[:5]) + "\n" + whole[5][:40])
+            p = run(["gallery", folder, "--records", records[0], "--records", records[1]])
+            self.assertEqual(p.returncode, 1, p.stderr)
+            again = f"{support.BINARY} --seed 7 --jobs 2 --shard 1/2 --count 12 --json > {records[1]}"
+            self.assertIn(f"ifs-search: gallery: {records[1]} stops short of its end (no summary line: its part was "
+                          f"killed): 5 whole records taken as part 1/2 (a cut-off last line left out); to have all of "
+                          f"it, run the part again: {again}", p.stderr)
+            taken = read_catalogue(os.path.join(folder, "catalogue-1-of-2.jsonl"))
+            self.assertEqual([{k: c[k] for k in ("code", "stream", "candidate")} for c in taken],
+                             [{k: r[k] for k in ("code", "stream", "candidate")} for r in map(json.loads, whole[:5])])
+            self.assertEqual({c["seed"] for c in taken}, {7})
+            # Alone, nothing says its seed: refused.
+            p = run(["gallery", folder, "--records", records[1]])
+            self.assertEqual(p.returncode, 2, p.stderr)
+            self.assertIn("has no summary line", p.stderr)
+            # Run again as said, the merge is whole.
+            subprocess.run(again, shell=True, check=True, stderr=subprocess.DEVNULL, cwd=d, env=support.headless_env())
+            p = run(["gallery", folder, "--records", records[0], "--records", records[1]])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertEqual(len(read_catalogue(os.path.join(folder, "catalogue-1-of-2.jsonl"))), 12)
 
 
 class KilledInTurnover(unittest.TestCase):

@@ -130,7 +130,8 @@ int RunSearchCommand(const SearchCommandOptions& o, const std::string& program) 
   const int rc = RunSearches(plan, ro, signals, lines, gallery.get(), totals);
   totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (gallery) {
-    gallery->End(totals.stats, totals.seconds);
+    const bool counted = o.count && totals.stats.accepted >= *o.count;
+    gallery->End(totals.stats, totals.seconds, signals.Caught() ? "signal" : counted ? "count" : rc == 0 ? "key" : "");
     gallery.reset();
     FinishSharedGallery(o.output, program, args, plan.cores, lines, DrawPosterThumbnail);
   }

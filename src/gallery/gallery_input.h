@@ -25,6 +25,9 @@ struct GallerySourceInput {
   // summary, or else made up from its finds (no counts).
   GalleryRun run;
   bool from_records = false;  // its catalogue is yet to be written
+  // Of records that stop without their summary (a part killed): the line
+  // that names it, its whole records taken, and how to run it again.
+  std::string stopped_short;
   CatalogueDamage damage;     // the lines of its catalogue left out, and the repeats
   std::string unreadable;     // why its catalogue could not be read at all ("" when it could)
   bool has_catalogue = true;  // false: only its data script is there

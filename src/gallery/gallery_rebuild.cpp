@@ -12,7 +12,10 @@
 #include "gallery/gallery_page.h"
 #include "output/atomic_file.h"
 #include "output/image_names.h"
+#include "output/png_check.h"
 #include "output/thumbnail.h"
+#include "output/png_keys.h"
+#include "state/code.h"
 
 namespace ifs {
 namespace {
@@ -46,6 +49,10 @@ bool WarnOfDamage(const RebuildOptions& options, const std::vector<GallerySource
     if (in.live) {
       warn(catalogue + " is being written by a run that is still going: its pictures, data and state are left alone");
       continue;
+    }
+    if (!in.stopped_short.empty()) {
+      warn(in.stopped_short);
+      damaged = true;
     }
     for (const CatalogueDamage::Line& line : in.damage.skipped) {
       warn(catalogue + " line " + std::to_string(line.number) + " " + line.why + ": left out");
@@ -245,6 +252,50 @@ std::size_t RemoveUnkept(const std::filesystem::path& folder, const std::vector<
   return removed;
 }
 
+// Whether the PNG at `path` is a find's of the gallery's making, of `code`:
+// its texts name the code and the find's stream (a poster's name neither).
+bool IsFindPng(const std::filesystem::path& path, const std::string& code) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  std::string why;
+  if (!ReadPngTexts(path, texts, why)) return false;
+  const bool named = std::find(texts.begin(), texts.end(), std::pair<std::string, std::string>(png_key::kCode, code)) !=
+                     texts.end();
+  const bool stream = std::any_of(texts.begin(), texts.end(), [](const auto& t) { return t.first == png_key::kStream; });
+  return named && stream;
+}
+
+// Removes the pictures of the gallery's making that no line of any source
+// names (a find's PNG by its texts, a thumbnail by its name in thumbs/);
+// how many went. Nothing while a source is live or its lines are unknown.
+std::size_t RemoveUnnamed(const std::filesystem::path& folder, const std::vector<GallerySourceInput>& sources,
+                          std::string& why) {
+  std::set<std::string> named;
+  for (const GallerySourceInput& in : sources) {
+    if (in.live || (!in.usable() && in.script_only)) return 0;
+    for (const Find& e : in.entries) named.insert(e.code);
+  }
+  std::vector<std::filesystem::path> gone;
+  std::error_code ec;
+  for (const auto& [dir, thumbs] : {std::pair{folder, false}, std::pair{folder / kThumbFolder, true}}) {
+    for (const auto& item : std::filesystem::directory_iterator(dir, ec)) {
+      const std::filesystem::path& path = item.path();
+      const std::string code = path.stem().string();
+      if (path.extension() != ".png" || !IsValidCode(code) || named.count(code) != 0) continue;
+      if (!item.is_regular_file(ec)) continue;
+      if (thumbs || IsFindPng(path, code)) gone.push_back(path);
+    }
+  }
+  std::size_t removed = 0;
+  for (const std::filesystem::path& path : gone) {
+    if (std::filesystem::remove(path, ec)) {
+      ++removed;
+    } else if (ec && why.empty()) {
+      why = "could not remove " + path.string() + ": " + ec.message();
+    }
+  }
+  return removed;
+}
+
 // The page's data of one source: its chunks and its index, the rows its
 // kept finds (all of its finds without a kept set), with the histograms of
 // all. Chunks of an earlier writing beyond the new ones are removed.
@@ -356,6 +407,8 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
   if (options.stop != nullptr && options.stop->load()) return RebuildStatus::kStopped;
   std::string removal;
   report.removed = RemoveUnkept(folder, sources, kept, left_alone, removal);
+  // The other runs' lines are not read with only_run: their pictures are left alone.
+  if (!options.only_run) report.unnamed = RemoveUnnamed(folder, sources, removal);
   if (!removal.empty() && options.warn) options.warn("ifs-search: gallery: " + removal);
 
   const std::int64_t now =

@@ -59,6 +59,10 @@ struct RebuildReport {
   std::size_t kept = 0;              // of them, of sources with a kept set, the kept ones
   bool kept_sets = false;            // some source has a kept set
   std::size_t removed = 0;           // pictures of finds not kept, removed
+  // Pictures of the gallery's making (a find's PNG, a thumbnail) that no
+  // line of any catalogue names, removed: a killed run's last ones. None
+  // while a run goes in the folder, or a source's lines cannot be read.
+  std::size_t unnamed = 0;
   std::vector<std::string> scripts;  // the data scripts the page lists
   RemakeCounts images;
   bool page_written = false;

@@ -104,7 +104,7 @@ bool LiveGallery::Start(std::string& refused) {
   std::unique_lock<std::mutex> hold(mutex_);
   const std::string text = IndexText(false, StatsJson({}, 0));
   hold.unlock();
-  Publish(index_path_, text, index_failing_);
+  PublishIndex(text);
   writer_ = std::thread([this] { KeepWriting(); });
   return true;
 }
@@ -136,8 +136,8 @@ void LiveGallery::Choose(Find& find) {
   }
   std::lock_guard<std::mutex> hold(mutex_);
   KeptSet::Taken taken = kept_.Take(find);
-  freed_codes_.insert(freed_codes_.end(), taken.freed_codes.begin(), taken.freed_codes.end());
-  freed_pcx_.insert(freed_pcx_.end(), taken.freed_pcx.begin(), taken.freed_pcx.end());
+  freed_.codes.insert(freed_.codes.end(), taken.freed_codes.begin(), taken.freed_codes.end());
+  freed_.pcx.insert(freed_.pcx.end(), taken.freed_pcx.begin(), taken.freed_pcx.end());
   if (!taken.kept) {
     find.file.clear();
     find.png.clear();
@@ -149,20 +149,21 @@ void LiveGallery::Choose(Find& find) {
 
 void LiveGallery::RemoveFreed() {
   // The finds that take a name again are put in place by this thread
-  // alone, after this: a name not held now can go.
+  // alone, after this: a name not held now can go, once the index on the
+  // disk no longer names it.
   std::vector<std::filesystem::path> gone;
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    for (const std::string& code : freed_codes_) {
+    for (const std::string& code : removable_.codes) {
       if (kept_.HoldsCode(code)) continue;
       gone.push_back(options_.folder / PngFileName(code));
       gone.push_back(options_.folder / ThumbPath(code));
     }
-    for (const std::string& pcx : freed_pcx_) {
+    for (const std::string& pcx : removable_.pcx) {
       if (!kept_.HoldsPcx(pcx)) gone.push_back(options_.folder / pcx);
     }
-    freed_codes_.clear();
-    freed_pcx_.clear();
+    removable_.codes.clear();
+    removable_.pcx.clear();
   }
   for (const std::filesystem::path& path : gone) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
@@ -223,7 +224,14 @@ std::string LiveGallery::IndexText(bool ended, const std::string& summary) {
   index_.histograms = histograms_.Json();
   index_.kept = kept_.Rows();
   index_.without_pcx = kept_.RowsWithoutPcx();
+  unpublished_.Take(freed_);
   return IndexScript(SourceId(source_), run, index_);
+}
+
+void LiveGallery::PublishIndex(const std::string& text) {
+  if (!Publish(index_path_, text, index_failing_)) return;  // the older index on the disk still names them
+  std::lock_guard<std::mutex> hold(mutex_);
+  removable_.Take(unpublished_);
 }
 
 bool LiveGallery::Publish(const std::filesystem::path& path, const std::string& text, bool& failing) {
@@ -267,7 +275,7 @@ void LiveGallery::KeepWriting() {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     const std::string text = IndexText(false, StatsJson(sum, seconds));
     hold.unlock();  // the searches may report their finds meanwhile
-    Publish(index_path_, text, index_failing_);
+    PublishIndex(text);
     hold.lock();
   }
 }
@@ -277,7 +285,8 @@ std::size_t LiveGallery::KeptCount() const {
   return kept_.size();
 }
 
-void LiveGallery::End(const SearchStats& stats, double seconds) {
+void LiveGallery::End(const SearchStats& stats, double seconds, const std::string& ended_by) {
+  options_.run.ended_by = ended_by;
   SyncCatalogue();
   RemoveFreed();
   {
@@ -290,7 +299,8 @@ void LiveGallery::End(const SearchStats& stats, double seconds) {
   WriteChunks(hold);
   const std::string text = IndexText(true, StatsJson(stats, seconds));
   hold.unlock();
-  Publish(index_path_, text, index_failing_);
+  PublishIndex(text);
+  RemoveFreed();
 }
 
 }  // namespace ifs

@@ -86,7 +86,9 @@ class LiveGallery {
 
   // Once every find's files are written: the pictures of the finds that
   // fell out last removed, the index with the run's final counts, ended.
-  void End(const SearchStats& stats, double seconds);
+  // `ended_by`: "count", "signal" or "key", which the page tells (a run
+  // that stopped short of its --count says so).
+  void End(const SearchStats& stats, double seconds, const std::string& ended_by = "");
 
  private:
   class Job;
@@ -113,6 +115,9 @@ class LiveGallery {
   // The index as of now (mutex_ held); its writing and that of a chunk (not).
   std::string IndexText(bool ended, const std::string& summary);
   bool Publish(const std::filesystem::path& path, const std::string& text, bool& failing);
+  // The index taken by IndexText written (mutex_ not held): the pictures
+  // it no longer names may go.
+  void PublishIndex(const std::string& text);
   // The chunks the rows fill, written (mutex_ held on entry and on return).
   void WriteChunks(std::unique_lock<std::mutex>& hold);
   void KeepWriting();
@@ -132,8 +137,21 @@ class LiveGallery {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   KeptSet kept_;
-  std::vector<std::string> freed_codes_;  // to be removed, unless taken again first
-  std::vector<std::string> freed_pcx_;
+  // The names of the pictures of finds that fell out, to be removed unless
+  // taken again first, in three steps: freed since the index was last
+  // taken; freed before that index, which is being written; and freed
+  // before an index now on the disk, which names none of them: only those
+  // go, so that no index names a picture that is gone.
+  struct Freed {
+    std::vector<std::string> codes, pcx;
+    void Take(Freed& other) {
+      codes.insert(codes.end(), other.codes.begin(), other.codes.end());
+      pcx.insert(pcx.end(), other.pcx.begin(), other.pcx.end());
+      other.codes.clear();
+      other.pcx.clear();
+    }
+  };
+  Freed freed_, unpublished_, removable_;
   FindHistograms histograms_;
   PageIndex index_;                  // the rows not yet in a chunk, the chunks written
   std::uint64_t rows_ = 0;           // rows so far

@@ -32,6 +32,11 @@ struct Background {
   bool transparent = false;
 };
 
+// The values a number of the look may take, both ends included: each
+// field's check, beside it.
+struct LookRange {
+  double least, most;
+};
 
 struct PictureLook {
   /// Width and height in pixels, each 1 to kMaxSide.
@@ -56,22 +61,27 @@ struct PictureLook {
   /// where the run colours give each picture one hue and the maps' colours
   /// show how its parts are made of each other.
   bool map_colouring = true;
-  /// How far each map moves the colour coordinate toward its end, 0 to 1.
+  /// How far each map moves the colour coordinate toward its end.
   double colour_speed = 0.5;
+  static constexpr LookRange kColourSpeed{0, 1};
   /// The palette the cells sum (a named one, or one of a palette file):
   /// DefaultPaletteFor(map_colouring) unless given.
   PosterPalette palette;
-  /// Gamma of the brightness curve, 0.1 to 10.
+  /// Gamma of the brightness curve.
   double gamma = 2.2;
+  static constexpr LookRange kGamma{0.1, 10};
   /// 1: the hue kept at the brightness of the density; 0: each channel
-  /// gamma-corrected alone; 0 to 1.
+  /// gamma-corrected alone.
   double vibrancy = 1;
+  static constexpr LookRange kVibrancy{0, 1};
   /// 0: the densest cell (or a given full count) is full brightness; else
-  /// the absolute scale B of the flame renderers, 1e-6 to 1e6.
+  /// the absolute scale B of the flame renderers, in kBrightness.
   double brightness = 0;
-  /// Density estimation: the kernel's radius in pixels at one point, 0 to
-  /// kMaxEstimator (0: off).
+  static constexpr LookRange kBrightness{1e-6, 1e6};
+  /// Density estimation: the kernel's radius in pixels at one point (0:
+  /// off).
   double estimator = 0;
+  static constexpr LookRange kEstimator{0, kMaxEstimator};
   /// Where the density falls off.
   Background background;
   /// Bits per sample of the picture: 8 or 16.

@@ -21,6 +21,7 @@ std::unique_ptr<LiveGallery> StartSearchGallery(const std::filesystem::path& fol
   run.seed = args.seed;
   run.jobs = args.jobs;
   run.shard = args.shard.text();
+  run.count = args.count.value_or(0);
   for (const PlannedSearch& planned : plan) run.streams.push_back(planned.stream);
   run.program = program;
   run.command = RepeatCommand(program, args, true) + KeepArguments(keep);
@@ -33,12 +34,13 @@ std::unique_ptr<LiveGallery> StartSearchGallery(const std::filesystem::path& fol
 bool FinishSharedGallery(const std::filesystem::path& folder, std::string_view program, const RunArguments& run,
                          unsigned threads, TerminalLines& lines, ThumbnailDrawer thumbnails) {
   if (!run.shard.sharded()) return true;
-  // One part at a time: of two ending together, the second sees the first ended.
+  // One part at a time: of two ending together, the second sees the first
+  // ended. Without the lock each still looks, and only parts ending at the
+  // same moment could each miss the other.
   const FolderLock lock(folder);
   if (!lock.held()) {
-    lines.Message("ifs-search: gallery: " + folder.string() + " cannot be locked (" + lock.error() +
-                  "): the kept set of the whole run is made by `gallery " + folder.string() + "`");
-    return false;
+    lines.Message("ifs-search: gallery: " + lock.error() + ": parts ending at the same moment may each keep " +
+                  "their own best; `gallery " + folder.string() + "` keeps the run's");
   }
   RebuildOptions o;
   o.input.folder = folder;

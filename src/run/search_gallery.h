@@ -26,8 +26,8 @@ std::unique_ptr<LiveGallery> StartSearchGallery(const std::filesystem::path& fol
                                                 ThumbnailDrawer thumbnails, std::string& why);
 
 // Once its gallery has ended, a part of a sharded run (--shard) that finds
-// every part of its run ended in its folder (it is the last to end, a
-// folder at a time) keeps the run's kept set there: the pictures of the
+// every part of its run ended in its folder (it is the last to end; the
+// parts take turns at the folder's lock, output/folder_lock.h) keeps the run's kept set there: the pictures of the
 // finds that other parts' outrank are removed and every part's data
 // written again, as `ifs-search gallery` does for the run's parts alone,
 // so that parts sharing a folder end with the kept set of the run made at

@@ -1,7 +1,8 @@
 // The gallery that ifs-search itself writes, in headless Chromium: a seeded
 // run's cards against its catalogue, the large view and the command it
 // shows (run, it repeats the find), a screenshot of the thumbnails, and a
-// run still going whose finds appear on the open page until it is stopped.
+// run still going whose finds appear on the open page until it is stopped
+// short of its count, which the page says.
 // The program is $IFS_SEARCH (ctest sets it); without it these are skipped.
 "use strict";
 
@@ -163,7 +164,7 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
     dirs.push(dir);
     // About one find a second: each accepted candidate runs 201,001 iterations.
     const child = spawn(BINARY, ["--headless", "--quiet", "--seed", "23", "--rate", "300000", "--gallery",
-      "--output", dir], { stdio: ["ignore", "ignore", "pipe"] });
+      "--count", "100000", "--output", dir], { stdio: ["ignore", "ignore", "pipe"] });
     let stderr = "";
     child.stderr.on("data", (chunk) => { stderr += chunk; });
     const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
@@ -196,9 +197,12 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
       // (Similar finds folded into their family's card, if any, are told after it.)
       await page.waitForFunction((t) => document.getElementById("count").textContent.replace(/;.*/, "") === t,
         {}, `${finds.length} of ${finds.length} shown`);
-      assert.equal(await page.$eval("#run-status", (e) => e.textContent), `Run ended: ${finds.length} finds.`);
+      // Ended by the signal, short of its --count, which the page says.
+      assert.equal(await page.$eval("#run-status", (e) => e.textContent), `Run ended: ${finds.length} finds. ` +
+        `Stopped short of its --count: catalogue ${finds.length} of 100,000 (ended by a signal).`);
       const data = h.readDataScript(dir, "gallery-data.js");
       assert.equal(data.run.ended, true);
+      assert.equal(data.run.ended_by, "signal");
       // The page's data carry the seed as a string of digits; every find
       // of a run of fewer than --keep finds keeps its pictures.
       assert.deepEqual(h.pageRecords(dir, "gallery-data.js"), finds.map(({ seq, position, order, ...record }) =>

@@ -12,6 +12,7 @@ what it needs, so that nothing waits on the machine's speed.
 
 import json
 import os
+import random
 import signal
 import subprocess
 import sys
@@ -147,6 +148,82 @@ class Meeting(unittest.TestCase):
             for row in data["finds"]:
                 for name in (row["png"], row["thumb"]):
                     self.assertTrue(os.path.exists(os.path.join(d, name)), f"{name} of a kept find is gone")
+
+
+class PartStoppedShort(unittest.TestCase):
+    def test_a_killed_part_merges_its_whole_records_and_says_how_to_run_it_again(self):
+        with tempfile.TemporaryDirectory() as d:
+            folder = os.path.join(d, "finds")
+            records = []
+            for part in range(2):
+                p = ok(["--headless", "--quiet", "--seed", 7, "--jobs", 2, "--shard", f"{part}/2", "--count", 12,
+                        "--json", "--output", folder])
+                records.append(os.path.join(d, f"part-{part}.jsonl"))
+                with open(records[-1], "w") as f:
+                    f.write(p.stdout)
+            whole = open(records[1]).read().splitlines()
+            # Killed: no summary, and its last line cut off in the middle.
+            with open(records[1], "w") as f:
+                f.write("\n".join(whole[:5]) + "\n" + whole[5][:40])
+            p = run(["gallery", folder, "--records", records[0], "--records", records[1]])
+            self.assertEqual(p.returncode, 1, p.stderr)
+            again = f"{support.BINARY} --seed 7 --jobs 2 --shard 1/2 --count 12 --json > {records[1]}"
+            self.assertIn(f"ifs-search: gallery: {records[1]} stops short of its end (no summary line: its part was "
+                          f"killed): 5 whole records taken as part 1/2 (a cut-off last line left out); to have all of "
+                          f"it, run the part again: {again}", p.stderr)
+            taken = read_catalogue(os.path.join(folder, "catalogue-1-of-2.jsonl"))
+            self.assertEqual([{k: c[k] for k in ("code", "stream", "candidate")} for c in taken],
+                             [{k: r[k] for k in ("code", "stream", "candidate")} for r in map(json.loads, whole[:5])])
+            self.assertEqual({c["seed"] for c in taken}, {7})
+            # Alone, nothing says its seed: refused.
+            p = run(["gallery", folder, "--records", records[1]])
+            self.assertEqual(p.returncode, 2, p.stderr)
+            self.assertIn("has no summary line", p.stderr)
+            # Run again as said, the merge is whole.
+            subprocess.run(again, shell=True, check=True, stderr=subprocess.DEVNULL, cwd=d, env=support.headless_env())
+            p = run(["gallery", folder, "--records", records[0], "--records", records[1]])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertEqual(len(read_catalogue(os.path.join(folder, "catalogue-1-of-2.jsonl"))), 12)
+
+
+class KilledInTurnover(unittest.TestCase):
+    """kill -9 at random moments of a run that keeps 50 while it finds many
+    more: every row the index keeps has its pictures, and once `gallery DIR`
+    has run no picture is there that no line names."""
+
+    TRIALS = 20
+
+    def test_twenty_kills_at_random_moments(self):
+        jobs = max(1, min(4, len(os.sched_getaffinity(0))))
+        chooser = random.Random()
+        seed = chooser.randrange(1 << 30)
+        chooser.seed(seed)
+        for trial in range(self.TRIALS):
+            moment = chooser.randrange(1, 400)  # catalogue lines before the kill
+            with self.subTest(trial=trial, moment=moment, seed=seed), tempfile.TemporaryDirectory() as d:
+                p = start(d, "--seed", seed + trial, "--jobs", jobs, "--keep", 50)
+                try:
+                    until_lines(self, p, os.path.join(d, "catalogue.jsonl"), moment)
+                finally:
+                    p.kill()
+                    p.communicate(timeout=60)
+                self.assert_rows_have_pictures(d)
+                made = run(["gallery", d])
+                self.assertEqual(made.returncode, 0, made.stderr)
+                self.assert_rows_have_pictures(d)
+                named = {c["code"] for c in read_catalogue(os.path.join(d, "catalogue.jsonl"))}
+                pictures = {n[:-4] for n in os.listdir(d) if n.endswith(".png")}
+                thumbs = {n[:-4] for n in os.listdir(os.path.join(d, "thumbs"))}
+                self.assertEqual(pictures - named, set(), "pictures no line names")
+                self.assertEqual(thumbs - named, set(), "thumbnails no line names")
+                kept = {row["code"] for row in read_data(os.path.join(d, "gallery-data.js"))["finds"]}
+                self.assertEqual(pictures, kept, "the kept finds' pictures, and no others")
+
+    def assert_rows_have_pictures(self, folder):
+        data = read_data(os.path.join(folder, "gallery-data.js"))
+        for row in data["finds"]:
+            for name in (row["png"], row["thumb"]):
+                self.assertTrue(name and os.path.exists(os.path.join(folder, name)), f"a kept row's {name!r} is gone")
 
 
 if __name__ == "__main__":

@@ -141,6 +141,12 @@ import { FindView } from "./view.js";
     if (st.allEnded) {
       kind = "ended";
       text = `Run ended: ${formatCount(sources.total())} finds` + (st.listed > 1 ? ` from ${st.listed} sources.` : ".");
+      const short = sources.stoppedShort();
+      if (short.length) {
+        text += " Stopped short of its --count: " + short.map((s) =>
+          `${s.source} ${formatCount(s.finds)} of ${formatCount(s.count)}` + (s.by ? ` (ended by a ${s.by})` : ""))
+          .join(", ") + ".";
+      }
     } else if (st.live + st.ended === 0) {
       kind = st.pending ? "loading" : "waiting";
       text = st.pending ? "Loading…" : `Waiting for the run's data (${files.join(", ")}).`;

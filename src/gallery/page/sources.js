@@ -228,6 +228,23 @@ export class GallerySources {
     return { values, weights };
   }
 
+  // The ended sources whose run made fewer finds than its --count (a
+  // signal or a key ended it): each with its finds, its count and what
+  // ended it ("signal", "key" or "").
+  stoppedShort() {
+    const short = [];
+    for (const entry of this.entries) {
+      if (entry.state !== "ended" || !entry.data) continue;
+      const run = entry.data.run;
+      const count = Number(run.count) || 0;
+      const finds = entry.data.index ? Number(entry.data.index.count) || 0 : entry.data.finds.length;
+      if (count > 0 && finds < count) {
+        short.push({ source: entry.data.source, finds, count, by: run.ended_by === "count" ? "" : run.ended_by || "" });
+      }
+    }
+    return short;
+  }
+
   // Counts for the status line and the funnel.
   status() {
     const count = (state) => this.entries.filter((e) => e.state === state).length;

@@ -29,6 +29,7 @@ sequence.
 Usage: film_test.py path/to/ifs-search
 """
 
+import json
 import math
 import os
 import re
@@ -322,6 +323,18 @@ class StaysLit(unittest.TestCase):
             through = re.search(r"^30 frames, .* through (.*)$", p.stdout, re.M).group(1).split(", ")
             self.assertEqual([through[0], through[-1]], self.PINWHEEL_TO_CHAIN)
             self.assertEqual(through[1:-1], [code for code, _ in via])
+            with open(self.LABELLED) as f:
+                catalogue = {find["code"]: find["worth"] for find in map(json.loads, f)}
+            for code, worth in via:
+                self.assertAlmostEqual(catalogue[code], float(worth), 3, code)
+            # A gallery folder holding the same catalogue gives the same route.
+            gallery = os.path.join(d, "gallery")
+            os.makedirs(gallery)
+            shutil.copy(self.LABELLED, os.path.join(gallery, "catalogue.jsonl"))
+            by_folder = ok(["film", *self.PINWHEEL_TO_CHAIN, *self.ARGS, "--check", "--via", "auto", "--from",
+                            gallery], cwd=d)
+            self.assertEqual(re.findall(r"^by way of (a[A-Y]{12})", by_folder.stdout, re.M), [c for c, _ in via])
+            shutil.rmtree(gallery)
             frames = re.findall(r"^frame (\d+) \(([0-9.]+) s\): worth ([0-9.]+), exposure (\d+)$", p.stdout, re.M)
             self.assertEqual([int(f[0]) for f in frames], list(range(30)))
             self.assertTrue(all(float(f[2]) > 0 and int(f[3]) > 0 for f in frames), p.stdout)

@@ -244,7 +244,7 @@ bool RouteThroughFinds(const FilmArgs& args, unsigned threads, const std::atomic
   std::vector<double> worth;
   for (const std::string& code : args.codes) worth.push_back(WorthOf(c, code));
   const film::Route route = film::RouteFilm(args.codes, worth, args.course.loop, PathKindOf(args.course), candidates,
-                                            threads, cancel);
+                                            c.look, threads, cancel);
   if (cancel != nullptr && cancel->load()) return false;
   std::FILE* report = args.check ? stdout : stderr;
   const char* prefix = args.check ? "" : "ifs-search: film: ";

@@ -4,7 +4,9 @@
 #include <limits>
 #include <set>
 
+#include "film/film_survey.h"
 #include "film/frame_pool.h"
+#include "film/frame_renderer.h"
 #include "poster/render_measure.h"
 #include "search/form_measures.h"
 #include "state/code.h"
@@ -15,7 +17,7 @@ namespace {
 
 // Candidates from a gallery looked at for a step: the nearest to its two
 // codes.
-constexpr std::size_t kNearestFinds = 64;
+constexpr std::size_t kNearestFinds = 128;
 
 std::vector<Coefficients> CoefficientsOfAll(std::initializer_list<const std::string*> codes) {
   std::vector<Coefficients> all;
@@ -46,7 +48,57 @@ std::vector<RouteFind> CandidatesFor(const std::string& a, const std::string& b,
   return pool;
 }
 
+// The lit share and the mean brightness (luma, 0 to 255) of a picture.
+std::pair<double, double> LightOf(const RgbFrame& picture) {
+  std::uint64_t lit = 0;
+  long double luma = 0;
+  const std::size_t pixels = picture.pixels.size() / 3;
+  for (std::size_t k = 0; k < pixels; ++k) {
+    const std::uint8_t* p = picture.pixels.data() + 3 * k;
+    if (p[0] > 0 || p[1] > 0 || p[2] > 0) ++lit;
+    luma += 0.299L * p[0] + 0.587L * p[1] + 0.114L * p[2];
+  }
+  if (pixels == 0) return {0, 0};
+  return {double(lit) / double(pixels), double(luma / static_cast<long double>(pixels))};
+}
+
 }  // namespace
+
+PictureLook RouteLook(const PictureLook& look) {
+  PictureLook small = look;
+  small.width = std::max<std::uint32_t>(1, look.width / kRouteShrink);
+  small.height = std::max<std::uint32_t>(1, look.height / kRouteShrink);
+  const std::uint64_t cells = std::uint64_t(small.width) * small.height, whole = std::uint64_t(look.width) * look.height;
+  small.points = std::max<std::uint64_t>(1, std::uint64_t(static_cast<long double>(look.points) * cells / whole));
+  return small;
+}
+
+double LeastLight(const std::vector<Coefficients>& codes, PathKind kind, const PictureLook& look) {
+  const FilmPath path(codes, false, kind);
+  const std::uint64_t frames = std::uint64_t(path.segments()) * kRouteFrames + 1;
+  SurveySettings settings;
+  settings.seed = look.seed;
+  settings.frame_share = look.frame_share;
+  const FilmSurvey survey = SurveyFilm(path, frames, settings);
+  const FrameRenderer renderer(look, 1, nullptr);
+  std::vector<std::pair<double, double>> light(frames, {0, 0});
+  for (std::uint64_t f = 0; f < frames; ++f) {
+    const FrameSurvey& frame = survey.frames[f];
+    if (!frame.attractor()) continue;
+    const std::optional<DrawnCells> drawn = renderer.Draw(frame);
+    RgbFrame picture(look.width, look.height);
+    if (!drawn || !renderer.Tone(*drawn, renderer.OwnExposure(*drawn), picture)) continue;
+    light[f] = LightOf(picture);
+  }
+  const double lit = std::min(light.front().first, light.back().first);
+  const double bright = std::min(light.front().second, light.back().second);
+  if (!(lit > 0) || !(bright > 0)) return 0;
+  double least = std::numeric_limits<double>::infinity();
+  for (std::uint64_t f = 1; f + 1 < frames; ++f) {
+    least = std::min({least, light[f].first / lit, light[f].second / bright});
+  }
+  return least;
+}
 
 double FrameWorth(const FrameSystem& system) {
   // The code nearest the frame seeds the measuring orbit, as a code's own does.
@@ -76,7 +128,7 @@ std::vector<RouteFind> FindsNearPath(const Coefficients& from, const Coefficient
     const std::string code = CodeOf(path.At(double(f) / kRouteSamples));
     near.insert(code);
     for (std::size_t k = 1; k < code.size(); ++k) {
-      for (const int step : {-1, 1}) {
+      for (const int step : {-2, -1, 1, 2}) {
         std::string next = code;
         next[k] = char(next[k] + step);
         near.insert(next);
@@ -102,12 +154,17 @@ std::vector<RouteFind> FindsNearPath(const Coefficients& from, const Coefficient
 }
 
 Route RouteFilm(const std::vector<std::string>& codes, const std::vector<double>& worth, bool closed, PathKind kind,
-                const std::vector<RouteFind>& finds, unsigned threads, const std::atomic<bool>* cancel) {
+                const std::vector<RouteFind>& finds, const PictureLook& look, unsigned threads,
+                const std::atomic<bool>* cancel) {
+  const PictureLook small = RouteLook(look);
   Route route;
   for (std::size_t k = 0; k < codes.size(); ++k) route.stops.push_back({codes[k], worth[k], false});
   auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
   auto least = [kind](std::initializer_list<const std::string*> stops) {
     return LeastWorth(CoefficientsOfAll(stops), kind);
+  };
+  auto lighting = [kind, &small](std::initializer_list<const std::string*> stops) {
+    return LeastLight(CoefficientsOfAll(stops), kind, small);
   };
   const std::size_t steps = closed ? codes.size() : codes.size() - 1;
   std::size_t at = 0;  // the stop the step begins at
@@ -120,15 +177,19 @@ Route RouteFilm(const std::vector<std::string>& codes, const std::vector<double>
     for (std::size_t p = at; p < last && !cancelled();) {
       const RouteStop &a = stop_at(p), &b = stop_at(p + 1);
       const double goal = kStepWorthShare * std::min(a.worth, b.worth);
-      const double base = p == at && vias == 0 ? route.least_before.back() : least({&a.code, &b.code});
-      if (base >= goal || vias == kMostVias) {
+      const double worth_base = p == at && vias == 0 ? route.least_before.back() : least({&a.code, &b.code});
+      const double base = std::min(2 * worth_base / std::min(a.worth, b.worth), lighting({&a.code, &b.code}));
+      if ((worth_base >= goal && base >= kStepLightShare) || vias == kMostVias) {
         ++p;
         continue;
       }
       const std::vector<RouteFind> pool = CandidatesFor(a.code, b.code, goal, finds, kind, threads, cancel);
       std::vector<double> score(pool.size(), -1);
       ForEachFrame(pool.size(), threads, cancel,
-                   [&](std::uint64_t k) { score[k] = least({&a.code, &pool[k].code, &b.code}); });
+                   [&](std::uint64_t k) {
+                     const double worth_share = least({&a.code, &pool[k].code, &b.code}) / std::min(a.worth, b.worth);
+                     score[k] = std::min(2 * worth_share, lighting({&a.code, &pool[k].code, &b.code}));
+                   });
       const auto best = std::max_element(score.begin(), score.end());
       if (best == score.end() || !(*best > base)) {
         ++p;

@@ -23,16 +23,33 @@
 #include <vector>
 
 #include "film/film_path.h"
+#include "poster/picture_look.h"
 
 namespace ifs::film {
 
 // How many frames of a step are looked at, and how many finds at most go
 // between two of the codes given.
 constexpr int kRouteSamples = 24;
-constexpr int kMostVias = 3;
+constexpr int kMostVias = 4;
 // A step passes when its least worth is at least this share of the lesser
 // of its two codes' worth.
 constexpr double kStepWorthShare = 1.0 / 3;
+
+// A step passes, too, when none of its frames, drawn small, is lit less
+// than this share of the lesser of its ends' picture, in lit share or in
+// mean brightness: the route's frames are drawn in the film's look at
+// 1 / kRouteShrink of its sides (as many points a cell), kRouteFrames a step.
+constexpr double kStepLightShare = 1.0 / 3;
+constexpr std::uint32_t kRouteShrink = 4;
+constexpr std::uint64_t kRouteFrames = 16;
+
+// The film's look, drawn small for the route.
+PictureLook RouteLook(const PictureLook& look);
+
+// The least lit share or mean brightness of the frames inside the path
+// through `codes` (open) drawn in `look`, as a share of the lesser end's
+// (0 when an end is dark).
+double LeastLight(const std::vector<Coefficients>& codes, PathKind kind, const PictureLook& look);
 
 // A code a route may pass through, with its worth.
 struct RouteFind {
@@ -71,6 +88,7 @@ struct Route {
 // the candidates `finds` (empty: looked for near each step that needs one).
 // `worth` gives a given code's worth. Stops early when `cancel` is set.
 Route RouteFilm(const std::vector<std::string>& codes, const std::vector<double>& worth, bool closed, PathKind kind,
-                const std::vector<RouteFind>& finds, unsigned threads, const std::atomic<bool>* cancel);
+                const std::vector<RouteFind>& finds, const PictureLook& look, unsigned threads,
+                const std::atomic<bool>* cancel);
 
 }  // namespace ifs::film

@@ -11,6 +11,7 @@
 #include "app/output_folder.h"
 #include "gallery/gallery_names.h"
 #include "gallery/gallery_rebuild.h"
+#include "plan/run_plan.h"
 #include "platform/cores.h"
 #include "platform/counted.h"
 #include "platform/signal_watch.h"
@@ -112,7 +113,7 @@ void AddGalleryCommand(CLI::App& app, Action& action, const std::string& program
                  "others' removed");
   sub->add_option("--jobs", o->threads, "Make the images on N threads (0 = one per core this process may use)")
       ->capture_default_str()
-      ->check(WholeNumber(0));
+      ->check(WholeRange(0, kMaxJobs));
   sub->callback([&action, o, program] { action = [o, program] { return RunGallery(*o, program); }; });
 }
 

@@ -109,7 +109,13 @@ class Refused(unittest.TestCase):
     def test_an_argument_that_is_not_an_option_is_named(self):
         for args, says in ((["gallery", "-dash"], 'gallery: "-dash" is not an option'),
                            (["render", "-x", "-o", "p.png"], 'render: "-x" is not an option'),
-                           (["inspect", "--bogus"], 'inspect: "--bogus" is not an option')):
+                           (["inspect", "--bogus"], 'inspect: "--bogus" is not an option'),
+                           (["inspect", "aFISIIAWONGAR", "--bogus"], 'inspect: "--bogus" is not an option'),
+                           (["gallery", ".", "--bogus"], 'gallery: "--bogus" is not an option'),
+                           (["--headless", "--bogus", "3"], 'ifs-search: "--bogus" is not an option'),
+                           (["--headless", "stray"], 'ifs-search: "stray" is an argument too many'),
+                           (["render", "aFISIIAWONGAR", "stray", "-o", "p.png"],
+                            'render: "stray" is an argument too many')):
             with self.subTest(args=args), tempfile.TemporaryDirectory() as d:
                 self.refused(args, says, cwd=d)
                 self.assertEqual(os.listdir(d), [])

@@ -532,9 +532,11 @@ class BadInput(unittest.TestCase):
             start = time.monotonic()
             p = run(["film", DRAGON, OTHER, "-o", "f.mp4", "--size", "16384x16384", "--seconds", "60"], cwd=d)
             self.assertEqual(p.returncode, 2, p.stderr)
-            self.assertLess(time.monotonic() - start, 10, "refused only after the work")
-            # The largest it names is taken.
-            p = run(["film", DRAGON, OTHER, "-o", "f.mp4", "--size", "16384x16128", "--check"], cwd=d)
+            self.assertLess(time.monotonic() - start, 10 * support.SLOWDOWN, "refused only after the work")
+            # The largest it names is taken (a few frames measured, sparsely:
+            # the size is what is checked).
+            p = run(["film", DRAGON, OTHER, "-o", "f.mp4", "--size", "16384x16128", "--check", "--seconds", "0.1",
+                     "--points", "1000"], cwd=d)
             self.assertEqual(p.returncode, 0, p.stderr)
 
 

@@ -41,7 +41,8 @@ std::string SummaryLine(const RebuildReport& report, const std::string& folder) 
   if (made.pcx > 0) line += " and " + Counted(made.pcx, "PCX file");
   if (made.undecodable > 0)
     line += " (" + std::to_string(made.undecodable) + " in place of images that did not decode)";
-  if (report.kept_sets) line += "; " + Counted(report.kept, "find") + " kept with their pictures";
+  if (report.kept_sets) line += "; " + Counted(report.kept, "find") + " kept with " +
+                                     (report.kept == 1 ? "its" : "their") + " pictures";
   if (report.removed > 0) line += ", " + Counted(report.removed, "picture") + " of the others removed";
   if (made.failed > 0) line += ", " + Counted(made.failed, "find") + " without them";
   if (!report.page_written) return line + "; the page was not written";

@@ -79,6 +79,23 @@ class FullDisk(unittest.TestCase):
                         os.remove(path)
 
 
+class Counts(unittest.TestCase):
+    def test_one_of_a_thing_is_said_in_the_singular(self):
+        with tempfile.TemporaryDirectory() as d:
+            ok(["--headless", "--quiet", "--count", "1", "--seed", "3", "--gallery", "--keep", "1", "--output", d])
+            cases = [
+                (["gallery", d], "1 find kept with its pictures"),
+                (["render", DRAGON, "-o", d + "/p.png", "--size", "16x12", "--points", "1000", "--jobs", "1"],
+                 "1 thread,"),
+                (["film", DRAGON, OTHER, "-o", d + "/f/", "--jobs", "1"] + SMALL_FILM, "1 thread,"),
+            ]
+            for args, says in cases:
+                with self.subTest(args=args[0]):
+                    p = ok(args)
+                    self.assertIn(says, p.stderr)
+                    self.assertNotRegex(p.stderr, r"\b1 (finds|threads|frames|thumbnails|files)\b")
+
+
 class Refused(unittest.TestCase):
     def refused(self, args, says, cwd=None):
         p = run(args, cwd=cwd)

@@ -24,7 +24,6 @@ command line encoding the same frames with libx264 on one thread.
 
 import argparse
 import os
-import re
 import shutil
 import statistics
 import subprocess
@@ -33,18 +32,7 @@ import tempfile
 
 from PIL import Image
 
-
-def timed(cmd, env=None, stdin=None, core=None):
-    """Runs cmd under GNU time -v (on one core if asked): (seconds, peak MB)."""
-    pin = ["taskset", "-c", str(core)] if core is not None else []
-    p = subprocess.run(pin + ["/usr/bin/time", "-v"] + cmd, env=env, stdin=stdin, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.PIPE, text=True)
-    if p.returncode != 0:
-        sys.exit("failed: %s\n%s" % (" ".join(cmd), p.stderr))
-    wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (?:(\d+):)?(\d+):([\d.]+)", p.stderr)
-    seconds = int(wall.group(1) or 0) * 3600 + int(wall.group(2)) * 60 + float(wall.group(3))
-    peak_kb = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", p.stderr).group(1))
-    return seconds, peak_kb / 1024.0
+from peer_timing import timed
 
 
 def main():
@@ -77,7 +65,7 @@ def main():
         ours_dir = os.path.join(tmp, "ours") + "/"
         subprocess.run([args.binary, "film", *course, "--points", str(points), "-o", ours_dir], check=True,
                        capture_output=True)
-        _, encoder_mb = timed(["ffmpeg", "-v", "error", "-y", "-i", os.path.join(ours_dir, "frame-%05d.png"),
+        _, encoder_mb, _ = timed(["ffmpeg", "-v", "error", "-y", "-i", os.path.join(ours_dir, "frame-%05d.png"),
                                "-c:v", "libx264", "-threads", "1", "-pix_fmt", "yuv420p",
                                os.path.join(tmp, "ffmpeg.mp4")])
         budget += encoder_mb
@@ -97,7 +85,7 @@ def main():
                            verbose="0", isaac_seed="1", qs="%.17g" % (args.quality / 50))
                 with open(genome) as fh:
                     runs["flam3-animate, PNG frames"].append(
-                        timed([shutil.which("flam3-animate")], env=env, stdin=fh, core=core))
+                        timed([shutil.which("flam3-animate")], env=env, stdin=fh, core=core)[:2])
                 samples = float(Image.open(os.path.join(peer_dir, "f00000.png")).info.get("flam3_samples", "nan"))
                 if abs(samples - points) > 0.01 * points:
                     sys.exit("flam3-animate drew %g samples a frame, not %d" % (samples, points))
@@ -105,7 +93,7 @@ def main():
                 for name, extra, out in ours:
                     target = os.path.join(tmp, "%d-%d-%s" % (t, r, out))
                     runs[name].append(timed([args.binary, "film", *course, "--points", str(points), "--jobs", str(t),
-                                             *extra, "-o", target], core=core))
+                                             *extra, "-o", target], core=core)[:2])
                     if out.endswith("/"):
                         shutil.rmtree(target)
                     else:

@@ -155,7 +155,7 @@ def main():
         first = sorted(at_random, key=key)[:FIRST]
         top = sorted(at_top, key=key)[:FIRST]
         labelled_top = {f["code"] for f in at_top if "top-" + order in f["sets"]}
-        if labelled_top and {f["code"] for f in top} != labelled_top:
+        if labelled_top and not {f["code"] for f in top} <= labelled_top:
             untrusted.append(order)
         r = shares(first) if first else (float("nan"),) * 3
         t = shares(top) if top else (float("nan"),) * 3

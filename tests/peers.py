@@ -25,6 +25,8 @@ PEERS = {
     "xdotool": ("xdotool", "xdotool", lambda: shutil.which("xdotool") is not None),
     "sox": ("sox", "sox", lambda: shutil.which("sox") is not None),
     "flam3": ("flam3-render", "flam3-utils", lambda: shutil.which("flam3-render") is not None),
+    "flam3-palette": ("flam3's palette file", "flam3-palette",
+                      lambda: os.path.exists("/usr/share/flam3/flam3-palettes.xml")),
     "flam3-animate": ("flam3-animate", "flam3-utils", lambda: shutil.which("flam3-animate") is not None),
     "ffmpeg": ("FFmpeg's ffprobe and ffmpeg", "ffmpeg",
                lambda: shutil.which("ffprobe") is not None and shutil.which("ffmpeg") is not None),

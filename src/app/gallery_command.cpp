@@ -45,6 +45,8 @@ std::string SummaryLine(const RebuildReport& report, const std::string& folder) 
                                      (report.kept == 1 ? "its" : "their") + " pictures";
   if (report.removed > 0) line += ", " + Counted(report.removed, "picture") + " of the others removed";
   if (made.failed > 0) line += ", " + Counted(made.failed, "find") + " without them";
+  if (made.foreign > 0) line += "; " + Counted(made.foreign, "file") + " not the gallery's left in place";
+  if (report.unnamed > 0) line += "; " + Counted(report.unnamed, "picture") + " that no line names cleared away";
   if (!report.page_written) return line + "; the page was not written";
   return line + "; open " + (std::filesystem::path(folder) / kGalleryPageName).string();
 }
@@ -109,7 +111,8 @@ void AddGalleryCommand(CLI::App& app, Action& action, const std::string& program
   sub->add_option("--min-coverage", o->picks.min_coverage, "With --records: the --min-coverage of that run");
   sub->add_option("--min-spread", o->picks.min_spread, "With --records: the --min-spread of that run");
   AddKeepOptions(*sub, o->keep,
-                 ": the kept set chosen again from the catalogues, each source's, over the rule its run kept by; "
+                 ": the kept set chosen again from the catalogues, each source's (the parts of one sharded run as "
+                 "one), over the rule its run kept by; "
                  "the kept finds' missing pictures are made, by playing their search again where need be, and the "
                  "others' removed");
   sub->add_option("--jobs", o->threads, "Make the images on N threads (0 = one per core this process may use)")

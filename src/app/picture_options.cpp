@@ -1,5 +1,7 @@
 #include "app/picture_options.h"
 
+#include <cstdio>
+
 #include "app/number_check.h"
 #include "plan/run_plan.h"
 #include "platform/visible_text.h"
@@ -8,14 +10,27 @@
 namespace ifs::app {
 namespace {
 
+// A look's number checked against its range (poster/picture_look.h), and
+// the range in words: "0.1 to 10".
+CLI::Validator InRange(const LookRange& range) { return RealRange(range.least, range.most); }
+std::string RangeWords(const LookRange& range) {
+  char words[64];
+  std::snprintf(words, sizeof words, "%g to %g", range.least, range.most);
+  return words;
+}
+
 void AddPaletteOptions(CLI::App& sub, LookOptions& o) {
   sub.add_option("--palette", o.palette,
                  PalettePhrase() + " (default: " + kDefaultPaletteName + " by map, " + kSearchPaletteName + " by run)");
   sub.add_option("--palette-file", o.palette_file, "Flame palette file for a --palette number")->capture_default_str();
 }
 
-void AddColourSpeedOption(CLI::App& sub, LookOptions& o, const char* help) {
-  sub.add_option("--colour-speed", o.look.colour_speed, help)->capture_default_str()->check(RealRange(0.0, 1.0));
+void AddColourSpeedOption(CLI::App& sub, LookOptions& o, const char* tail) {
+  sub.add_option("--colour-speed", o.look.colour_speed,
+                 "How far each map moves the colour coordinate toward its end (" +
+                     RangeWords(PictureLook::kColourSpeed) + tail + ")")
+      ->capture_default_str()
+      ->check(InRange(PictureLook::kColourSpeed));
 }
 
 }  // namespace
@@ -77,30 +92,30 @@ void AddSeedOption(CLI::App& sub, LookOptions& o, const char* help) {
 
 void AddColourOptions(CLI::App& sub, LookOptions& o, const char* colour_help) {
   sub.add_option("--colour", o.colour, colour_help)->capture_default_str()->check(OneOf({"run", "map"}));
-  AddColourSpeedOption(sub, o, "How far each map moves the colour coordinate toward its end (0 to 1; --colour map)");
+  AddColourSpeedOption(sub, o, "; --colour map");
   AddPaletteOptions(sub, o);
 }
 
 void AddMapColourOptions(CLI::App& sub, LookOptions& o) {
   AddPaletteOptions(sub, o);
-  AddColourSpeedOption(sub, o, "How far each map moves the colour coordinate toward its end (0 to 1)");
+  AddColourSpeedOption(sub, o, "");
 }
 
 void AddToneOptions(CLI::App& sub, LookOptions& o, const char* brightness_help, const char* background_help) {
-  sub.add_option("--gamma", o.look.gamma, "Gamma of the brightness curve (0.1 to 10)")
+  sub.add_option("--gamma", o.look.gamma, "Gamma of the brightness curve (" + RangeWords(PictureLook::kGamma) + ")")
       ->capture_default_str()
-      ->check(RealRange(0.1, 10.0));
+      ->check(InRange(PictureLook::kGamma));
   sub.add_option("--vibrancy", o.look.vibrancy,
                  "1: the hue kept at the brightness of the density; 0: each channel gamma-corrected alone")
       ->capture_default_str()
-      ->check(RealRange(0.0, 1.0));
-  sub.add_option("--brightness", o.look.brightness, brightness_help)->check(RealRange(1e-6, 1e6));
+      ->check(InRange(PictureLook::kVibrancy));
+  sub.add_option("--brightness", o.look.brightness, brightness_help)->check(InRange(PictureLook::kBrightness));
   sub.add_option("--background", o.background, background_help)->capture_default_str();
   sub.add_option("--estimator", o.look.estimator,
-                 "Density estimation: kernel radius R in pixels at one point (0 to " +
-                     std::to_string(int(kMaxEstimator)) + "; 0 = off)")
+                 "Density estimation: kernel radius R in pixels at one point (" + RangeWords(PictureLook::kEstimator) +
+                     "; 0 = off)")
       ->capture_default_str()
-      ->check(RealRange(0.0, kMaxEstimator));
+      ->check(InRange(PictureLook::kEstimator));
 }
 
 }  // namespace ifs::app

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "app/command.h"
-#include "app/finds_from.h"
 #include "app/file_extension.h"
+#include "app/finds_from.h"
 #include "app/number_check.h"
 #include "app/output_folder.h"
 #include "app/picture_options.h"
@@ -26,6 +26,7 @@
 #include "platform/counted.h"
 #include "platform/signal_watch.h"
 #include "platform/visible_text.h"
+#include "poster/drawn_cells.h"
 #include "poster/picture_look.h"
 #include "poster/poster_png.h"
 #include "poster/render_measure.h"
@@ -91,7 +92,7 @@ class ProgressBar {
 };
 
 // What the command line asks for, checked, and what the work needs of it.
-struct PosterPlan {
+struct Poster {
   std::array<double, 13> coef{};
   PictureLook look;
   DrawSettings how;
@@ -100,10 +101,10 @@ struct PosterPlan {
 
 // Every option checked and the palette read (its file, if it is one, until
 // `stop`); false with the reason, nothing written.
-bool PlanPoster(const RenderArgs& args, const std::atomic<bool>& stop, PosterPlan& plan, std::string& why) {
+bool ReadPoster(const RenderArgs& args, const std::atomic<bool>& stop, Poster& poster, std::string& why) {
   if (!PosterCode(args.code, why)) return false;
-  if (!ReadLook(args.look, {}, &stop, plan.look, why)) return false;
-  if (!args.from.empty() && !ReadFindsFrom(args.from, plan.finds, why)) return false;
+  if (!ReadLook(args.look, {}, &stop, poster.look, why)) return false;
+  if (!args.from.empty() && !ReadFindsFrom(args.from, poster.finds, why)) return false;
   // Whether the file can be made at all, before the work.
   if (!UsableOutputFile(args.output, why)) {
     why = "--output: " + why;
@@ -114,23 +115,23 @@ bool PlanPoster(const RenderArgs& args, const std::atomic<bool>& stop, PosterPla
           ": the image type follows the file name, and render writes PNG only: name it *.png";
     return false;
   }
-  plan.coef = *CoefficientsOf(args.code);
-  plan.how.threads = args.threads > 0 ? args.threads : UsableCores();
-  plan.how.kernel = args.engine ? ChainKernel::kEngine : ChainKernel::kAuto;
-  plan.how.cancel = &stop;
+  poster.coef = *CoefficientsOf(args.code);
+  poster.how.threads = args.threads > 0 ? args.threads : UsableCores();
+  poster.how.kernel = args.engine ? ChainKernel::kEngine : ChainKernel::kAuto;
+  poster.how.cancel = &stop;
   return true;
 }
 
 // The cells of the poster, with the progress bar; false (said on stderr)
 // when they do not fit in memory.
-bool Accumulate(const PosterPlan& plan, const OrbitMeasurement& m, DrawnCells& drawn) {
-  ProgressBar bar(plan.look.points);
+bool Accumulate(const Poster& poster, const OrbitMeasurement& m, DrawnCells& drawn) {
+  ProgressBar bar(poster.look.points);
   try {
-    drawn =
-        AccumulateCells(plan.look, plan.coef, m.frame, plan.how, 0, [&bar](std::uint64_t done) { bar.Update(done); });
+    drawn = AccumulateCells(poster.look, poster.coef, m.frame, poster.how, 0,
+                            [&bar](std::uint64_t done) { bar.Update(done); });
   } catch (const std::bad_alloc&) {
     bar.Finish();
-    std::fprintf(stderr, "ifs-search: render: not enough memory for %" PRIu64 " cells\n", plan.look.cells());
+    std::fprintf(stderr, "ifs-search: render: not enough memory for %" PRIu64 " cells\n", poster.look.cells());
     return false;
   }
   bar.Finish();
@@ -140,12 +141,12 @@ bool Accumulate(const PosterPlan& plan, const OrbitMeasurement& m, DrawnCells& d
 // The cells brought to pixels: the tone map, through a density estimate
 // with --estimator. False (said on stderr) when the density estimate does
 // not fit in memory.
-bool Tone(const PosterPlan& plan, DrawnCells& drawn, std::unique_ptr<ToneMap>& map) {
+bool Tone(const Poster& poster, DrawnCells& drawn, std::unique_ptr<ToneMap>& map) {
   try {
-    if (EstimateCells(plan.look, plan.how, drawn)) map = ToneCells(plan.look, drawn);  // else stopped
+    if (EstimateCells(poster.look, poster.how, drawn)) map = ToneCells(poster.look, drawn);  // else stopped
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "ifs-search: render: not enough memory for the density estimate of %" PRIu64 " cells\n",
-                 plan.look.cells());
+                 poster.look.cells());
     return false;
   }
   return true;
@@ -160,16 +161,17 @@ PngTexts PosterTexts(const RenderArgs& args, const PictureLook& look, const Code
 }
 
 // What was made, on stderr.
-void ReportPoster(const RenderArgs& args, const PosterPlan& plan, const CodeNumbers& numbers,
-                  const RenderedImage& image, double seconds) {
-  const PictureLook& look = plan.look;
-  std::fprintf(stderr,
-               "ifs-search: %s: %s in %.2f s (%.1f M points/s, %s, seed %" PRIu64
-               ") -> %s, %u x %u, Lyapunov %.6f, dimension %.6f (%s)\n",
-               args.code.c_str(), Counted(look.points, "point").c_str(), seconds, double(look.points) / seconds / 1e6,
-               Counted(plan.how.threads, "thread").c_str(), look.seed, Visible(args.output).c_str(), look.width,
-               look.height, numbers.find.lyapunov, numbers.find.dimension,
-               numbers.finds_own ? numbers.words.c_str() : "this poster's own measurement; a find's own come with --from");
+void ReportPoster(const RenderArgs& args, const Poster& poster, const CodeNumbers& numbers, const RenderedImage& image,
+                  double seconds) {
+  const PictureLook& look = poster.look;
+  std::fprintf(
+      stderr,
+      "ifs-search: %s: %s in %.2f s (%.1f M points/s, %s, seed %" PRIu64
+      ") -> %s, %u x %u, Lyapunov %.6f, dimension %.6f (%s)\n",
+      args.code.c_str(), Counted(look.points, "point").c_str(), seconds, double(look.points) / seconds / 1e6,
+      Counted(poster.how.threads, "thread").c_str(), look.seed, Visible(args.output).c_str(), look.width, look.height,
+      numbers.find.lyapunov, numbers.find.dimension,
+      numbers.finds_own ? numbers.words.c_str() : "this poster's own measurement; a find's own come with --from");
   const RenderFrame& f = image.frame;
   std::fprintf(stderr, "ifs-search: frame x %.17g to %.17g, y %.17g to %.17g\n", f.x0, f.x0 + f.width / f.sx,
                f.y0 - f.height / f.sy, f.y0);
@@ -186,16 +188,16 @@ int RunRender(const RenderArgs& args) {
   SignalFlag interrupted(signals);
   const std::atomic<bool>& stop = interrupted.raised();
   auto ended = [&] { return Interrupted("render", signals.Signal()); };
-  PosterPlan plan;
+  Poster poster;
   std::string why;
-  const bool planned = PlanPoster(args, stop, plan, why);
+  const bool read = ReadPoster(args, stop, poster, why);
   if (signals.Wait(0)) return ended();
-  if (!planned) return UsageError("render: " + why);
+  if (!read) return UsageError("render: " + why);
   ClearStaleTemporariesFor(args.output);
 
   const auto start = std::chrono::steady_clock::now();
   const OrbitMeasurement measurement =
-      MeasureOrbit(plan.coef, Random::ForStream(plan.look.seed, 0), plan.look.frame_share);
+      MeasureOrbit(poster.coef, Random::ForStream(poster.look.seed, 0), poster.look.frame_share);
   if (measurement.escaped) {
     std::fprintf(stderr,
                  "ifs-search: render: the orbit of %s escapes (iteration %" PRIu64 "): there is no attractor to draw\n",
@@ -203,27 +205,27 @@ int RunRender(const RenderArgs& args) {
     return kExitFailure;
   }
   DrawnCells drawn;
-  if (!Accumulate(plan, measurement, drawn)) return kExitFailure;
+  if (!Accumulate(poster, measurement, drawn)) return kExitFailure;
   if (drawn.image.cancelled) return ended();
   if (drawn.image.counts.gave_up) {
     std::fprintf(stderr, "ifs-search: render: the orbit of %s keeps escaping; nothing written\n", args.code.c_str());
     return kExitFailure;
   }
   std::unique_ptr<ToneMap> map;
-  if (!Tone(plan, drawn, map)) return kExitFailure;
+  if (!Tone(poster, drawn, map)) return kExitFailure;
   if (signals.Caught() || !map) return ended();
   std::string error;
-  const CodeNumbers numbers = NumbersOf(args.code, plan.finds, measurement, plan.look.seed);
+  const CodeNumbers numbers = NumbersOf(args.code, poster.finds, measurement, poster.look.seed);
   if (!args.from.empty() && !numbers.finds_own) {
     std::fprintf(stderr, "ifs-search: render: %s is not among the finds of %s: its numbers are the poster's own\n",
                  args.code.c_str(), Quoted(args.from).c_str());
   }
-  if (!WritePosterPng(args.output, *map, plan.how.threads, PosterTexts(args, plan.look, numbers), error, &stop)) {
+  if (!WritePosterPng(args.output, *map, poster.how.threads, PosterTexts(args, poster.look, numbers), error, &stop)) {
     if (signals.Caught()) return ended();
     std::fprintf(stderr, "ifs-search: render: cannot write %s: %s\n", Quoted(args.output).c_str(), error.c_str());
     return kExitFailure;
   }
-  ReportPoster(args, plan, numbers, drawn.image,
+  ReportPoster(args, poster, numbers, drawn.image,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   return kExitOk;
 }

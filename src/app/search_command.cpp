@@ -98,19 +98,20 @@ int RunSearchCommand(const SearchCommandOptions& o, const std::string& program) 
   SignalWatch signals;
   TerminalLines lines;
   const std::uint64_t seed = o.seed ? *o.seed : std::uint64_t(SecondsSinceMidnight());
+  const RunArguments args{seed, plan.jobs, plan.shard, o.count, o.picks};
+  std::unique_ptr<LiveGallery> gallery;
+  if (o.gallery) {
+    gallery = StartSearchGallery(o.output, program, args, keep, plan.searches, lines, DrawPosterThumbnail, why);
+    if (!gallery) return UsageError(why);
+  }
   if (o.jobs == 0) {
     lines.Message("ifs-search: --jobs 0 runs " + Counted(plan.jobs, "search", "searches") + ": " +
                   (plan.lanes ? Counted(plan.cores, "core") + " x " + std::to_string(kSearchLanes) + " lanes"
                               : Counted(plan.cores, "core") + ", the engine's steps"));
   }
-  const RunArguments args{seed, plan.jobs, plan.shard, o.count, o.picks};
   lines.Message("ifs-search: seed " + std::to_string(seed) + " (repeat with " + program + RepeatArguments(args) + ")");
   if (const std::string swept = ClearStaleTemporaries(o.output); !swept.empty()) lines.Message(swept);
-  std::unique_ptr<LiveGallery> gallery;
-  if (o.gallery) {
-    gallery = StartSearchGallery(o.output, program, args, keep, plan.searches, lines, DrawPosterThumbnail);
-    lines.Message("ifs-search: the gallery's page: " + PageUrl(o.output));
-  }
+  if (gallery) lines.Message("ifs-search: the gallery's page: " + PageUrl(o.output));
 
   SearchRunOptions ro;
   ro.seed = seed;
@@ -128,7 +129,12 @@ int RunSearchCommand(const SearchCommandOptions& o, const std::string& program) 
   const auto start = std::chrono::steady_clock::now();
   const int rc = RunSearches(plan, ro, signals, lines, gallery.get(), totals);
   totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (gallery) gallery->End(totals.stats, totals.seconds);
+  if (gallery) {
+    const bool counted = o.count && totals.stats.accepted >= *o.count;
+    gallery->End(totals.stats, totals.seconds, signals.Caught() ? "signal" : counted ? "count" : rc == 0 ? "key" : "");
+    gallery.reset();
+    FinishSharedGallery(o.output, program, args, plan.cores, lines, DrawPosterThumbnail);
+  }
   if (rc == kExitNoAdapter) return rc;
   PrintSummary(o, args, totals, lines);
   // The last line says how the run ended, for a log that has only stderr.

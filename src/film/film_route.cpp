@@ -69,12 +69,12 @@ double LeastWorth(const std::vector<Coefficients>& codes, PathKind kind, int sam
 std::vector<RouteFind> FindsNearPath(const Coefficients& from, const Coefficients& to, PathKind kind,
                                      unsigned threads, const std::atomic<bool>* cancel) {
   const FilmPath path({from, to}, false, kind);
+  // The codes nearest the step's frames, and their neighbours a letter
+  // either way.
   std::set<std::string> near;
-  for (int k = 1; k < kRouteSamples; ++k) near.insert(CodeOf(path.At(double(k) / kRouteSamples)));
-  // And the neighbours of the codes a quarter, half and three quarters of
-  // the way, a letter either way.
-  for (const double u : {0.25, 0.5, 0.75}) {
-    const std::string code = CodeOf(path.At(u));
+  for (int f = 1; f < kRouteSamples; ++f) {
+    const std::string code = CodeOf(path.At(double(f) / kRouteSamples));
+    near.insert(code);
     for (std::size_t k = 1; k < code.size(); ++k) {
       for (const int step : {-1, 1}) {
         std::string next = code;

@@ -15,6 +15,7 @@
 
 #include "film/film_survey.h"
 #include "film/rgb_frame.h"
+#include "poster/drawn_cells.h"
 #include "poster/picture_look.h"
 
 namespace ifs::film {

@@ -27,9 +27,24 @@ bool CatalogueAppender::Open(int flags, std::string& why) {
   return true;
 }
 
-bool CatalogueAppender::Start(const std::filesystem::path& path, std::string& why) {
+FileLock CatalogueAppender::Claim(const std::filesystem::path& path, std::string& why) {
   path_ = path;
-  return Open(O_TRUNC, why);
+  if (!Open(0, why)) return FileLock::kFailed;
+  const FileLock lock = LockForWriting(fd_, why);
+  if (lock == FileLock::kTaken || lock == FileLock::kUnsupported) return lock;
+  Release();
+  return lock;
+}
+
+void CatalogueAppender::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::uint64_t CatalogueAppender::Size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return std::uint64_t(st.st_size);
 }
 
 bool CatalogueAppender::Append(std::string_view line, std::string& why) { return Write(line, why) && Sync(why); }

@@ -2,11 +2,13 @@
 // The catalogue file of one source: its lines appended one by one while
 // the run goes, each whole or not at all, and read back.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "output/file_lock.h"
 #include "search/find_lines.h"
 
 namespace ifs {
@@ -14,7 +16,8 @@ namespace ifs {
 // Appends lines so that a reader, or a run killed at any point, sees only
 // whole ones: each goes out in one write, and one that the disk took only
 // in part is cut off again. Append syncs each line before it returns;
-// Write leaves the sync to Sync, once for many lines.
+// Write leaves the sync to Sync, once for many lines. It never removes or
+// rewrites a line that is there: the lines go after them.
 class CatalogueAppender {
  public:
   CatalogueAppender() = default;
@@ -22,9 +25,16 @@ class CatalogueAppender {
   CatalogueAppender(const CatalogueAppender&) = delete;
   CatalogueAppender& operator=(const CatalogueAppender&) = delete;
 
-  // Starts the catalogue at `path` anew, empty; false with the reason (the
-  // first Append tries again).
-  bool Start(const std::filesystem::path& path, std::string& why);
+  // Opens the catalogue at `path` (made if it is not there) and takes the
+  // lock that says this process writes it (output/file_lock.h), held until
+  // Release or the end of the process. kHeld: a live process writes it, and
+  // nothing was opened; kUnsupported: open, without a lock; kFailed: not
+  // open, with the reason (the first Append tries again).
+  FileLock Claim(const std::filesystem::path& path, std::string& why);
+  // Closes the file, and so lets its lock go.
+  void Release();
+  // The size of the file as open now (0 when it is not).
+  std::uint64_t Size() const;
   // `line` and a newline at the end of the file; false with the reason,
   // the file as it was.
   bool Append(std::string_view line, std::string& why);

@@ -41,8 +41,10 @@ std::string RunJson(const GalleryRun& run) {
       .Add("jobs", run.jobs)
       .Add("shard", run.shard)
       .AddRaw("streams", NumberList(run.streams))
-      .Add("ended", run.ended)
-      .AddRaw("updated", std::to_string(run.updated))
+      .Add("ended", run.ended);
+  if (run.count > 0) r.Add("count", run.count);
+  if (!run.ended_by.empty()) r.Add("ended_by", run.ended_by);
+  r.AddRaw("updated", std::to_string(run.updated))
       .Add("program", run.program)
       .Add("command", run.command)
       .Add("inspect", run.inspect);
@@ -129,6 +131,8 @@ std::optional<GalleryRun> RunOfDataScript(std::string_view text, std::string_vie
     run.shard = j.value("shard", "");
     run.streams = j.value("streams", std::vector<unsigned>{});
     run.ended = j.value("ended", false);
+    run.count = j.value("count", std::uint64_t{0});
+    run.ended_by = j.value("ended_by", "");
     run.updated = j.value("updated", std::int64_t{0});
     // Data written before they named the program ran it by its name.
     run.program = j.value("program", std::string(kProgramName));

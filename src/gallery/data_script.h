@@ -31,6 +31,8 @@ struct GalleryRun {
   std::string shard;              // "I/N", or "" when not sharded
   std::vector<unsigned> streams;  // the random streams of its searches
   bool ended = false;             // the run has finished (a key, a signal, --count)
+  std::uint64_t count = 0;        // its --count, 0 when it had none
+  std::string ended_by;           // once ended: "count", "signal" or "key" ("" when not told)
   std::int64_t updated = 0;       // when the script was written, in seconds since 1970
   std::string program;            // the program as it can be run, which starts the page's commands
   std::string command;            // a command line that runs it again (plan/repeat_command.h)

@@ -16,12 +16,18 @@
 namespace ifs {
 
 struct GallerySourceInput {
-  Shard source;
+  GallerySource source;
+  // A live process writes its catalogue (holds its lock): its pictures,
+  // data and state are left alone, its data script listed as it is.
+  bool live = false;
   std::vector<Find> entries;  // in the order found
   // From its data script where there is one of ours, from the records'
   // summary, or else made up from its finds (no counts).
   GalleryRun run;
   bool from_records = false;  // its catalogue is yet to be written
+  // Of records that stop without their summary (a part killed): the line
+  // that names it, its whole records taken, and how to run it again.
+  std::string stopped_short;
   CatalogueDamage damage;     // the lines of its catalogue left out, and the repeats
   std::string unreadable;     // why its catalogue could not be read at all ("" when it could)
   bool has_catalogue = true;  // false: only its data script is there
@@ -39,7 +45,7 @@ struct GallerySourceInput {
 
   // Whether its gallery is built from its catalogue (or records): it could
   // be read, and not all of its lines were left out.
-  bool usable() const { return has_catalogue && unreadable.empty() && !(entries.empty() && !damage.skipped.empty()); }
+  bool usable() const { return !live && has_catalogue && unreadable.empty() && !(entries.empty() && !damage.skipped.empty()); }
 };
 
 struct GalleryInputOptions {

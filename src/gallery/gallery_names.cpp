@@ -1,13 +1,18 @@
 #include "gallery/gallery_names.h"
 
+#include <algorithm>
 #include <charconv>
+#include <tuple>
 
 namespace ifs {
 namespace {
 
-std::string Tag(const Shard& source) {
-  if (!source.sharded()) return "";
-  return "-" + std::to_string(source.index) + "-of-" + std::to_string(source.parts);
+constexpr std::string_view kRunTag = "-run";
+
+std::string Tag(const GallerySource& source) {
+  std::string tag = source.run > 1 ? std::string(kRunTag) + std::to_string(source.run) : "";
+  if (source.sharded()) tag += "-" + std::to_string(source.index) + "-of-" + std::to_string(source.parts);
+  return tag;
 }
 
 // A whole number written as std::to_string writes it, at the front of
@@ -51,13 +56,17 @@ std::string PageUrl(const std::filesystem::path& folder) {
   return url;
 }
 
-std::string SourceId(const Shard& source) { return "catalogue" + Tag(source); }
+bool ListedBefore(const GallerySource& a, const GallerySource& b) {
+  return std::tie(a.run, a.parts, a.index) < std::tie(b.run, b.parts, b.index);
+}
 
-std::string CatalogueName(const Shard& source) { return SourceId(source) + ".jsonl"; }
+std::string SourceId(const GallerySource& source) { return "catalogue" + Tag(source); }
 
-std::string DataScriptName(const Shard& source) { return "gallery-data" + Tag(source) + ".js"; }
+std::string CatalogueName(const GallerySource& source) { return SourceId(source) + ".jsonl"; }
 
-std::string ChunkScriptName(const Shard& source, std::size_t chunk) {
+std::string DataScriptName(const GallerySource& source) { return "gallery-data" + Tag(source) + ".js"; }
+
+std::string ChunkScriptName(const GallerySource& source, std::size_t chunk) {
   std::string number = std::to_string(chunk);
   if (number.size() < 6) number.insert(0, 6 - number.size(), '0');
   return "gallery-data" + Tag(source) + ".c" + number + ".js";
@@ -66,22 +75,35 @@ std::string ChunkScriptName(const Shard& source, std::size_t chunk) {
 namespace {
 
 // The source of a file named stem + tag + tail, if it is one.
-std::optional<Shard> SourceOfName(std::string_view name, std::string_view stem, std::string_view tail) {
+std::optional<GallerySource> SourceOfName(std::string_view name, std::string_view stem, std::string_view tail) {
   if (!name.starts_with(stem) || !name.ends_with(tail) || name.size() < stem.size() + tail.size()) {
     return std::nullopt;
   }
   name.remove_prefix(stem.size());
   name.remove_suffix(tail.size());
-  if (name.empty()) return Shard{};
+  GallerySource source;
+  if (name.starts_with(kRunTag)) {
+    name.remove_prefix(kRunTag.size());
+    const auto run = TakeNumber(name);
+    if (!run || *run < 2) return std::nullopt;
+    source.run = *run;
+  }
+  if (name.empty()) return source;
   if (!name.starts_with('-')) return std::nullopt;
-  return SourceOfTag(name.substr(1));
+  const auto shard = SourceOfTag(name.substr(1));
+  if (!shard) return std::nullopt;
+  return GallerySource(*shard, source.run);
 }
 
 }  // namespace
 
-std::optional<Shard> SourceOfCatalogue(std::string_view name) { return SourceOfName(name, "catalogue", ".jsonl"); }
+std::optional<GallerySource> SourceOfCatalogue(std::string_view name) {
+  return SourceOfName(name, "catalogue", ".jsonl");
+}
 
-std::optional<Shard> SourceOfDataScript(std::string_view name) { return SourceOfName(name, "gallery-data", ".js"); }
+std::optional<GallerySource> SourceOfDataScript(std::string_view name) {
+  return SourceOfName(name, "gallery-data", ".js");
+}
 
 bool ThumbFolderInTheWay(const std::filesystem::path& folder, std::string& why) {
   const std::filesystem::path thumbs = folder / kThumbFolder;
@@ -92,10 +114,31 @@ bool ThumbFolderInTheWay(const std::filesystem::path& folder, std::string& why) 
   return true;
 }
 
-std::vector<std::string> RunDataScripts(unsigned parts) {
+std::vector<std::string> RunDataScripts(const GallerySource& source) {
   std::vector<std::string> names;
-  if (parts <= 1) return {DataScriptName(Shard{})};
-  for (unsigned i = 0; i < parts; ++i) names.push_back(DataScriptName(Shard{i, parts}));
+  for (unsigned i = 0; i < source.parts; ++i) names.push_back(DataScriptName({Shard{i, source.parts}, source.run}));
+  return names;
+}
+
+std::vector<std::string> FolderDataScripts(const std::filesystem::path& folder, const std::vector<std::string>& more) {
+  std::vector<std::pair<GallerySource, std::string>> listed;
+  auto add = [&](const std::string& name) {
+    const auto source = SourceOfDataScript(name);
+    if (!source) return;
+    for (const auto& [s, n] : listed) {
+      if (n == name) return;
+    }
+    listed.emplace_back(*source, name);
+  };
+  std::error_code ec;
+  for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
+    if (item.is_regular_file(ec)) add(item.path().filename().string());
+  }
+  for (const std::string& name : more) add(name);
+  std::stable_sort(listed.begin(), listed.end(),
+                   [](const auto& a, const auto& b) { return ListedBefore(a.first, b.first); });
+  std::vector<std::string> names;
+  for (const auto& [source, name] : listed) names.push_back(name);
   return names;
 }
 

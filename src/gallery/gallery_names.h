@@ -4,7 +4,9 @@
 // sharded) is one source: its catalogue, catalogue-I-of-N.jsonl or
 // catalogue.jsonl, and its data script for the page, gallery-data-I-of-N.js
 // or gallery-data.js. Beside them: index.html, <code>.png and
-// thumbs/<code>.png. A source is named by its shard (plan/shard.h).
+// thumbs/<code>.png. A source is named by its shard (plan/shard.h) and,
+// for the second and later runs made in one folder, by the run's number
+// there: catalogue-run2.jsonl, catalogue-run2-I-of-N.jsonl, ...
 
 #include <filesystem>
 #include <optional>
@@ -18,6 +20,25 @@
 namespace ifs {
 
 constexpr std::string_view kGalleryPageName = "index.html";
+// Where the commands the page offers write, beside the gallery's own files
+// and never over them: posters/<code>.png, films/<code>-<next>.mp4. The
+// gallery makes the folders; the page is told their names by the build.
+constexpr std::string_view kPosterFolder = "posters";
+constexpr std::string_view kFilmFolder = "films";
+
+// One process of one run made in the folder: its shard, and the run's
+// number (1 for the first, whose names carry none).
+struct GallerySource : Shard {
+  unsigned run = 1;
+
+  GallerySource() = default;
+  GallerySource(Shard shard, unsigned run_number = 1) : Shard(shard), run(run_number) {}  // NOLINT: a shard is run 1's
+  const Shard& shard() const { return *this; }
+  friend bool operator==(const GallerySource&, const GallerySource&) = default;
+};
+
+// The order sources are listed in: by run, then by the number of parts and the part.
+bool ListedBefore(const GallerySource& a, const GallerySource& b);
 
 // The page of the gallery in `folder` as a file URL for a browser
 // ("file:///home/me/out/index.html"), its path made absolute and every
@@ -25,26 +46,29 @@ constexpr std::string_view kGalleryPageName = "index.html";
 std::string PageUrl(const std::filesystem::path& folder);
 
 // "catalogue" or "catalogue-I-of-N": the source's id in its data script.
-std::string SourceId(const Shard& source);
-std::string CatalogueName(const Shard& source);   // id + ".jsonl"
-std::string DataScriptName(const Shard& source);  // "gallery-data[-I-of-N].js"
-// Its chunk k of the page's rows: "gallery-data[-I-of-N].c000123.js".
-std::string ChunkScriptName(const Shard& source, std::size_t chunk);
-// Its chunk k of the page's rows: "gallery-data[-I-of-N].c000123.js".
-std::string ChunkScriptName(const Shard& source, std::size_t chunk);
+// "catalogue[-runK][-I-of-N]": the source's id in its data script.
+std::string SourceId(const GallerySource& source);
+std::string CatalogueName(const GallerySource& source);   // id + ".jsonl"
+std::string DataScriptName(const GallerySource& source);  // "gallery-data[-runK][-I-of-N].js"
+// Its chunk k of the page's rows: "gallery-data[-runK][-I-of-N].c000123.js".
+std::string ChunkScriptName(const GallerySource& source, std::size_t chunk);
 
 // The source whose catalogue is named `file_name`, if it is one.
-std::optional<Shard> SourceOfCatalogue(std::string_view file_name);
+std::optional<GallerySource> SourceOfCatalogue(std::string_view file_name);
 // The source whose data script is named `file_name`, if it is one.
-std::optional<Shard> SourceOfDataScript(std::string_view file_name);
+std::optional<GallerySource> SourceOfDataScript(std::string_view file_name);
 
 // Whether something that is not a folder stands where the thumbnails'
 // folder of the gallery in `folder` must be (a file named thumbs); then
 // true, with the reason.
 bool ThumbFolderInTheWay(const std::filesystem::path& folder, std::string& why);
 
-// The data scripts of every source of a run of `parts` processes: what the
-// page of each of them lists.
-std::vector<std::string> RunDataScripts(unsigned parts);
+// The data scripts of every source of the run of `source` (all its
+// parts): what the page of each of them lists.
+std::vector<std::string> RunDataScripts(const GallerySource& source);
+
+// The data scripts of `folder` (the files named as one), with `more`, each
+// once, in the order sources are listed: what a page of the folder lists.
+std::vector<std::string> FolderDataScripts(const std::filesystem::path& folder, const std::vector<std::string>& more);
 
 }  // namespace ifs

@@ -1,5 +1,6 @@
 #include "gallery/gallery_rebuild.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <set>
@@ -9,9 +10,13 @@
 #include "gallery/find_measures.h"
 #include "gallery/gallery_names.h"
 #include "gallery/gallery_page.h"
+#include "gallery/own_pictures.h"
 #include "output/atomic_file.h"
 #include "output/image_names.h"
+#include "output/png_check.h"
 #include "output/thumbnail.h"
+#include "output/png_keys.h"
+#include "state/code.h"
 
 namespace ifs {
 namespace {
@@ -26,7 +31,9 @@ bool WriteText(const std::filesystem::path& path, const std::string& text, std::
 // they are there, "" where not.
 Find AsFound(const std::filesystem::path& folder, Find entry) {
   std::error_code ec;
-  entry.png = std::filesystem::exists(folder / PngFileName(entry.code), ec) ? PngFileName(entry.code) : "";
+  std::string foreign;
+  const std::filesystem::path png = folder / PngFileName(entry.code);
+  entry.png = std::filesystem::exists(png, ec) && !ForeignPng(png, entry.code, foreign) ? PngFileName(entry.code) : "";
   entry.thumb = std::filesystem::exists(folder / ThumbPath(entry.code), ec) ? ThumbPath(entry.code) : "";
   return entry;
 }
@@ -42,6 +49,14 @@ bool WarnOfDamage(const RebuildOptions& options, const std::vector<GallerySource
   for (const GallerySourceInput& in : sources) {
     const std::string catalogue = (folder / CatalogueName(in.source)).string();
     const std::string script = (folder / DataScriptName(in.source)).string();
+    if (in.live) {
+      warn(catalogue + " is being written by a run that is still going: its pictures, data and state are left alone");
+      continue;
+    }
+    if (!in.stopped_short.empty()) {
+      warn(in.stopped_short);
+      damaged = true;
+    }
     for (const CatalogueDamage::Line& line : in.damage.skipped) {
       warn(catalogue + " line " + std::to_string(line.number) + " " + line.why + ": left out");
     }
@@ -107,10 +122,94 @@ GallerySourceInput AsKept(const GallerySourceInput& in) {
   return out;
 }
 
+// The sources that are parts of one run, each group in the order of the
+// sources: the shards of one seed, --jobs and number of parts, of one run
+// in the folder, kept by one rule. A source that is none of these is a group alone.
+std::vector<std::vector<std::size_t>> RunsOf(const std::vector<GallerySourceInput>& sources) {
+  std::vector<std::vector<std::size_t>> runs;
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    const GallerySourceInput& in = sources[s];
+    const auto same_run = [&](const std::vector<std::size_t>& run) {
+      const GallerySourceInput& first = sources[run.front()];
+      return in.usable() && in.run.keep && in.source.sharded() && first.usable() && first.source.sharded() &&
+             first.run.keep == in.run.keep && first.run.seed == in.run.seed && first.run.jobs == in.run.jobs &&
+             first.source.parts == in.source.parts && first.source.run == in.source.run;
+    };
+    const auto run = std::find_if(runs.begin(), runs.end(), same_run);
+    if (run == runs.end()) {
+      runs.push_back({s});
+    } else {
+      run->push_back(s);
+    }
+  }
+  return runs;
+}
+
+// The kept sets of the parts of one run, chosen over all their finds at
+// once as the run made at once chooses its own (the families worked out
+// for as many of them as that takes), each part keeping its own finds of
+// it. A PCX file named by finds of several parts was written last by one
+// that no catalogue can tell: none of them is taken to be in it.
+void KeepAsOne(const std::vector<GallerySourceInput>& sources, const std::vector<std::size_t>& run, unsigned threads,
+               std::vector<GallerySourceInput>& kept) {
+  std::vector<GallerySourceInput> whole(1);
+  whole[0].run = sources[run.front()].run;
+  std::vector<std::size_t> part_of;
+  for (std::size_t s : run) {
+    const std::vector<Find>& entries = sources[s].entries;
+    whole[0].entries.insert(whole[0].entries.end(), entries.begin(), entries.end());
+    part_of.insert(part_of.end(), entries.size(), s);
+  }
+  GiveFamilies(whole, threads);
+  const std::vector<Find>& finds = whole[0].entries;
+  const KeptFinds chosen = ChooseKept(finds, *whole[0].run.keep);
+  std::map<std::string, std::size_t> last_written;
+  std::map<std::string, std::set<std::size_t>> written_by;
+  for (std::size_t k = 0; k < finds.size(); ++k) {
+    if (finds[k].file.empty()) continue;
+    last_written[finds[k].file] = k;
+    written_by[finds[k].file].insert(part_of[k]);
+  }
+  for (std::size_t s : run) {
+    kept[s] = sources[s];
+    kept[s].entries.clear();
+    kept[s].owns_pcx.clear();
+    kept[s].pcx_written.clear();
+  }
+  for (std::size_t i = 0; i < chosen.kept.size(); ++i) {
+    const std::size_t k = chosen.kept[i];
+    GallerySourceInput& out = kept[part_of[k]];
+    out.entries.push_back(finds[k]);
+    out.owns_pcx.push_back(chosen.owns_pcx[i]);
+    const auto last = last_written.find(ImageFileName(finds[k].code));
+    out.pcx_written.push_back(last != last_written.end() && last->second == k && written_by[last->first].size() == 1);
+  }
+}
+
+// Every source as its pictures are to be: the parts of one run kept as
+// one, the others each by itself.
+std::vector<GallerySourceInput> KeptSets(std::vector<GallerySourceInput>& sources, unsigned threads) {
+  std::vector<GallerySourceInput> kept(sources.size());
+  for (const std::vector<std::size_t>& run : RunsOf(sources)) {
+    if (run.size() > 1) {
+      KeepAsOne(sources, run, threads, kept);
+      continue;
+    }
+    std::vector<GallerySourceInput> one(1);
+    one[0] = std::move(sources[run.front()]);
+    GiveFamilies(one, threads);
+    sources[run.front()] = std::move(one[0]);
+    kept[run.front()] = AsKept(sources[run.front()]);
+  }
+  return kept;
+}
+
 // Removes the pictures of the finds of sources with a kept set whose names
-// no kept find of any source has; how many files went.
+// no kept find of any source has, nor any find of a source left alone; how
+// many files went.
 std::size_t RemoveUnkept(const std::filesystem::path& folder, const std::vector<GallerySourceInput>& sources,
-                         const std::vector<GallerySourceInput>& kept, std::string& why) {
+                         const std::vector<GallerySourceInput>& kept, const std::vector<GallerySourceInput>& left_alone,
+                         std::string& why) {
   std::set<std::string> codes, pcx;
   for (const GallerySourceInput& in : kept) {
     for (const Find& e : in.entries) {
@@ -118,12 +217,28 @@ std::size_t RemoveUnkept(const std::filesystem::path& folder, const std::vector<
       if (KeepsPcx(in)) pcx.insert(ImageFileName(e.code));
     }
   }
+  // Every picture a source left alone may name is its.
+  for (const GallerySourceInput& in : left_alone) {
+    for (const Find& e : in.entries) {
+      codes.insert(e.code);
+      pcx.insert(ImageFileName(e.code));
+    }
+  }
+  // A live run's pictures are its own: none that a line of it names goes.
+  for (const GallerySourceInput& in : sources) {
+    if (!in.live) continue;
+    for (const Find& e : in.entries) {
+      if (!e.png.empty() || !e.thumb.empty()) codes.insert(e.code);
+      if (!e.file.empty()) pcx.insert(e.file);
+    }
+  }
   std::set<std::filesystem::path> gone;
   for (const GallerySourceInput& in : sources) {
     if (!in.run.keep || !in.usable()) continue;
     for (const Find& e : in.entries) {
       if (codes.count(e.code) == 0) {
-        gone.insert(folder / PngFileName(e.code));
+        std::string foreign;  // another's file at the name stays
+        if (!ForeignPng(folder / PngFileName(e.code), e.code, foreign)) gone.insert(folder / PngFileName(e.code));
         gone.insert(folder / ThumbPath(e.code));
       }
       if (pcx.count(ImageFileName(e.code)) == 0) gone.insert(folder / ImageFileName(e.code));
@@ -132,6 +247,38 @@ std::size_t RemoveUnkept(const std::filesystem::path& folder, const std::vector<
   std::size_t removed = 0;
   for (const std::filesystem::path& path : gone) {
     std::error_code ec;
+    if (std::filesystem::remove(path, ec)) {
+      ++removed;
+    } else if (ec && why.empty()) {
+      why = "could not remove " + path.string() + ": " + ec.message();
+    }
+  }
+  return removed;
+}
+
+// Removes the pictures of the gallery's making that no line of any source
+// names (a find's PNG by its texts, a thumbnail by its name in thumbs/);
+// how many went. Nothing while a source is live or its lines are unknown.
+std::size_t RemoveUnnamed(const std::filesystem::path& folder, const std::vector<GallerySourceInput>& sources,
+                          std::string& why) {
+  std::set<std::string> named;
+  for (const GallerySourceInput& in : sources) {
+    if (in.live || (!in.usable() && in.script_only)) return 0;
+    for (const Find& e : in.entries) named.insert(e.code);
+  }
+  std::vector<std::filesystem::path> gone;
+  std::error_code ec;
+  for (const auto& [dir, thumbs] : {std::pair{folder, false}, std::pair{folder / kThumbFolder, true}}) {
+    for (const auto& item : std::filesystem::directory_iterator(dir, ec)) {
+      const std::filesystem::path& path = item.path();
+      const std::string code = path.stem().string();
+      if (path.extension() != ".png" || !IsValidCode(code) || named.count(code) != 0) continue;
+      if (!item.is_regular_file(ec)) continue;
+      if (thumbs || GalleryPng(path, code)) gone.push_back(path);
+    }
+  }
+  std::size_t removed = 0;
+  for (const std::filesystem::path& path : gone) {
     if (std::filesystem::remove(path, ec)) {
       ++removed;
     } else if (ec && why.empty()) {
@@ -189,6 +336,32 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
   const std::filesystem::path& folder = options.input.folder;
   std::vector<GallerySourceInput> sources;
   if (!ReadGalleryInput(options.input, sources, why)) return RebuildStatus::kBadInput;
+  // With only_run, the run's parts by their places among all the sources,
+  // and the others, left alone.
+  std::vector<std::size_t> places;
+  std::vector<GallerySourceInput> left_alone;
+  std::vector<std::size_t> left_places;
+  if (options.only_run) {
+    const RebuildOptions::Run& run = *options.only_run;
+    std::vector<GallerySourceInput> parts;
+    std::set<unsigned> ended;
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+      GallerySourceInput& in = sources[s];
+      if (in.source.parts == run.parts && in.run.seed == run.seed && in.run.jobs == run.jobs && !in.from_records) {
+        if (in.usable() && in.run.ended) ended.insert(in.source.index);
+        parts.push_back(std::move(in));
+        places.push_back(s);
+      } else {
+        left_alone.push_back(std::move(in));
+        left_places.push_back(s);
+      }
+    }
+    if (ended.size() < run.parts) {
+      report.parts_running = true;
+      return RebuildStatus::kDone;
+    }
+    sources = std::move(parts);
+  }
   // A folder that can be read need not be one that can be written.
   {
     AtomicFile probe(folder / kGalleryPageName);
@@ -202,20 +375,22 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
     return RebuildStatus::kBadInput;
   }
   const bool damaged = WarnOfDamage(options, sources);
-  report.stale = RemoveStaleTemporaries(folder);
-  report.stale += RemoveStaleTemporaries(folder / kThumbFolder);
+  if (!options.only_run) {  // a run that goes on beside it may have its temporaries there
+    report.stale = RemoveStaleTemporaries(folder);
+    report.stale += RemoveStaleTemporaries(folder / kThumbFolder);
+  }
   std::error_code ec;
   std::filesystem::create_directories(folder / kThumbFolder, ec);
   if (ec) {
     why = "could not make " + (folder / kThumbFolder).string() + ": " + ec.message();
     return RebuildStatus::kFailed;
   }
+  // The folders the page's commands write into (a file in the way is left, and only the commands fail).
+  for (const std::string_view name : {kPosterFolder, kFilmFolder}) std::filesystem::create_directories(folder / name, ec);
 
   GiveWorth(sources, options.threads);
   ChooseRules(options, sources);
-  GiveFamilies(sources, options.threads);
-  std::vector<GallerySourceInput> kept;
-  for (const GallerySourceInput& in : sources) kept.push_back(AsKept(in));
+  const std::vector<GallerySourceInput> kept = KeptSets(sources, options.threads);
   RemakeOptions remake;
   remake.folder = folder;
   remake.threads = options.threads;
@@ -225,7 +400,9 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
   report.images = RemakeImages(kept, remake);
   if (options.stop != nullptr && options.stop->load()) return RebuildStatus::kStopped;
   std::string removal;
-  report.removed = RemoveUnkept(folder, sources, kept, removal);
+  report.removed = RemoveUnkept(folder, sources, kept, left_alone, removal);
+  // The other runs' lines are not read with only_run: their pictures are left alone.
+  if (!options.only_run) report.unnamed = RemoveUnnamed(folder, sources, removal);
   if (!removal.empty() && options.warn) options.warn("ifs-search: gallery: " + removal);
 
   const std::int64_t now =
@@ -251,13 +428,28 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
     }
     report.scripts.push_back(DataScriptName(in.source));
   }
+  if (options.only_run) {
+    // The page lists the sources left alone too, each where it was.
+    std::vector<std::pair<std::size_t, std::string>> listed;
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+      if (sources[s].usable() || sources[s].script_only) listed.push_back({places[s], DataScriptName(sources[s].source)});
+    }
+    for (std::size_t s = 0; s < left_alone.size(); ++s) {
+      std::error_code exists;
+      const std::string script = DataScriptName(left_alone[s].source);
+      if (std::filesystem::exists(folder / script, exists)) listed.push_back({left_places[s], script});
+    }
+    std::sort(listed.begin(), listed.end());
+    report.scripts.clear();
+    for (auto& [place, script] : listed) report.scripts.push_back(std::move(script));
+  }
   if (!WriteGalleryPage(folder, report.scripts, why)) {
     why = "could not save " + (folder / kGalleryPageName).string() + ": " + why;
     return RebuildStatus::kFailed;
   }
   report.page_written = true;
   if (report.images.failed > 0) return RebuildStatus::kFailed;
-  return damaged ? RebuildStatus::kPartly : RebuildStatus::kDone;
+  return damaged || report.images.foreign > 0 ? RebuildStatus::kPartly : RebuildStatus::kDone;
 }
 
 }  // namespace ifs

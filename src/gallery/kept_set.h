@@ -55,6 +55,7 @@ struct KeepRule {
   KeepOrder by = kDefaultKeepOrder;
   bool pcx = false;                            // the kept finds keep their PCX files too (--pcx)
   std::size_t per_family = kDefaultPerFamily;  // K of a family before other families' finds; 0: no limit
+  friend bool operator==(const KeepRule&, const KeepRule&) = default;
 };
 
 // Whether the rule ranks finds by their families, which must then be

@@ -54,7 +54,8 @@ class LiveGallery::Job final : public SearchListener {
 
 LiveGallery::LiveGallery(LiveGalleryOptions options)
     : options_(std::move(options)),
-      index_path_(options_.folder / DataScriptName(options_.source)),
+      source_(options_.source),
+      index_path_(options_.folder / DataScriptName(source_)),
       saves_(*this),
       kept_(RuleOf(options_.keep)) {
   options_.run.keep = options_.keep;
@@ -73,26 +74,41 @@ void LiveGallery::Warn(const std::string& line) const {
   if (options_.warn) options_.warn("ifs-search: " + line);
 }
 
-void LiveGallery::Start() {
+bool LiveGallery::Start(std::string& refused) {
   started_ = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> hold(catalogue_mutex_);
+    std::string why;
+    const RunOfProcess run{options_.run.seed, options_.source, options_.run.streams};
+    switch (ClaimRunCatalogue(options_.folder, run, catalogue_, source_, why)) {
+      case CatalogueClaim::kHeld:
+        refused = why;
+        return false;
+      case CatalogueClaim::kUnlocked:
+      case CatalogueClaim::kFailed:
+        Warn(why);
+        break;
+      case CatalogueClaim::kClaimed:
+        break;
+    }
+  }
+  index_path_ = options_.folder / DataScriptName(source_);
   std::string why;
   std::error_code ec;
   const std::filesystem::path thumbs = options_.folder / kThumbFolder;
   std::filesystem::create_directories(thumbs, ec);
   if (ec) Warn("could not make " + thumbs.string() + ": " + ec.message());
-  if (!WriteGalleryPage(options_.folder, RunDataScripts(options_.source.parts), why)) {
+  // The folders the page's commands write into (where they cannot be made, only the commands fail).
+  for (const std::string_view name : {kPosterFolder, kFilmFolder}) std::filesystem::create_directories(options_.folder / name, ec);
+  if (!WriteGalleryPage(options_.folder, FolderDataScripts(options_.folder, RunDataScripts(source_)), why)) {
     Warn("could not save " + (options_.folder / kGalleryPageName).string() + ": " + why);
-  }
-  const std::filesystem::path catalogue = options_.folder / CatalogueName(options_.source);
-  {
-    std::lock_guard<std::mutex> hold(catalogue_mutex_);
-    if (!catalogue_.Start(catalogue, why)) Warn("could not start " + catalogue.string() + ": " + why);
   }
   std::unique_lock<std::mutex> hold(mutex_);
   const std::string text = IndexText(false, StatsJson({}, 0));
   hold.unlock();
-  Publish(index_path_, text, index_failing_);
+  PublishIndex(text);
   writer_ = std::thread([this] { KeepWriting(); });
+  return true;
 }
 
 SearchListener& LiveGallery::Listen(unsigned job, SearchListener& next) {
@@ -122,8 +138,8 @@ void LiveGallery::Choose(Find& find) {
   }
   std::lock_guard<std::mutex> hold(mutex_);
   KeptSet::Taken taken = kept_.Take(find);
-  freed_codes_.insert(freed_codes_.end(), taken.freed_codes.begin(), taken.freed_codes.end());
-  freed_pcx_.insert(freed_pcx_.end(), taken.freed_pcx.begin(), taken.freed_pcx.end());
+  freed_.codes.insert(freed_.codes.end(), taken.freed_codes.begin(), taken.freed_codes.end());
+  freed_.pcx.insert(freed_.pcx.end(), taken.freed_pcx.begin(), taken.freed_pcx.end());
   if (!taken.kept) {
     find.file.clear();
     find.png.clear();
@@ -135,20 +151,21 @@ void LiveGallery::Choose(Find& find) {
 
 void LiveGallery::RemoveFreed() {
   // The finds that take a name again are put in place by this thread
-  // alone, after this: a name not held now can go.
+  // alone, after this: a name not held now can go, once the index on the
+  // disk no longer names it.
   std::vector<std::filesystem::path> gone;
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    for (const std::string& code : freed_codes_) {
+    for (const std::string& code : removable_.codes) {
       if (kept_.HoldsCode(code)) continue;
       gone.push_back(options_.folder / PngFileName(code));
       gone.push_back(options_.folder / ThumbPath(code));
     }
-    for (const std::string& pcx : freed_pcx_) {
+    for (const std::string& pcx : removable_.pcx) {
       if (!kept_.HoldsPcx(pcx)) gone.push_back(options_.folder / pcx);
     }
-    freed_codes_.clear();
-    freed_pcx_.clear();
+    removable_.codes.clear();
+    removable_.pcx.clear();
   }
   for (const std::filesystem::path& path : gone) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
@@ -169,7 +186,7 @@ void LiveGallery::Add(const Find& entry) {
     std::lock_guard<std::mutex> hold(catalogue_mutex_);
     std::string why;
     if (!catalogue_.Write(line, why)) {
-      Warn("could not add " + entry.code + " to " + (options_.folder / CatalogueName(options_.source)).string() + ": " +
+      Warn("could not add " + entry.code + " to " + (options_.folder / CatalogueName(source_)).string() + ": " +
            why);
     }
   }
@@ -192,7 +209,7 @@ void LiveGallery::SyncCatalogue() {
   std::string why;
   const bool ok = catalogue_.Sync(why);
   if (!ok && !sync_failing_) {
-    Warn("could not sync " + (options_.folder / CatalogueName(options_.source)).string() + ": " + why);
+    Warn("could not sync " + (options_.folder / CatalogueName(source_)).string() + ": " + why);
   }
   sync_failing_ = !ok;
 }
@@ -209,7 +226,14 @@ std::string LiveGallery::IndexText(bool ended, const std::string& summary) {
   index_.histograms = histograms_.Json();
   index_.kept = kept_.Rows();
   index_.without_pcx = kept_.RowsWithoutPcx();
-  return IndexScript(SourceId(options_.source), run, index_);
+  unpublished_.Take(freed_);
+  return IndexScript(SourceId(source_), run, index_);
+}
+
+void LiveGallery::PublishIndex(const std::string& text) {
+  if (!Publish(index_path_, text, index_failing_)) return;  // the older index on the disk still names them
+  std::lock_guard<std::mutex> hold(mutex_);
+  removable_.Take(unpublished_);
 }
 
 bool LiveGallery::Publish(const std::filesystem::path& path, const std::string& text, bool& failing) {
@@ -225,9 +249,9 @@ void LiveGallery::WriteChunks(std::unique_lock<std::mutex>& hold) {
   // join it at the back meanwhile.
   while (index_.tail.size() >= kChunkRows) {
     const std::size_t chunk = index_.chunks.size();
-    const std::string name = ChunkScriptName(options_.source, chunk);
+    const std::string name = ChunkScriptName(source_, chunk);
     const std::vector<std::string> rows(index_.tail.begin(), index_.tail.begin() + std::ptrdiff_t(kChunkRows));
-    const std::string text = ChunkScript(SourceId(options_.source), chunk, index_.first_tail_row, rows);
+    const std::string text = ChunkScript(SourceId(source_), chunk, index_.first_tail_row, rows);
     hold.unlock();
     const bool ok = Publish(options_.folder / name, text, chunk_failing_);
     hold.lock();
@@ -253,7 +277,7 @@ void LiveGallery::KeepWriting() {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     const std::string text = IndexText(false, StatsJson(sum, seconds));
     hold.unlock();  // the searches may report their finds meanwhile
-    Publish(index_path_, text, index_failing_);
+    PublishIndex(text);
     hold.lock();
   }
 }
@@ -263,7 +287,8 @@ std::size_t LiveGallery::KeptCount() const {
   return kept_.size();
 }
 
-void LiveGallery::End(const SearchStats& stats, double seconds) {
+void LiveGallery::End(const SearchStats& stats, double seconds, const std::string& ended_by) {
+  options_.run.ended_by = ended_by;
   SyncCatalogue();
   RemoveFreed();
   {
@@ -276,7 +301,8 @@ void LiveGallery::End(const SearchStats& stats, double seconds) {
   WriteChunks(hold);
   const std::string text = IndexText(true, StatsJson(stats, seconds));
   hold.unlock();
-  Publish(index_path_, text, index_failing_);
+  PublishIndex(text);
+  RemoveFreed();
 }
 
 }  // namespace ifs

@@ -1,8 +1,10 @@
 #pragma once
 // The gallery of a search that is running (--gallery): in the output folder
-// the page, written when the run starts; the catalogue of this process,
-// started anew, with a line for every find once its files are written (on
-// the thread that committed them); the pictures (PNG copy, thumbnail,
+// the page, written when the run starts, listing every source of the
+// folder; the catalogue of this process (gallery/run_catalogue.h: its own,
+// held while it runs, beside those of other runs made in the folder), with
+// a line for every find once its files are written (on the thread that
+// committed them); the pictures (PNG copy, thumbnail,
 // and with --pcx the PCX file) of the finds of its kept set only
 // (gallery/kept_set.h), which its searches write (SearchOptions::files)
 // for the finds the gallery keeps when they are found, and which it
@@ -30,6 +32,7 @@
 #include "gallery/find_histograms.h"
 #include "gallery/gallery_names.h"
 #include "gallery/kept_set.h"
+#include "gallery/run_catalogue.h"
 #include "output/image_saver.h"
 #include "search/find_lines.h"
 #include "search/listener_chain.h"
@@ -59,9 +62,14 @@ class LiveGallery {
   LiveGallery(const LiveGallery&) = delete;
   LiveGallery& operator=(const LiveGallery&) = delete;
 
-  // The page, the thumbnails' folder, the empty catalogue and the first
-  // index; then the data are kept up to date until End.
-  void Start();
+  // The catalogue claimed, the page, the thumbnails' folder and the first
+  // index; then the data are kept up to date until End. False, with the
+  // reason and nothing written, when a live process writes the catalogue
+  // this run would take.
+  bool Start(std::string& why);
+
+  // The source this process is, once started.
+  const GallerySource& source() const { return source_; }
 
   // What search `job` of this process tells: the gallery hears it first,
   // then `next` (the run's own listener). Owned by the gallery.
@@ -78,7 +86,9 @@ class LiveGallery {
 
   // Once every find's files are written: the pictures of the finds that
   // fell out last removed, the index with the run's final counts, ended.
-  void End(const SearchStats& stats, double seconds);
+  // `ended_by`: "count", "signal" or "key", which the page tells (a run
+  // that stopped short of its --count says so).
+  void End(const SearchStats& stats, double seconds, const std::string& ended_by = "");
 
  private:
   class Job;
@@ -105,11 +115,15 @@ class LiveGallery {
   // The index as of now (mutex_ held); its writing and that of a chunk (not).
   std::string IndexText(bool ended, const std::string& summary);
   bool Publish(const std::filesystem::path& path, const std::string& text, bool& failing);
+  // The index taken by IndexText written (mutex_ not held): the pictures
+  // it no longer names may go.
+  void PublishIndex(const std::string& text);
   // The chunks the rows fill, written (mutex_ held on entry and on return).
   void WriteChunks(std::unique_lock<std::mutex>& hold);
   void KeepWriting();
 
   LiveGalleryOptions options_;
+  GallerySource source_;
   std::filesystem::path index_path_;
   std::chrono::steady_clock::time_point started_;
   std::vector<std::unique_ptr<Job>> jobs_;
@@ -123,8 +137,21 @@ class LiveGallery {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   KeptSet kept_;
-  std::vector<std::string> freed_codes_;  // to be removed, unless taken again first
-  std::vector<std::string> freed_pcx_;
+  // The names of the pictures of finds that fell out, to be removed unless
+  // taken again first, in three steps: freed since the index was last
+  // taken; freed before that index, which is being written; and freed
+  // before an index now on the disk, which names none of them: only those
+  // go, so that no index names a picture that is gone.
+  struct Freed {
+    std::vector<std::string> codes, pcx;
+    void Take(Freed& other) {
+      codes.insert(codes.end(), other.codes.begin(), other.codes.end());
+      pcx.insert(pcx.end(), other.pcx.begin(), other.pcx.end());
+      other.codes.clear();
+      other.pcx.clear();
+    }
+  };
+  Freed freed_, unpublished_, removable_;
   FindHistograms histograms_;
   PageIndex index_;                  // the rows not yet in a chunk, the chunks written
   std::uint64_t rows_ = 0;           // rows so far

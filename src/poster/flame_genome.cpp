@@ -95,11 +95,9 @@ double ExposedBrightness(const RenderFrame& f) {
 }
 
 void GenomeLookOf(const PictureLook& look, const OrbitBox& box, FlameGenome& genome) {
+  genome.look = look;
   genome.frame = FitFrame(box, look.width, look.height, false);
   genome.brightness = ExposedBrightness(genome.frame);
-  genome.colour_speed = look.colour_speed;
-  genome.palette = look.palette.entries;
-  genome.gamma = look.gamma;
 }
 
 std::string FlameXml(const FlameGenome& g) {
@@ -111,19 +109,19 @@ std::string FlameXml(const FlameGenome& g) {
                     Attribute("size", std::to_string(f.width) + " " + std::to_string(f.height)) +
                     Attribute("center", Numbers({double(cx), double(-cy)})) + Attribute("scale", Number(f.sx)) +
                     Attribute("rotate", "0") + Attribute("background", "0 0 0") +
-                    Attribute("brightness", Number(g.brightness)) + Attribute("gamma", Number(g.gamma)) +
+                    Attribute("brightness", Number(g.brightness)) + Attribute("gamma", Number(g.look.gamma)) +
                     Attribute("vibrancy", "1") + Attribute("quality", "50") + Attribute("oversample", "1") +
                     Attribute("filter", "0.5") + Attribute("estimator_radius", "9") +
                     Attribute("estimator_minimum", "0") + Attribute("estimator_curve", "0.4") +
                     (g.code.empty() ? std::string() : Attribute("code", g.code)) +
                     Attribute("lyapunov", Number(g.lyapunov)) + Attribute("dimension", Number(g.dimension)) + ">\n";
-  xml += Xform(g.coef, 0, g.p1, g.colour_ends[0], g.colour_speed);
-  xml += Xform(g.coef, 6, double(1 - static_cast<long double>(g.p1)), g.colour_ends[1], g.colour_speed);
+  xml += Xform(g.coef, 0, g.p1, g.colour_ends[0], g.look.colour_speed);
+  xml += Xform(g.coef, 6, double(1 - static_cast<long double>(g.p1)), g.colour_ends[1], g.look.colour_speed);
   xml += "  <palette count=\"256\" format=\"RGB\">\n";
   for (int row = 0; row < 32; ++row) {
     xml += "    ";
     for (int k = 0; k < 8; ++k) {
-      const PaletteEntry& e = g.palette[std::size_t(row * 8 + k)];
+      const PaletteEntry& e = g.look.palette.entries[std::size_t(row * 8 + k)];
       char hex[8];
       std::snprintf(hex, sizeof hex, "%02X%02X%02X", e.red, e.green, e.blue);
       xml += hex;

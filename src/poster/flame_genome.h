@@ -29,7 +29,6 @@
 
 #include "poster/picture_look.h"
 #include "poster/render_frame.h"
-#include "state/palette_entry.h"
 
 namespace ifs {
 
@@ -42,10 +41,8 @@ struct FlameGenome {
   double p1 = 0.5;                     // map 1's probability
   std::array<double, 2> colour_ends{0, 1};  // each map's colour (a film's frame between codes may have others)
   RenderFrame frame;                   // the poster's frame, one cell per pixel
-  double colour_speed = 0.5;
-  Palette palette{};  // 8-bit entries
-  double gamma = 2.2;
-  double brightness = 4;  // 0 draws nothing (a film's frame without an attractor)
+  PictureLook look;                    // its colour speed, palette and gamma
+  double brightness = 4;               // 0 draws nothing (a film's frame without an attractor)
 };
 
 constexpr double kFlameBrightness = 4;  // the flame renderers' usual brightness
@@ -55,9 +52,8 @@ constexpr double kExposedArea = 20;     // square units of the plane
 // the area being the frame's extent in the plane.
 double ExposedBrightness(const RenderFrame& frame);
 
-// The look's part of a genome framed on `box`: the frame (one cell a
-// pixel, as the look's size), its brightness, the colour speed, the palette
-// and the gamma.
+// The look's part of a genome framed on `box`: the look, the frame (one
+// cell a pixel, as the look's size) and its brightness.
 void GenomeLookOf(const PictureLook& look, const OrbitBox& box, FlameGenome& genome);
 
 // The genome as text.

@@ -3,25 +3,19 @@
 // film's frame or a flame genome shows, declared once, each field with its
 // unit and its default (a poster's: render's defaults; a film changes a few,
 // film/film_look.h). render, film and export build one from their options
-// (app/picture_options.h) and hand it to the drawing as it is: a poster and
-// a film's frame are drawn from it by the same code (DrawCells, ToneCells),
-// so a frame drawn with its own densest cell as full brightness is, pixel
-// for pixel, render's poster of the same coefficients.
+// (app/picture_options.h) and hand it as it is to the chains
+// (poster/render_image.h), the tone map (poster/tone_map.h) and the genome
+// (poster/flame_genome.h): a poster and a film's frame are drawn from it by
+// the same code (poster/drawn_cells.h), so a frame drawn with its own
+// densest cell as full brightness is, pixel for pixel, render's poster of
+// the same coefficients.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 
-#include "poster/density_estimate.h"
-#include "poster/exposure.h"
 #include "poster/poster_palette.h"
-#include "poster/render_frame.h"
-#include "poster/render_image.h"
-#include "poster/tone_map.h"
+#include "search/trimmed_box.h"
 
 namespace ifs {
 
@@ -38,6 +32,11 @@ struct Background {
   bool transparent = false;
 };
 
+// The values a number of the look may take, both ends included: each
+// field's check, beside it.
+struct LookRange {
+  double least, most;
+};
 
 struct PictureLook {
   /// Width and height in pixels, each 1 to kMaxSide.
@@ -62,22 +61,27 @@ struct PictureLook {
   /// where the run colours give each picture one hue and the maps' colours
   /// show how its parts are made of each other.
   bool map_colouring = true;
-  /// How far each map moves the colour coordinate toward its end, 0 to 1.
+  /// How far each map moves the colour coordinate toward its end.
   double colour_speed = 0.5;
+  static constexpr LookRange kColourSpeed{0, 1};
   /// The palette the cells sum (a named one, or one of a palette file):
   /// DefaultPaletteFor(map_colouring) unless given.
   PosterPalette palette;
-  /// Gamma of the brightness curve, 0.1 to 10.
+  /// Gamma of the brightness curve.
   double gamma = 2.2;
+  static constexpr LookRange kGamma{0.1, 10};
   /// 1: the hue kept at the brightness of the density; 0: each channel
-  /// gamma-corrected alone; 0 to 1.
+  /// gamma-corrected alone.
   double vibrancy = 1;
+  static constexpr LookRange kVibrancy{0, 1};
   /// 0: the densest cell (or a given full count) is full brightness; else
-  /// the absolute scale B of the flame renderers, 1e-6 to 1e6.
+  /// the absolute scale B of the flame renderers, in kBrightness.
   double brightness = 0;
-  /// Density estimation: the kernel's radius in pixels at one point, 0 to
-  /// kMaxEstimator (0: off).
+  static constexpr LookRange kBrightness{1e-6, 1e6};
+  /// Density estimation: the kernel's radius in pixels at one point (0:
+  /// off).
   double estimator = 0;
+  static constexpr LookRange kEstimator{0, kMaxEstimator};
   /// Where the density falls off.
   Background background;
   /// Bits per sample of the picture: 8 or 16.
@@ -93,64 +97,5 @@ struct PictureLook {
 // for it ("--size 800x600 with --supersample 8 needs ... cells; ..."), when
 // there are too many.
 bool CellsFit(const PictureLook& look, std::string& why);
-
-// How the drawing runs: on how many threads, through which kernel, until
-// a cancel.
-struct DrawSettings {
-  unsigned threads = 1;
-  ChainKernel kernel = ChainKernel::kAuto;
-  const std::atomic<bool>* cancel = nullptr;  // set: the drawing stops within a batch of points
-};
-
-// What a system gives its maps beside their coefficients. A code's own:
-// map 1's probability from the determinants, as the search has it, and the
-// colour coordinate's ends 0 (map 1) and 1 (map 2); a film's frame between
-// codes may give them others (film/film_path.h).
-struct MapWeights {
-  double p1 = kProbabilityOfDeterminants;
-  std::array<double, 2> colour_ends{0, 1};
-};
-
-// The chains' work for `coef` in `look`: every cell, at the supersampling;
-// `points` in place of the look's when not 0.
-RenderRequest RequestOf(const PictureLook& look, const std::array<double, 13>& coef, const DrawSettings& how,
-                        std::uint64_t points = 0, const MapWeights& weights = {});
-
-// The tone map's options for a picture of `look` framed on `frame`, with
-// `full_count` at full brightness (0: the densest cell's).
-ToneOptions ToneOf(const PictureLook& look, const RenderFrame& frame, double full_count = 0);
-
-// A picture's cells, ready to be tone-mapped: the accumulator's, or their
-// density estimate with an estimator.
-struct DrawnCells {
-  RenderedImage image;                        // its cells (none once estimated)
-  std::unique_ptr<DensityEstimate> estimate;  // with an estimator
-  double max_count = 0;                       // the densest cell's count
-  double median = 0;                          // the median lit cell's (poster/exposure.h)
-};
-
-// The exposure of a picture of `look` drawn as `drawn` (poster/exposure.h),
-// its counts scaled by `scale` (a film's frame drawn with a share of its
-// points, to find the exposure of the whole).
-double ExposureOf(const PictureLook& look, const DrawnCells& drawn, double scale = 1);
-
-// The cells of `coef` in `look` framed on `box` (the look's points, or
-// `points`); `progress` as RenderImage's. Throws std::bad_alloc when they
-// do not fit in memory.
-DrawnCells AccumulateCells(const PictureLook& look, const std::array<double, 13>& coef, const OrbitBox& box,
-                           const DrawSettings& how, std::uint64_t points = 0,
-                           const std::function<void(std::uint64_t)>& progress = {}, const MapWeights& weights = {});
-// Spreads the cells by the look's density estimate, where it has one, and
-// finds the densest cell and the median lit one; false when cancelled on
-// the way. Throws
-// std::bad_alloc when the estimate does not fit in memory.
-bool EstimateCells(const PictureLook& look, const DrawSettings& how, DrawnCells& drawn);
-// Both: nothing when cancelled.
-std::optional<DrawnCells> DrawCells(const PictureLook& look, const std::array<double, 13>& coef, const OrbitBox& box,
-                                    const DrawSettings& how, std::uint64_t points = 0, const MapWeights& weights = {});
-
-// The picture of the cells at `full_count` (0: their own exposure,
-// ExposureOf).
-std::unique_ptr<ToneMap> ToneCells(const PictureLook& look, const DrawnCells& drawn, double full_count = 0);
 
 }  // namespace ifs

@@ -1,6 +1,7 @@
 #include "poster/poster_thumbnail.h"
 
 #include "output/thumbnail.h"
+#include "poster/drawn_cells.h"
 #include "poster/picture_look.h"
 #include "search/form_measures.h"
 #include "search/trimmed_box.h"

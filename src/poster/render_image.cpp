@@ -36,18 +36,21 @@ std::vector<Chain> MakeChains(std::uint64_t seed, std::uint64_t points) {
   return chains;
 }
 
-RenderedImage RenderImage(const RenderRequest& request, const OrbitBox& box,
+RenderedImage RenderImage(const PictureLook& look, const std::array<double, 13>& coef, const OrbitBox& box,
+                          const DrawSettings& how, std::uint64_t points, const MapWeights& weights,
                           const std::function<void(std::uint64_t)>& progress) {
+  const auto k = std::uint32_t(look.supersample);
+  const std::uint32_t width = look.width * k, height = look.height * k;
   RenderedImage image;
-  image.frame = FitFrame(box, request.width, request.height, request.stretch);
-  image.cells = std::make_unique<RenderAccumulator>(request.width, request.height);
-  const std::vector<Chain> chains = MakeChains(request.seed, request.points);
+  image.frame = FitFrame(box, width, height, look.stretch);
+  image.cells = std::make_unique<RenderAccumulator>(width, height);
+  const std::vector<Chain> chains = MakeChains(look.seed, points > 0 ? points : look.points);
   image.chains = chains.size();
-  const Palette& palette = request.palette;
-  const ShadeSpeed speed = ShadeSpeed::Of(request.colour_speed, request.colour_ends);
+  const Palette& palette = look.palette.entries;
+  const ShadeSpeed speed = ShadeSpeed::Of(look.colour_speed, weights.colour_ends);
 
   const std::size_t groups = (chains.size() + kChainLanes - 1) / kChainLanes;
-  const unsigned threads = std::clamp<unsigned>(request.threads, 1, std::min<unsigned>(kMaxThreads, unsigned(groups)));
+  const unsigned threads = std::clamp<unsigned>(how.threads, 1, std::min<unsigned>(kMaxThreads, unsigned(groups)));
   const std::size_t buffer_bytes = kBufferBudget / threads;
 
   std::atomic<std::size_t> next_group{0};
@@ -59,14 +62,14 @@ RenderedImage RenderImage(const RenderRequest& request, const OrbitBox& box,
   auto work = [&] {
     try {
       RenderAccumulator::Writer writer(*image.cells, image.frame, palette, buffer_bytes, threads == 1,
-                                       request.map_colouring);
+                                       look.map_colouring);
       ChainCounts counts;
       for (std::size_t g; (g = next_group.fetch_add(1)) < groups;) {
-        if (request.cancel != nullptr && request.cancel->load(std::memory_order_relaxed)) break;
+        if (how.cancel != nullptr && how.cancel->load(std::memory_order_relaxed)) break;
         const std::size_t first = g * kChainLanes;
         const std::size_t last = std::min<std::size_t>(first + kChainLanes, chains.size());
         const std::span<const Chain> group(chains.data() + first, last - first);
-        counts += RunChains(request.coef, request.p1, group, request.kernel, writer, &done, speed, request.cancel);
+        counts += RunChains(coef, weights.p1, group, how.kernel, writer, &done, speed, how.cancel);
       }
       writer.Flush();
       const std::lock_guard<std::mutex> hold(merge);
@@ -96,7 +99,7 @@ RenderedImage RenderImage(const RenderRequest& request, const OrbitBox& box,
   }
   for (auto& t : pool) t.join();
   if (failure) std::rethrow_exception(failure);
-  image.cancelled = request.cancel != nullptr && request.cancel->load();
+  image.cancelled = how.cancel != nullptr && how.cancel->load();
   if (progress) progress(done.load());
   return image;
 }

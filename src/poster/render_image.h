@@ -16,30 +16,30 @@
 #include <memory>
 #include <vector>
 
-#include "drawing/palette.h"
+#include "poster/picture_look.h"
 #include "poster/render_accumulator.h"
 #include "poster/render_chain.h"
 #include "poster/render_frame.h"
 
 namespace ifs {
 
-struct RenderRequest {
-  std::array<double, 13> coef{};  // coef[1..12] of the code
-  double p1 = kProbabilityOfDeterminants;  // map 1's probability: the code's own, or a film frame's
-  std::uint32_t width = 0;        // cells (output pixels times the supersampling)
-  std::uint32_t height = 0;
-  std::uint64_t points = 0;
-  std::uint64_t seed = 0;
-  unsigned threads = 1;  // threads, at least 1
-  bool stretch = false;
+// How the drawing runs: on how many threads, through which kernel, until
+// a cancel.
+struct DrawSettings {
+  unsigned threads = 1;
   ChainKernel kernel = ChainKernel::kAuto;
-  Palette palette = BuildPalette();  // what the cells sum: its entries' red, green and blue
-  bool map_colouring = false;        // points pick their entry by their colour coordinate, not their run colour
-  double colour_speed = 0.5;         // how far each map moves the colour coordinate toward its end
-  std::array<double, 2> colour_ends{0, 1};  // each map's end: a code's, or a film frame's (film/film_path.h)
   // When set, the chains stop within a batch of points (a few hundred) and
   // the image is marked cancelled.
   const std::atomic<bool>* cancel = nullptr;
+};
+
+// What a system gives its maps beside their coefficients. A code's own:
+// map 1's probability from the determinants, as the search has it, and the
+// colour coordinate's ends 0 (map 1) and 1 (map 2); a film's frame between
+// codes may give them others (film/film_path.h).
+struct MapWeights {
+  double p1 = kProbabilityOfDeterminants;
+  std::array<double, 2> colour_ends{0, 1};
 };
 
 struct RenderedImage {
@@ -56,10 +56,14 @@ struct RenderedImage {
 std::size_t ChainCount(std::uint64_t points);
 std::vector<Chain> MakeChains(std::uint64_t seed, std::uint64_t points);
 
-// Renders `request` framed on `box`. `progress`, when set, is called from
-// the calling thread now and then with the points done so far. Throws
-// std::bad_alloc when the cells do not fit in memory.
-RenderedImage RenderImage(const RenderRequest& request, const OrbitBox& box,
+// The chains' work for `coef` (coef[1..12] of a code, or a film frame's)
+// in `look`, framed on `box`: every cell, at the supersampling, from the
+// look's points, or `points` when not 0, coloured as the look says.
+// `progress`, when set, is called from the calling thread now and then with
+// the points done so far. Throws std::bad_alloc when the cells do not fit
+// in memory.
+RenderedImage RenderImage(const PictureLook& look, const std::array<double, 13>& coef, const OrbitBox& box,
+                          const DrawSettings& how, std::uint64_t points = 0, const MapWeights& weights = {},
                           const std::function<void(std::uint64_t)>& progress = {});
 
 }  // namespace ifs

@@ -15,24 +15,27 @@ constexpr std::uint32_t kSmoothFirst = std::bit_cast<std::uint32_t>(0x1p-32f) >>
 
 }  // namespace
 
-ToneMap::ToneMap(const RenderAccumulator& cells, const ToneOptions& options, std::uint64_t max_count)
+ToneMap::ToneMap(const RenderAccumulator& cells, const PictureLook& look, std::uint64_t max_count,
+                 const ToneScale& scale)
     : exact_(&cells),
-      options_(options),
-      width_(cells.width() / std::uint32_t(options.supersample)),
-      height_(cells.height() / std::uint32_t(options.supersample)) {
-  Init(options.full_count > 0 ? options.full_count : static_cast<long double>(max_count));
+      look_(look),
+      scale_(scale),
+      width_(cells.width() / std::uint32_t(look.supersample)),
+      height_(cells.height() / std::uint32_t(look.supersample)) {
+  Init(scale.full_count > 0 ? scale.full_count : static_cast<long double>(max_count));
   // The small counts, which are nearly all cells, come from a table made
   // by the same formula.
   table_.resize(std::min(kTableSize, max_count + 1));
   for (std::uint64_t k = 0; k < table_.size(); ++k) table_[k] = Compute(k);
 }
 
-ToneMap::ToneMap(const DensityEstimate& cells, const ToneOptions& options)
+ToneMap::ToneMap(const DensityEstimate& cells, const PictureLook& look, const ToneScale& scale)
     : estimate_(&cells),
-      options_(options),
-      width_(cells.width() / std::uint32_t(options.supersample)),
-      height_(cells.height() / std::uint32_t(options.supersample)) {
-  Init(options.full_count > 0 ? options.full_count : cells.MaxCount());
+      look_(look),
+      scale_(scale),
+      width_(cells.width() / std::uint32_t(look.supersample)),
+      height_(cells.height() / std::uint32_t(look.supersample)) {
+  Init(scale.full_count > 0 ? scale.full_count : cells.MaxCount());
   // Up to twice the largest count, the only range an estimate reaches.
   // And from the least count above zero: no cell has less.
   const float top = std::max(2.0f, 2 * float(cells.MaxCount()));
@@ -60,18 +63,18 @@ void ToneMap::Init(long double max_count) {
 }
 
 long double ToneMap::Level(long double count) const {
-  if (options_.brightness > 0) {
-    return options_.brightness * kBrightnessUnit * std::log1p(count * options_.cells_per_point);
+  if (look_.brightness > 0) {
+    return look_.brightness * kBrightnessUnit * std::log1p(count * scale_.cells_per_point);
   }
   return log_max_ > 0 ? std::log1p(count) / log_max_ : 0;
 }
 
 long double ToneMap::Alpha(long double level) const {
   if (!(level > 0)) return 0;
-  const long double alpha = std::pow(level, 1.0L / static_cast<long double>(options_.gamma));
+  const long double alpha = std::pow(level, 1.0L / static_cast<long double>(look_.gamma));
   // Relative to the densest cell no count goes past 1; the absolute scale
   // and a given full count saturate there.
-  return options_.brightness > 0 || options_.full_count > 0 ? std::min(1.0L, alpha) : alpha;
+  return look_.brightness > 0 || scale_.full_count > 0 ? std::min(1.0L, alpha) : alpha;
 }
 
 double ToneMap::Compute(std::uint64_t count) const {
@@ -87,10 +90,11 @@ void ToneMap::AddCell(long double count, long double red, long double green, lon
   // The hue's divisor: the brightest channel, or the count at full
   // intensity (less for a dark hue, lifted to kLeastHue).
   const long double brightest = std::max({red, green, blue});
-  const long double top =
-      options_.mean_hue ? std::min(count * options_.full, brightest / static_cast<long double>(kLeastHue)) : brightest;
+  const long double top = look_.map_colouring
+                              ? std::min(count * look_.palette.full, brightest / static_cast<long double>(kLeastHue))
+                              : brightest;
   if (!(top > 0)) return;
-  const long double v = options_.vibrancy;
+  const long double v = look_.vibrancy;
   const long double scale = v * alpha / top;
   sum.red += red * scale;
   sum.green += green * scale;
@@ -99,7 +103,7 @@ void ToneMap::AddCell(long double count, long double red, long double green, lon
   if (v < 1) {
     // Each channel gamma-corrected alone.
     const long double level = Level(count) / top;
-    const long double inverse = 1.0L / static_cast<long double>(options_.gamma);
+    const long double inverse = 1.0L / static_cast<long double>(look_.gamma);
     const long double rest = 1 - v;
     sum.red += rest * std::pow(level * red, inverse);
     sum.green += rest * std::pow(level * green, inverse);
@@ -108,7 +112,7 @@ void ToneMap::AddCell(long double count, long double red, long double green, lon
 }
 
 ToneMap::Sum ToneMap::Cells(std::uint32_t x, std::uint32_t y) const {
-  const std::uint32_t k = std::uint32_t(options_.supersample);
+  const std::uint32_t k = std::uint32_t(look_.supersample);
   Sum sum;
   for (std::uint32_t j = 0; j < k; ++j) {
     for (std::uint32_t i = 0; i < k; ++i) {
@@ -133,7 +137,7 @@ ToneMap::Sum ToneMap::Cells(std::uint32_t x, std::uint32_t y) const {
 }
 
 bool ToneMap::Empty(std::uint32_t x, std::uint32_t y) const {
-  const std::uint32_t k = std::uint32_t(options_.supersample);
+  const std::uint32_t k = std::uint32_t(look_.supersample);
   for (std::uint32_t j = 0; j < k; ++j) {
     for (std::uint32_t i = 0; i < k; ++i) {
       if (exact_ != nullptr ? exact_->Totals(x * k + i, y * k + j).count != 0
@@ -146,8 +150,8 @@ bool ToneMap::Empty(std::uint32_t x, std::uint32_t y) const {
 }
 
 std::array<double, 3> ToneMap::PixelOf(Sum s) const {
-  const std::array<double, 3>& bg = options_.background;
-  if (!options_.transparent && (bg[0] != 0 || bg[1] != 0 || bg[2] != 0)) {
+  const std::array<double, 3>& bg = look_.background.colour;
+  if (!look_.background.transparent && (bg[0] != 0 || bg[1] != 0 || bg[2] != 0)) {
     const long double uncovered = 1 - std::min(1.0L, s.alpha);
     s.red += uncovered * bg[0];
     s.green += uncovered * bg[1];
@@ -157,7 +161,7 @@ std::array<double, 3> ToneMap::PixelOf(Sum s) const {
 }
 
 std::array<double, 4> ToneMap::PixelWithAlphaOf(const Sum& s) const {
-  if (!options_.transparent) {
+  if (!look_.background.transparent) {
     const std::array<double, 3> c = PixelOf(s);
     return {c[0], c[1], c[2], 1.0};
   }
@@ -173,7 +177,7 @@ std::array<double, 4> ToneMap::PixelWithAlpha(std::uint32_t x, std::uint32_t y) 
 }
 
 std::uint8_t* ToneMap::Samples(const Sum& s, std::uint8_t* row) const {
-  const long double full = options_.depth == 16 ? 65535 : 255;
+  const long double full = look_.depth == 16 ? 65535 : 255;
   const int channels = this->channels();
   std::array<double, 4> c;
   if (channels == 3) {
@@ -185,7 +189,7 @@ std::uint8_t* ToneMap::Samples(const Sum& s, std::uint8_t* row) const {
   for (int ch = 0; ch < channels; ++ch) {
     const double scaled = double(std::clamp<long double>(c[std::size_t(ch)], 0, 1) * full);
     const auto v = static_cast<std::uint32_t>(std::nearbyint(scaled));
-    if (options_.depth == 16) {
+    if (look_.depth == 16) {
       row[0] = std::uint8_t(v >> 8);
       row[1] = std::uint8_t(v & 0xff);
       row += 2;
@@ -198,7 +202,7 @@ std::uint8_t* ToneMap::Samples(const Sum& s, std::uint8_t* row) const {
 
 // The empty pixels, most of a picture, are copied; the others worked out.
 void ToneMap::FillRow(std::uint32_t y, std::uint8_t* row) const {
-  const std::size_t bytes = std::size_t(channels()) * (options_.depth == 16 ? 2 : 1);
+  const std::size_t bytes = std::size_t(channels()) * (look_.depth == 16 ? 2 : 1);
   for (std::uint32_t x = 0; x < width_; ++x) {
     if (Empty(x, y)) {
       std::memcpy(row, empty_.data(), bytes);

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "poster/density_estimate.h"
+#include "poster/picture_look.h"
 #include "poster/render_accumulator.h"
 
 namespace ifs {
@@ -42,32 +43,29 @@ namespace ifs {
 // The map colouring's darkest hue: its brightest channel, of full.
 constexpr double kLeastHue = 0.5;
 
-struct ToneOptions {
-  int supersample = 1;  // cells per pixel along each axis
-  double gamma = 2.2;
-  int depth = 8;  // bits per sample: 8 or 16
-  double vibrancy = 1;
-  double brightness = 0;       // 0: relative to the densest cell; otherwise the absolute scale B
+// What sets a picture's full brightness beyond its look: on the absolute
+// scale (the look's brightness B) its cells per unit of area over its
+// points, else a full count given from outside.
+struct ToneScale {
   double cells_per_point = 0;  // absolute scale: cells per unit of area over points
   double full_count = 0;       // relative scale: the count at full brightness; 0: the densest cell's
-  bool mean_hue = false;       // the map colouring's hue: the palette's mean colour
-  int full = 63;               // the palette's full intensity (mean_hue)
-  std::array<double, 3> background{0, 0, 0};
-  bool transparent = false;  // RGBA with the alpha of the density
 };
 
 class ToneMap {
  public:
-  // The accumulator's exact totals; `max_count` is the largest count.
-  ToneMap(const RenderAccumulator& cells, const ToneOptions& options, std::uint64_t max_count);
+  // The accumulator's exact totals in `look` (its supersampling, gamma,
+  // vibrancy, brightness, colouring, palette, background and depth);
+  // `max_count` is the largest count.
+  ToneMap(const RenderAccumulator& cells, const PictureLook& look, std::uint64_t max_count,
+          const ToneScale& scale = {});
   // A density estimate of them.
-  ToneMap(const DensityEstimate& cells, const ToneOptions& options);
+  ToneMap(const DensityEstimate& cells, const PictureLook& look, const ToneScale& scale = {});
 
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
   // Samples per pixel: 3, or 4 for a transparent poster.
-  int channels() const { return options_.transparent ? 4 : 3; }
-  int depth() const { return options_.depth; }
+  int channels() const { return look_.background.transparent ? 4 : 3; }
+  int depth() const { return look_.depth; }
 
   // The alpha of a cell holding `count` points, in [0, 1].
   double Brightness(std::uint64_t count) const;
@@ -104,7 +102,8 @@ class ToneMap {
 
   const RenderAccumulator* exact_ = nullptr;
   const DensityEstimate* estimate_ = nullptr;
-  ToneOptions options_;
+  PictureLook look_;
+  ToneScale scale_;
   std::uint32_t width_, height_;
   long double log_max_ = 0;
   std::vector<double> table_;  // alpha of the small counts

@@ -1,5 +1,6 @@
 #include "run/progress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -41,6 +42,18 @@ std::string Plural(std::uint64_t n, const char* one, const char* many) {
 }
 
 }  // namespace
+
+ProgressLine::Counts ProgressLine::Look(bool smooth) {
+  // The kept count first, then the board's: read after, it could hold
+  // finds made since (5 kept of 4 finds). A search takes its find into the
+  // kept set a moment before it counts it on the board, so the kept are
+  // held to the finds counted.
+  std::optional<std::size_t> kept;
+  if (options_.kept) kept = options_.kept();
+  Counts counts{rates_.Look(smooth), kept};
+  if (counts.kept) counts.kept = std::min<std::uint64_t>(*counts.kept, counts.totals.accepted);
+  return counts;
+}
 
 std::string GroupedCount(std::uint64_t n) {
   std::string digits = std::to_string(n);
@@ -91,9 +104,9 @@ KeyPress ProgressLine::Pump() {
 
 void ProgressLine::Refresh() {
   last_ = std::chrono::steady_clock::now();
-  const RunBoard::Totals t = rates_.Look(true);
+  const auto [t, kept] = Look(true);
   std::string line = Plural(t.accepted, "find", "finds");
-  if (options_.kept) line += "  " + GroupedCount(options_.kept()) + " kept";
+  if (kept) line += "  " + GroupedCount(*kept) + " kept";
   line += "  " + Scaled(rates_.candidates_per_second()) + " candidates/s  " + Scaled(rates_.iterations_per_second()) +
           " iterations/s";
   const RunBoard::Best best = board_.BestFind();
@@ -112,9 +125,9 @@ void ProgressLine::Refresh() {
 // line before.
 void ProgressLine::Log() {
   last_ = std::chrono::steady_clock::now();
-  const RunBoard::Totals t = rates_.Look(false);
+  const auto [t, kept] = Look(false);
   std::string line = "ifs-search: " + Elapsed(rates_.seconds()) + ": " + Plural(t.accepted, "find", "finds");
-  if (options_.kept) line += ", " + GroupedCount(options_.kept()) + " kept";
+  if (kept) line += ", " + GroupedCount(*kept) + " kept";
   if (options_.count && *options_.count > 0) {
     const double share = 100.0 * double(t.accepted) / double(*options_.count);
     line += ", " + std::to_string(int(std::floor(std::min(share, 100.0)))) + " % of --count " +

@@ -55,6 +55,13 @@ class ProgressLine final : public EventSource {
   void Refresh();
 
  private:
+  // The board's totals and the kept count, read so that the kept are
+  // never more than the finds.
+  struct Counts {
+    RunBoard::Totals totals;
+    std::optional<std::uint64_t> kept;
+  };
+  Counts Look(bool smooth);
   void Log();
 
   const RunBoard& board_;

@@ -66,9 +66,9 @@ describe("the grid", () => {
     cards.forEach((card, i) => {
       const find = finds[i];
       assert.deepEqual(
-        { code: card.code, dim: card.dim, lyap: card.lyap, seq: card.seq, alt: card.alt, thumb: card.thumb },
-        { code: find.code, dim: find.dimension.toFixed(3), lyap: find.lyapunov.toFixed(3), seq: `#${i + 1}`,
-          alt: `Attractor ${find.code}`, thumb: find.thumb }, `card ${i}`);
+        { code: card.code, fields: card.fields, seq: card.seq, alt: card.alt, thumb: card.thumb },
+        { code: find.code, fields: { worth: "–", coverage: find.coverage.toFixed(3), spread: find.spread.toFixed(3) },
+          seq: `#${i + 1}`, alt: `Attractor ${find.code}`, thumb: find.thumb }, `card ${i}`);
     });
     assert.deepEqual(new Set(cards.slice(0, 2).map((c) => finds.find((f) => f.code === c.code).position)),
       new Set([0, 1]), "the sources' finds interleave");
@@ -85,7 +85,7 @@ describe("the grid", () => {
       const cards = await allCards(page);
       assert.deepEqual(cards.map((c) => c.code), want, sort);
       const hash = await page.evaluate(() => location.hash);
-      assert.equal(hash, sort === "found-asc" ? "" : `#sort=${sort}`, `fragment after ${sort}`);
+      assert.equal(hash, sort === "worth-desc" ? "" : `#sort=${sort}`, `fragment after ${sort}`);
     }
     h.assertQuiet(page);
     await page.close();
@@ -186,7 +186,7 @@ describe("the grid", () => {
     const page = await h.openPage(browser);
     await page.goto(h.galleryUrl(dir, "sort=sideways&dmin=abc&lmax=&find=aNOSUCHCODEXX"));
     await h.waitForCount(page, `${FINDS} of ${FINDS} shown`);
-    assert.equal(await page.$eval("#sort", (e) => e.value), "found-asc");
+    assert.equal(await page.$eval("#sort", (e) => e.value), "worth-desc");
     assert.equal(await page.$("#view[open]"), null);
     // The run has ended and no source has that find: the fragment drops it.
     await page.waitForFunction(() => location.hash === "");

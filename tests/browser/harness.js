@@ -151,8 +151,10 @@ async function cardsShown(page) {
     const m = /translate\((-?[\d.]+)px(?:, (-?[\d.]+)px)?\)/.exec(card.style.transform);
     return {
       code: card.querySelector(".code").textContent,
-      dim: card.querySelector('[data-field="dimension"]').textContent,
-      lyap: card.querySelector('[data-field="lyapunov"]').textContent,
+      // The numbers on the card, by field: {worth: "0.612", ...}.
+      fields: Object.fromEntries([...card.querySelectorAll("[data-field]")].map((b) => [b.dataset.field, b.textContent])),
+      similar: card.querySelector(".similar").hidden ? "" : card.querySelector(".similar").textContent,
+      member: card.classList.contains("member"),
       seq: card.querySelector(".seq").textContent,
       alt: card.querySelector("img").alt,
       thumb: card.querySelector("img").getAttribute("src"),

@@ -3,7 +3,7 @@
 for the browser tests and the benchmark.
 
   make_gallery.py make DIR --finds N [--sources S] [--running] [--missing I ...]
-                           [--images K] [--seed N] [--keep K [--no-catalogue]]
+                           [--images K] [--seed N] [--keep K [--no-catalogue]] [--families F]
   make_gallery.py rewrite DIR --source I --finds M [--ended] [--keep K]
 
 `make` writes DIR/index.html (the page the build assembled, with its list
@@ -23,6 +23,9 @@ the histograms of all its finds, chunks of rows of a thousand, the rows
 since and the kept rows; its rows are the finds that were among the best K
 when found, as a run's are, and only the kept ones have pictures.
 --no-catalogue leaves the catalogues out (the page does not read them).
+With --families F every find has a worth and one of F families (as a run
+of this version writes them; without it the finds are those of a run made
+before either was recorded).
 
 DIR/synthetic.json keeps the parameters for `rewrite`.
 """
@@ -53,8 +56,9 @@ def source_names(index, count):
     return f"catalogue-{tag}", f"gallery-data-{tag}.js", f"catalogue-{tag}.jsonl"
 
 
-def find_record(seed, source, seq):
-    """The seq-th find of a source: the same numbers every time."""
+def find_record(seed, source, seq, families=0):
+    """The seq-th find of a source: the same numbers every time; with
+    `families`, its worth and its family too."""
     rng = random.Random(f"{seed}:{source}:{seq}")
     code = "a" + "".join(rng.choice(LETTERS) for _ in range(12))
     job = seq % JOBS
@@ -74,7 +78,11 @@ def find_record(seed, source, seq):
         "coverage": round(rng.uniform(0.001, 0.6), 4),
         "spread": round(rng.random() ** 2, 4),
         "balance": round(rng.random(), 4),
-    }
+    } | ({
+        # Drawn last, so that the others stay as they were.
+        "worth": round(rng.random(), 4),
+        "family": f"fam{rng.randrange(families):03d}",
+    } if families else {})
 
 
 def run_of(seed, source, count, finds, ended):
@@ -208,7 +216,7 @@ def write_source(folder, params, source, count, ended):
     seed, sources, keep = params["seed"], params["sources"], params.get("keep")
     pairs = make_pictures(folder, params["images"], seed)
     (folder / "thumbs").mkdir(exist_ok=True)
-    finds = [find_record(seed, source, seq) for seq in range(count)]
+    finds = [find_record(seed, source, seq, params.get("families", 0)) for seq in range(count)]
     source_id, script, catalogue = source_names(source, sources)
     run = run_of(seed, source, sources, finds, ended)
     if keep is None:
@@ -257,7 +265,7 @@ def make(args):
     folder = Path(args.dir)
     folder.mkdir(parents=True, exist_ok=True)
     params = {"seed": args.seed, "sources": args.sources, "images": args.images, "keep": args.keep,
-              "catalogue": not args.no_catalogue}
+              "catalogue": not args.no_catalogue, "families": args.families}
     write_atomically(folder / "synthetic.json", json.dumps(params) + "\n")
     scripts = [source_names(i, args.sources)[1] for i in range(args.sources)]
     page = built_page()
@@ -291,6 +299,7 @@ def main():
     m.add_argument("--seed", type=int, default=7)
     m.add_argument("--keep", type=int, help="the run kept pictures for its best K finds (version 3 data)")
     m.add_argument("--no-catalogue", action="store_true", help="no catalogues")
+    m.add_argument("--families", type=int, default=0, help="finds with a worth and one of F families")
     m.set_defaults(run=make)
     r = sub.add_parser("rewrite")
     r.add_argument("dir")

@@ -12,26 +12,30 @@ const h = require("./harness");
 const FINDS = 90;
 const SOURCES = 2;
 
-// What the view should say of each field of a record.
+// What the view should say of each field of a record: the measured
+// numbers to 4 figures (1.300, -0.3167, 0.009902), counts in full.
 function expectedRows(find) {
   const group = (n) => (n >= 10000 ? n.toLocaleString("en-US") : String(n));
+  const figures = (x) => (x === 0 ? "0" : x.toPrecision(4));
+  // A rounded number keeps its full value as the cell's title.
+  const real = (label, x) => [label, figures(x), figures(x) === String(x) ? "" : String(x)];
   return [
-    ["Code", find.code],
-    ["Correlation dimension", String(find.dimension)],
-    ["Lyapunov exponent", String(find.lyapunov)],
-    ["Coverage", String(find.coverage)],
-    ["Spread", String(find.spread)],
-    ["Balance of the maps", String(find.balance)],
-    ["Candidate", group(find.candidate)],
-    ["Iterations", group(find.iterations)],
-    ["Seed", String(find.seed)],
-    ["Random stream", String(find.stream)],
-    ["Job", String(find.job)],
-    ["PCX file", find.file === "" ? "–" : find.file],
-    ["PNG", find.png],
-    ["Thumbnail", find.thumb],
-    ["Source", `catalogue-${find.position}-of-${SOURCES} (shard ${find.position}/${SOURCES})`],
-    ["Found", `#${find.order + 1}`],
+    ["Code", find.code, ""],
+    real("Correlation dimension", find.dimension),
+    real("Lyapunov exponent", find.lyapunov),
+    real("Coverage", find.coverage),
+    real("Spread", find.spread),
+    real("Balance of the maps", find.balance),
+    ["Candidate", group(find.candidate), ""],
+    ["Iterations", group(find.iterations), ""],
+    ["Seed", String(find.seed), ""],
+    ["Random stream", String(find.stream), ""],
+    ["Job", String(find.job), ""],
+    ["PCX file", find.file === "" ? "–" : find.file, ""],
+    ["PNG", find.png, ""],
+    ["Thumbnail", find.thumb, ""],
+    ["Source", `catalogue-${find.position}-of-${SOURCES} (shard ${find.position}/${SOURCES})`, ""],
+    ["Found", `#${find.order + 1}`, ""],
   ];
 }
 
@@ -84,7 +88,8 @@ describe("the large view and the keys", () => {
         return {
           src: img.getAttribute("src"), natural: [img.naturalWidth, img.naturalHeight],
           rendering: getComputedStyle(img).imageRendering, alt: img.alt,
-          rows: [...document.querySelectorAll("#view-fields tr")].map((tr) => [tr.querySelector("th").textContent, tr.querySelector("td").textContent]),
+          rows: [...document.querySelectorAll("#view-fields tr")].map((tr) => [tr.querySelector("th").textContent,
+            tr.querySelector("td").textContent, tr.querySelector("td").title]),
           inspect: document.getElementById("cmd-inspect").textContent,
           render: document.getElementById("cmd-render").textContent,
           film: document.getElementById("view-film").hidden ? null : document.getElementById("cmd-film").textContent,
@@ -94,8 +99,8 @@ describe("the large view and the keys", () => {
         src: find.png, natural: [800, 600], rendering: "pixelated", alt: `Attractor ${find.code}, the full 800 × 600 screen`,
         rows: expectedRows(find),
         inspect: `ifs-search inspect ${find.code} --seed ${find.seed} --stream ${find.stream}`,
-        render: `ifs-search render ${find.code} --from . -o ${find.code}.png`,
-        film: `ifs-search film ${find.code} ${next.code} --from . -o ${find.code}-${next.code}.mp4`,
+        render: `ifs-search render ${find.code} --from . -o posters/${find.code}.png`,
+        film: `ifs-search film ${find.code} ${next.code} --from . -o films/${find.code}-${next.code}.mp4`,
       });
       await page.click("#view-close");
       await page.waitForSelector("#view:not([open])");
@@ -116,7 +121,7 @@ describe("the large view and the keys", () => {
     assert.equal(await page.evaluate(() => document.title.startsWith(document.getElementById("view-code").textContent)), true);
 
     const filmFrom = (i) =>
-      `ifs-search film ${order[i].code} ${order[i + 1].code} --from . -o ${order[i].code}-${order[i + 1].code}.mp4`;
+      `ifs-search film ${order[i].code} ${order[i + 1].code} --from . -o films/${order[i].code}-${order[i + 1].code}.mp4`;
     assert.equal(await page.$eval("#cmd-film", (e) => e.textContent), filmFrom(6), "the film to the next in the order shown");
     const steps = [["ArrowRight", 7], ["ArrowRight", 8], ["ArrowLeft", 7], ["ArrowLeft", 6]];
     for (const [key, index] of steps) {

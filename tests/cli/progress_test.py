@@ -91,7 +91,9 @@ class OnATerminal(unittest.TestCase):
         times = {}
 
         def key_when_enough(text, pid, fd):
-            if "first" not in times and " finds  " in text:
+            # The first find: its count on the status line, or its record
+            # (with --json a quick run's records may come before the line).
+            if "first" not in times and (" finds  " in text or '{"code"' in text):
                 times["first"] = time.monotonic()
             if "key" not in times and enough(text):
                 os.write(fd, b"q")
@@ -113,6 +115,9 @@ class OnATerminal(unittest.TestCase):
             with open(os.path.join(d, "catalogue.jsonl")) as f:
                 catalogue = f.read().splitlines()
         self.assertEqual(status, 0, text)
+        # Never more kept than found, at any look.
+        shown = [tuple(map(number, c)) for c in re.findall(r"\r\x1b\[K([\d,]+) finds?  ([\d,]+) kept  ", text)]
+        self.assertEqual([c for c in shown if c[1] > c[0]], [], text)
         lines = [l.split("\r\x1b[K")[-1] for l in text.split("\n")]
         self.assertEqual(lines[1], "ifs-search: the gallery's page: file://%s/index.html" % d, text)
         records = [l for l in lines if RECORD.match(l)]

@@ -5,7 +5,9 @@ gives it, scaled down by its variables, and its parts are the single run
 made at once: every record field for field, every PCX file byte for byte,
 the rows of one page made of them all. One part is cancelled with scancel
 while it runs and requeued, another run again later as the documentation
-says to; the merge stays exact.
+says to; the merge stays exact. The array run again with every part in one
+--gallery folder leaves there the single run's kept set, picture for
+picture.
 
 The parts are sized to this machine: each runs a few seconds, long enough
 that the cancel lands while it runs, on any number of cores and in the
@@ -132,14 +134,18 @@ class JobArray(unittest.TestCase):
             cls.run_at_once(d)
             cls.run_as_an_array()
             cls.make_the_pages(d)
+            cls.run_into_one_gallery(d)
+            same_records, same_pictures = cls.identical()
         except BaseException:
             cls.tearDownClass()
             raise
         print("%d parts of %d searches (--cpus-per-task=%d), %d finds each: the single run %.1f s, the array %.1f s "
-              "(part %d cancelled at %d finds, requeued: %.1f s), part 1 again %.1f s; %d records, %d PCX files "
-              "(%.1f MB)" % (PARTS, cls.jobs, cls.cpus, cls.count, cls.single_seconds, cls.array_seconds,
-                             cls.cancelled, len(cls.cut_short[0]), cls.requeue_seconds, cls.again_seconds,
-                             len(cls.whole), len(cls.whole_pictures), sum(map(len, cls.whole_pictures.values())) / 1e6))
+              "(part %d cancelled at %d finds, requeued: %.1f s), part 1 again %.1f s; %d of %d records and %d of %d "
+              "PCX files (%.1f MB) the single run's; into one --gallery --keep %d folder %.1f s"
+              % (PARTS, cls.jobs, cls.cpus, cls.count, cls.single_seconds, cls.array_seconds,
+                 cls.cancelled, len(cls.cut_short[0]), cls.requeue_seconds, cls.again_seconds,
+                 same_records, len(cls.whole), same_pictures, len(cls.whole_pictures),
+                 sum(map(len, cls.whole_pictures.values())) / 1e6, cls.keep, cls.shared_seconds))
 
     @classmethod
     def tearDownClass(cls):
@@ -240,12 +246,44 @@ class JobArray(unittest.TestCase):
             assert p.returncode == 0, " ".join(p.args) + ": " + err
 
     @classmethod
-    def submit(cls, args, **more):
+    def identical(cls):
+        """How many of the single run's records the parts have field for
+        field, and of its PCX files byte for byte, for the figures."""
+        whole = {(f["stream"], f["candidate"]): f for f in cls.whole}
+        made = {}
+        records = 0
+        for part in range(PARTS):
+            finds, _ = records_of(cls.part_records(part))
+            records += sum(whole.get((f["stream"], f["candidate"])) == f for f in finds)
+            for name, data in pictures(cls.part_folder(part)).items():
+                made.setdefault(name, []).append(data)
+        return records, sum(data in made.get(name, []) for name, data in cls.whole_pictures.items())
+
+    @classmethod
+    def run_into_one_gallery(cls, d):
+        """The array again, every part into one --gallery folder that keeps
+        a part's worth of finds for the whole run, beside the single run
+        keeping as many."""
+        cls.keep = cls.count
+        cls.whole_gallery = os.path.join(d, "whole-gallery")
+        search(["--headless", "--quiet", "--seed", str(SEED), "--jobs", str(PARTS * cls.jobs), "--count",
+                str(PARTS * cls.count), "--gallery", "--keep", str(cls.keep), "--output", cls.whole_gallery], d)
+        cls.shared_work = os.path.join(d, "shared")
+        os.mkdir(cls.shared_work)
+        start = time.monotonic()
+        cls.shared_job = cls.submit(["--array=0-%d" % (PARTS - 1)], ["--gallery", "--keep", str(cls.keep)],
+                                    cwd=cls.shared_work, OUTPUT="finds/all")
+        cls.shared_states = cls.slurm.wait_for_end(cls.shared_job, 600)
+        cls.shared_seconds = time.monotonic() - start
+
+    @classmethod
+    def submit(cls, args, options=(), cwd=None, **more):
         """sbatch of the script with the test's scale; the options after
         the script's name go to ifs-search (progress a few times a second)."""
         exports = "ALL," + ",".join("%s=%s" % kv for kv in dict(cls.variables, **more).items())
         return cls.slurm.submit(["--cpus-per-task=%d" % cls.cpus, "--export=" + exports] + args +
-                                [cls.script, "--progress", str(PROGRESS_SECONDS)], cwd=cls.work, env=cls.env)
+                                [cls.script, "--progress", str(PROGRESS_SECONDS), *options], cwd=cwd or cls.work,
+                                env=cls.env)
 
     @classmethod
     def part_records(cls, part):
@@ -256,8 +294,8 @@ class JobArray(unittest.TestCase):
         return os.path.join(cls.work, "finds", "part-%d" % part)
 
     @classmethod
-    def log(cls, job, task):
-        with open(os.path.join(cls.work, "slurm-%s_%d.out" % (job, task)), errors="replace") as f:
+    def log(cls, job, task, work=None):
+        with open(os.path.join(work or cls.work, "slurm-%s_%d.out" % (job, task)), errors="replace") as f:
             return f.read()
 
     def parts(self):
@@ -328,6 +366,32 @@ class JobArray(unittest.TestCase):
                 progress = [l for l in lines if re.match(r"ifs-search: \d+ s: [\d,]+ finds?, \d+ % of --count ", l)]
                 if summary["seconds"] > 4 * PROGRESS_SECONDS:
                     self.assertTrue(progress, log)
+
+    def test_parts_sharing_one_gallery_keep_the_single_runs_set(self):
+        def kept(folder):
+            codes = sorted(f["code"] for source in sources_of(folder)
+                           for f in read_data(os.path.join(folder, source))["finds"])
+            names = {}
+            for root, _, files in os.walk(folder):
+                for name in files:
+                    if name.endswith(".png"):
+                        with open(os.path.join(root, name), "rb") as f:
+                            names[os.path.relpath(os.path.join(root, name), folder)] = f.read()
+            return codes, names
+
+        self.assertEqual(self.shared_states, {k: "COMPLETED" for k in range(PARTS)}, self.slurm.logs())
+        shared = os.path.join(self.shared_work, "finds", "all")
+        codes, pictures = kept(shared)
+        want_codes, want_pictures = kept(self.whole_gallery)
+        self.assertEqual(len(sources_of(shared)), PARTS)
+        self.assertEqual(len(codes), self.keep)
+        self.assertEqual(codes, want_codes)
+        self.assertEqual(sorted(pictures), sorted(want_pictures))
+        self.assertEqual([n for n in want_pictures if pictures[n] != want_pictures[n]], [])
+        logs = [self.log(self.shared_job, part, self.shared_work) for part in range(PARTS)]
+        ended = "ifs-search: gallery: every part of the run has ended: %s of %s finds keep their pictures" % (
+            self.keep, PARTS * self.count)
+        self.assertTrue(any(ended in log for log in logs), "\n".join(logs))
 
     def test_a_part_run_again_makes_the_same_records(self):
         before, _ = records_in(self.again_before)

@@ -44,6 +44,10 @@ FOREIGN = {
     "--export": "sbatch",
     "--sweep": "bench/render_vs_peer.py",
     "--runs": "bench/film_vs_peer.py",
+    "--args": "bench/film_light.py",
+    "--against": "bench/film_light.py",
+    "--hunt": "bench/worth_bench.py",
+    "--per-class": "bench/worth_bench.py",
 }
 HELP_ONLY = {"-h", "--help"}  # every command has them; the README points to each --help instead
 

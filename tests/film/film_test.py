@@ -16,9 +16,11 @@ sequence.
   refused at once with status 2 and one line.
 - A film stays lit: through a map that turns from a reflection into a
   rotation (pinwheel to S-chain) its dimmest frame keeps a share of the
-  ends' lit pixels and brightness, and more of it routed through finds
-  (--via auto, near the path or from a catalogue); --check names the route
-  and every frame's worth and exposure.
+  ends' lit pixels and brightness, and more of it, a third or more,
+  routed through finds (--via auto, near the path or from a catalogue); a
+  path between two hooks that escapes on the way goes round the escape by
+  way of finds near it; --check names the route and every frame's worth
+  and exposure.
 - A frames folder is one film's: a film into another film's frames replaces
   them whole (or, stopped on the way, leaves them as they were); a folder
   holding anything else is refused.
@@ -27,6 +29,7 @@ sequence.
 Usage: film_test.py path/to/ifs-search
 """
 
+import json
 import math
 import os
 import re
@@ -270,6 +273,7 @@ class StaysLit(unittest.TestCase):
     # dark (its dimmest frame 8 % of the ends' lit share, 4 % of their
     # brightness, here).
     PINWHEEL_TO_CHAIN = ["aKPPNPKNWDKCI", "aDPJFSQIRGOGE"]
+    HOOKS = ["aPQCYOUSLOGFI", "aDWKUBWSOFULY"]
     ARGS = ["--seconds", "2", "--fps", "15", "--size", "160x90", "--points", "300000"]
     LABELLED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "labelled", "finds.jsonl")
 
@@ -292,7 +296,23 @@ class StaysLit(unittest.TestCase):
             self.assertGreater(bright, 0.12)
             for name in ("by way of finds", "by way of the labelled finds"):
                 self.assertGreater(shares[name][0], 1 / 3, name)
-                self.assertGreater(shares[name][1], 0.25, name)
+                self.assertGreater(shares[name][1], 1 / 3, name)
+
+    def test_a_path_through_an_escape_goes_round_it_by_way_of_finds_near_it(self):
+        # Between the two hooks a fifth of the frames escape (drawn black);
+        # the finds near the path lead round them.
+        with tempfile.TemporaryDirectory() as d:
+            p = ok(["film", *self.HOOKS, *self.ARGS, "-o", d + "/f/", "--via", "auto"])
+            self.assertNotIn("no attractor", p.stderr)
+            self.assertRegex(p.stderr, r"by way of a[A-Y]{12} \(worth [0-9.]+, found near the path\)")
+            least = re.findall(r"the least worth of a frame .*: ([0-9.]+)$", p.stderr, re.M)
+            self.assertEqual(float(least[0]), 0, p.stderr)
+            self.assertGreater(float(least[-1]), 0.1, p.stderr)
+            lit, bright = self.dimmest(d + "/f")
+            print("  by way of finds between the hooks: the dimmest frame lights %.0f %% of the ends' share of "
+                  "pixels, at %.0f %% of their brightness" % (100 * lit, 100 * bright), file=sys.stderr)
+            self.assertGreater(lit, 1 / 3)
+            self.assertGreater(bright, 1 / 3)
 
     def test_check_names_the_route_and_every_frames_worth_and_exposure(self):
         with tempfile.TemporaryDirectory() as d:
@@ -306,6 +326,18 @@ class StaysLit(unittest.TestCase):
             through = re.search(r"^30 frames, .* through (.*)$", p.stdout, re.M).group(1).split(", ")
             self.assertEqual([through[0], through[-1]], self.PINWHEEL_TO_CHAIN)
             self.assertEqual(through[1:-1], [code for code, _ in via])
+            with open(self.LABELLED) as f:
+                catalogue = {find["code"]: find["worth"] for find in map(json.loads, f)}
+            for code, worth in via:
+                self.assertAlmostEqual(catalogue[code], float(worth), 3, code)
+            # A gallery folder holding the same catalogue gives the same route.
+            gallery = os.path.join(d, "gallery")
+            os.makedirs(gallery)
+            shutil.copy(self.LABELLED, os.path.join(gallery, "catalogue.jsonl"))
+            by_folder = ok(["film", *self.PINWHEEL_TO_CHAIN, *self.ARGS, "--check", "--via", "auto", "--from",
+                            gallery], cwd=d)
+            self.assertEqual(re.findall(r"^by way of (a[A-Y]{12})", by_folder.stdout, re.M), [c for c, _ in via])
+            shutil.rmtree(gallery)
             frames = re.findall(r"^frame (\d+) \(([0-9.]+) s\): worth ([0-9.]+), exposure (\d+)$", p.stdout, re.M)
             self.assertEqual([int(f[0]) for f in frames], list(range(30)))
             self.assertTrue(all(float(f[2]) > 0 and int(f[3]) > 0 for f in frames), p.stdout)

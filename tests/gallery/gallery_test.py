@@ -214,6 +214,52 @@ class Search(Checks):
             self.assertEqual({(f["code"], f["stream"], f["candidate"]) for f in finds}, codes)
 
 
+    def test_parts_sharing_a_folder_end_with_the_runs_kept_set(self):
+        # Two parts keeping 6 each in one folder: whatever the order they end
+        # in, the last to end leaves the 6 pictures the run made at once keeps.
+        def kept(folder):
+            codes = {f["code"] for source in sources_of(folder) for f in read_data(os.path.join(folder, source))["finds"]}
+            names = {os.path.relpath(os.path.join(root, n), folder) for root, _, names in os.walk(folder)
+                     for n in names if n.endswith((".png", ".PCX"))}
+            return codes, names
+
+        def part(folder, i, rule):
+            return subprocess.Popen([BINARY, "--headless", "--quiet", "--json", "--gallery", "--seed", "21", "--jobs", "2",
+                                     "--count", "12", "--shard", f"{i}/2", "--output", folder, *rule],
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+        cases = [
+            # the rule, the parts in the order they run (together: at once)
+            (["--keep", "6"], [[0], [1]]),
+            (["--keep", "6"], [[1], [0]]),
+            (["--keep", "6", "--pcx"], [[0, 1]]),
+            (["--keep", "6", "--per-family", "1"], [[1, 0]]),
+        ]
+        for rule, order in cases:
+            with self.subTest(rule=rule, order=order), tempfile.TemporaryDirectory() as d:
+                whole = os.path.join(d, "whole")
+                search(whole, "--seed", 21, "--jobs", 4, "--count", 24, *rule)
+                shared = os.path.join(d, "shared")
+                errs = []
+                for together in order:
+                    procs = [part(shared, i, rule) for i in together]
+                    for p in procs:
+                        _, err = p.communicate(timeout=300)
+                        self.assertEqual(p.returncode, 0, err)
+                        errs.append(err)
+                ended = [e for e in errs if "every part of the run has ended" in e]
+                self.assertGreaterEqual(len(ended), 1, errs)
+                self.assertIn("ifs-search: gallery: every part of the run has ended: 6 of 24 finds keep their "
+                              "pictures, as the run made at once keeps them", ended[-1])
+                self.assertEqual(kept(shared), kept(whole))
+                self.assertEqual(len(kept(shared)[0]), 6)
+                for name in kept(shared)[1]:
+                    with open(os.path.join(shared, name), "rb") as a, open(os.path.join(whole, name), "rb") as b:
+                        self.assertEqual(a.read(), b.read(), name)
+                # A part's own last line is still how it ended.
+                for err in errs:
+                    self.assertEqual(err.splitlines()[-1], "ifs-search: search: ended by its count (12 of --count 12 finds)")
+
     def test_a_file_in_the_way_of_the_thumbnails_refuses_the_run(self):
         with tempfile.TemporaryDirectory() as d:
             with open(os.path.join(d, "thumbs"), "w") as f:
@@ -311,6 +357,41 @@ class Rebuild(Checks):
                     with open(os.path.join(merged, f["png"]), "rb") as a, \
                             open(os.path.join(parts[i], f["png"]), "rb") as b:
                         self.assertEqual(a.read(), b.read(), f["png"])
+
+    def test_the_parts_of_one_run_copied_together_keep_the_runs_kept_set(self):
+        # Two parts keeping 6 each have 12 between them; their gallery made
+        # again keeps the 6 of the run made at once, the same pictures.
+        def kept(folder):
+            codes = {f["code"] for source in sources_of(folder) for f in read_data(os.path.join(folder, source))["finds"]}
+            names = {n for n in os.listdir(folder) if n.endswith((".png", ".PCX"))}
+            return codes, names
+
+        cases = [
+            # the runs' rule, the rebuild's options
+            (["--keep", "6"], []),
+            (["--keep", "6", "--pcx"], []),
+            (["--keep", "6"], ["--keep", "4", "--keep-by", "spread", "--per-family", "1"]),
+        ]
+        for rule, again in cases:
+            with self.subTest(rule=rule, again=again), tempfile.TemporaryDirectory() as d:
+                whole = os.path.join(d, "whole")
+                search(whole, "--seed", 21, "--jobs", 4, "--count", 24, *rule)
+                merged = os.path.join(d, "merged")
+                os.mkdir(merged)
+                for i in range(2):
+                    part = os.path.join(d, f"part{i}")
+                    search(part, "--seed", 21, "--jobs", 2, "--count", 12, "--shard", f"{i}/2", *rule)
+                    shutil.copytree(part, merged, dirs_exist_ok=True)
+                self.assertGreater(len(kept(merged)[0]), 6)
+                for folder in (whole, merged):
+                    p = run(["gallery", folder, *again])
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                codes, names = kept(merged)
+                self.assertEqual((codes, names), kept(whole))
+                self.assertEqual(len(codes), int((again or rule)[1]))
+                for name in names:
+                    with open(os.path.join(merged, name), "rb") as a, open(os.path.join(whole, name), "rb") as b:
+                        self.assertEqual(a.read(), b.read(), name)
 
     def test_a_folder_searched_without_the_gallery_from_its_records(self):
         with tempfile.TemporaryDirectory() as d:

@@ -10,6 +10,9 @@ pictures, Python's XML parser and Debian's flam3-render read the genomes.
   single-precision values written out in full.
 - The map colouring of a dragon shows which map made each part: two hues
   that split the picture as the maps' images do, and smooth gradients.
+- No palette leaves a find near black by map: the darkest palettes of
+  Debian's flam3 palette file, and every named one, light a dense find's
+  pixels nearly as brightly as the default palette does.
 - The density estimate cuts the seed-to-seed noise of a sparse render,
   while dense regions stay as close to a converged render as without it.
 - Each poster is exposed for itself: a starburst's core holding nearly all
@@ -310,6 +313,46 @@ class MapColouring(unittest.TestCase):
             self.assertLess(mean_step, 60, "neighbours in one map's image: %.1f apart" % mean_step)
             self.assertGreater(mean_across, 2 * mean_step,
                                "across the meeting: %.1f apart, within: %.1f" % (mean_across, mean_step))
+
+
+def mean_top_of_lit(path):
+    """The mean brightest channel of the picture's lit pixels, 0 to 255."""
+    px = [max(p) for p in Image.open(path).convert("RGB").getdata()]
+    lit = [v for v in px if v > 0]
+    return sum(lit) / len(lit)
+
+
+class DarkPalettes(unittest.TestCase):
+    DENSE = "aQVHWGDLLRFGL"  # a dense find worth a poster, of the labelled set
+    PALETTES = "/usr/share/flam3/flam3-palettes.xml"
+
+    def darkest_palettes(self, count):
+        """The numbers of the palette file's `count` palettes of the darkest
+        entries (the least mean of each entry's brightest channel)."""
+        with open(self.PALETTES) as f:
+            text = f.read()
+        means = []
+        for number, data in re.findall(r'<palette number="(\d+)"[^>]*data="([0-9a-fA-F\s]+)"', text):
+            digits = "".join(data.split())
+            tops = [max(int(digits[8 * k + 2 * c + 2:8 * k + 2 * c + 4], 16) for c in range(3)) for k in range(256)]
+            means.append((sum(tops) / 256, int(number)))
+        return [number for _, number in sorted(means)[:count]]
+
+    def test_no_palette_leaves_a_find_near_black_by_map(self):
+        peers.require("flam3-palette")
+        with tempfile.TemporaryDirectory() as d:
+            def top(palette):
+                path = os.path.join(d, "%s.png" % palette)
+                ok(["render", self.DENSE, "-o", path, "--size", "160x120", "--points", "1000000", "--palette",
+                    str(palette)])
+                return mean_top_of_lit(path)
+            default = top("dusk")
+            self.assertGreater(default, 60)
+            # Palette 12, a dark red, came out near black by map; the darkest
+            # of the file's entries average an eighth of full.
+            for palette in [12] + self.darkest_palettes(3) + ["search", "ember", "ocean", "forest", "spectrum"]:
+                with self.subTest(palette=palette):
+                    self.assertGreater(top(palette), 0.75 * default)
 
 
 class DensityEstimation(unittest.TestCase):

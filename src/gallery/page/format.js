@@ -1,5 +1,5 @@
 // How the page writes numbers, records and the commands that reproduce a find.
-import { FIND_FIELDS } from "./fields.js";
+import { FILM_FOLDER, FIND_FIELDS, POSTER_FOLDER } from "./fields.js";
 
 // A number for a card: fixed decimals, ASCII minus, "–" for none.
 export function formatFixed(value, decimals) {
@@ -17,13 +17,23 @@ function groupDigits(digits) {
   return digits.replace(/\B(?=(\d{3})+$)/g, ",");
 }
 
-// A record's value as it stands in the catalogue: numbers in full (as the
-// program wrote them), whole numbers of five or more digits grouped, a
-// seed too (the data carry it as a string of digits).
+// A measured number to the 4 figures it means (1.300, -0.3167, 0.009902);
+// from 10,000 on, to the whole number, grouped.
+export function formatFigures(value) {
+  if (!Number.isFinite(value)) return "–";
+  if (value === 0) return "0";
+  return Math.abs(value) >= 10000 ? formatCount(value) : value.toPrecision(4);
+}
+
+// A record's value for the large view: a measured number (a real) to 4
+// figures, whole numbers of five or more digits grouped, a seed too (the
+// data carry it as a string of digits), other numbers as the program wrote
+// them.
 function formatValue(value, kind) {
   if (kind === "seed" && typeof value === "string" && /^\d+$/.test(value)) {
     return value.length >= 5 ? groupDigits(value) : value;
   }
+  if (kind === "real" && typeof value === "number") return formatFigures(value);
   if (typeof value === "number") {
     if (Number.isInteger(value) && Math.abs(value) >= 10000) return formatCount(value);
     return String(value);
@@ -33,18 +43,23 @@ function formatValue(value, kind) {
   return String(value);
 }
 
-// [label, text] rows for every field of a record: the program's fields in
-// the order of the large view (FIND_FIELDS), then any others under their
-// own names.
+// [label, text, full] rows for every field of a record: the program's
+// fields in the order of the large view (FIND_FIELDS), then any others under
+// their own names; `full` is a number rounded to 4 figures as the catalogue
+// has it, else "".
 export function recordRows(record) {
   const rows = [];
   const named = new Set();
   for (const field of FIND_FIELDS) {
     named.add(field.key);
-    if (field.key in record) rows.push([field.label, formatValue(record[field.key], field.kind)]);
+    if (!(field.key in record)) continue;
+    const value = record[field.key];
+    const text = formatValue(value, field.kind);
+    const rounded = field.kind === "real" && typeof value === "number" && text !== String(value);
+    rows.push([field.label, text, rounded ? String(value) : ""]);
   }
   for (const key of Object.keys(record)) {
-    if (!named.has(key)) rows.push([key, formatValue(record[key])]);
+    if (!named.has(key)) rows.push([key, formatValue(record[key]), ""]);
   }
   return rows;
 }
@@ -77,8 +92,8 @@ export function reproduceCommands(find, next = null) {
   const values = { code: rec.code, seed: seedText(rec.seed) || seedText(run.seed), stream: rec.stream };
   return {
     inspect: template.replace(/\{(code|seed|stream)\}/g, (all, key) => String(values[key])),
-    render: `${program} render ${rec.code} --from . -o ${rec.code}.png`,
-    film: next ? `${program} film ${rec.code} ${next.code} --from . -o ${rec.code}-${next.code}.mp4` : "",
+    render: `${program} render ${rec.code} --from . -o ${POSTER_FOLDER}/${rec.code}.png`,
+    film: next ? `${program} film ${rec.code} ${next.code} --from . -o ${FILM_FOLDER}/${rec.code}-${next.code}.mp4` : "",
   };
 }
 

@@ -1,10 +1,12 @@
 // The view's state (sort, filters, open find) and its form in the URL
 // fragment, so that a link or a reload brings the same view back:
 //
-//   #sort=dimension-desc&dmin=1.2&dmax=1.8&lmin=-0.5&lmax=0&q=wong&find=aFISIIAWONGAR
+//   #sort=dimension-desc&dmin=1.2&dmax=1.8&lmin=-0.5&lmax=0&q=wong&family=f3a1&find=aFISIIAWONGAR
 //
-// Every key may be left out; what is at its default (order found, no
-// filter, no find open) is left out when the page writes the fragment.
+// Every key may be left out; what is at its default (by worth, best first,
+// no filter, every family folded, no find open) is left out when the page
+// writes the fragment. `family` is the family whose similar finds are
+// shown after its best one (selection.js).
 // Unknown keys and values that do not parse are ignored. The sorts are the
 // sortable fields' (columns.js), the ranges the filtered fields'.
 import { FILTER_FIELDS, SORT_FIELDS, rangeKeys } from "./columns.js";
@@ -13,8 +15,11 @@ export const SORTS = ["found-asc", "found-desc", ...SORT_FIELDS.flatMap((f) => [
 
 export const RANGE_KEYS = FILTER_FIELDS.flatMap(rangeKeys);
 
+// The page opens with the finds a person would hang on a wall first.
+export const DEFAULT_SORT = SORTS.includes("worth-desc") ? "worth-desc" : "found-asc";
+
 function defaultViewState() {
-  const state = { sort: "found-asc", q: "", find: null };
+  const state = { sort: DEFAULT_SORT, q: "", family: null, find: null };
   for (const key of RANGE_KEYS) state[key] = null;
   return state;
 }
@@ -34,6 +39,7 @@ export function parseFragment(hash) {
   if (SORTS.includes(sort)) state.sort = sort;
   for (const key of RANGE_KEYS) state[key] = parseBound(params.get(key));
   state.q = (params.get("q") || "").trim();
+  state.family = params.get("family") || null;
   state.find = params.get("find") || null;
   return state;
 }
@@ -42,9 +48,10 @@ export function parseFragment(hash) {
 export function fragmentOf(state) {
   const parts = [];
   const put = (key, value) => parts.push(key + "=" + encodeURIComponent(value));
-  if (state.sort !== "found-asc") put("sort", state.sort);
+  if (state.sort !== DEFAULT_SORT) put("sort", state.sort);
   for (const key of RANGE_KEYS) if (state[key] !== null) put(key, String(state[key]));
   if (state.q) put("q", state.q);
+  if (state.family) put("family", state.family);
   if (state.find) put("find", state.find);
   return parts.join("&");
 }

@@ -3,7 +3,9 @@
 // grid's height stands for all rows, and each card is placed at its row and
 // column. Cards are links to their find's view, so Enter and a click open
 // it and a middle click opens it in a new tab; arrows, Home and End move the
-// focus from card to card.
+// focus from card to card. The first card of a family of similar finds
+// says how many more it holds ("4 similar"): a click there, or "s" on the
+// card, shows them after it, and again folds them.
 import { CARD_FIELDS, element, fieldName } from "./columns.js";
 import { formatFixed } from "./format.js";
 
@@ -11,13 +13,21 @@ const OVERSCAN_ROWS = 2;   // rows kept above and below the viewport
 
 export class FindGrid {
   // `hrefOf(find)`: the link of a card; `onOpen(find)`: a card was chosen;
-  // `topInset()`: how much of the viewport's top the sticky toolbar covers.
-  constructor(element, { hrefOf, onOpen, topInset }) {
+  // `topInset()`: how much of the viewport's top the sticky toolbar covers;
+  // `onFamily(find)`: the similar finds of a card were asked for, or to fold;
+  // `onMissing(find)`: a card's picture is not there (its find no longer
+  // kept, most likely: its source is read again, and the card goes).
+  constructor(element, { hrefOf, onOpen, topInset, onFamily, onMissing }) {
     this.el = element;
     this.hrefOf = hrefOf;
     this.onOpen = onOpen;
+    this.onMissing = onMissing;
     this.topInset = topInset;
+    this.onFamily = onFamily;
     this.finds = [];
+    this.similar = new Map();      // key -> how many similar finds its card holds
+    this.members = new Set();      // keys of the open family's finds shown after its first
+    this.openHead = null;          // the key of that first one
     this.indexOfKey = new Map();
     this.cards = new Map();        // key -> card element in the document
     this.cols = 1;
@@ -38,9 +48,14 @@ export class FindGrid {
 
   // Shows `finds` in their order. With `keepPlace` the find at the top of
   // the viewport stays where it is (new finds arriving while one looks).
-  setFinds(finds, keepPlace) {
+  // `families`: the similar finds each card holds, the open family's finds
+  // and the first of them (selectFinds' `similar`, `members`, `openHead`).
+  setFinds(finds, keepPlace, families = {}) {
     const anchor = keepPlace ? this.anchor() : null;
     this.finds = finds;
+    this.similar = families.similar || new Map();
+    this.members = families.members || new Set();
+    this.openHead = families.openHead || null;
     this.indexOfKey = new Map(finds.map((find, i) => [find.key, i]));
     this.layout();
     if (anchor && this.indexOfKey.has(anchor.key)) {
@@ -132,15 +147,18 @@ export class FindGrid {
     card.className = "card";
     card.dataset.key = find.key;
     card.dataset.code = find.code;
-    card.setAttribute("aria-label", [find.code, ...CARD_FIELDS.map((f) =>
-      `${fieldName(f)} ${formatFixed(find.values[f.key], 4)}`)].join(", "));
+    card.dataset.label = [find.code, ...CARD_FIELDS.map((f) =>
+      `${fieldName(f)} ${formatFixed(find.values[f.key], 4)}`)].join(", ");
     const img = document.createElement("img");
     img.loading = "lazy";
     img.decoding = "async";
     img.width = 200;
     img.height = 150;
     img.alt = `Attractor ${find.code}`;
-    img.addEventListener("error", () => img.classList.add("broken"), { once: true });
+    img.addEventListener("error", () => {
+      img.classList.add("broken");
+      if (this.onMissing) this.onMissing(find);
+    }, { once: true });
     img.src = rec.thumb || `thumbs/${find.code}.png`;
     const code = document.createElement("span");
     code.className = "code mono";
@@ -148,9 +166,12 @@ export class FindGrid {
     const nums = document.createElement("span");
     nums.className = "nums";
     nums.append(...CARD_FIELDS.map((f) => labelled(`${f.card} `, f.key, formatFixed(find.values[f.key], 3), f.label)));
+    const similar = document.createElement("span");
+    similar.className = "similar";
+    similar.hidden = true;
     const seq = document.createElement("span");
     seq.className = "seq";
-    card.append(img, code, nums, seq);
+    card.append(img, code, nums, similar, seq);
     return card;
   }
 
@@ -164,6 +185,19 @@ export class FindGrid {
     if (card.getAttribute("href") !== href) card.setAttribute("href", href);
     const seq = "#" + (find.order + 1);
     if (card.lastChild.textContent !== seq) card.lastChild.textContent = seq;
+    // Its family: how many similar finds it holds, folded or shown after it.
+    const count = this.similar.get(find.key) || 0;
+    const open = count > 0 && find.key === this.openHead;
+    const text = count === 0 ? "" : `${open ? "−" : "+"}${count} similar`;
+    const badge = card.querySelector(".similar");
+    if (badge.textContent !== text) badge.textContent = text;
+    badge.hidden = count === 0;
+    badge.title = count === 0 ? "" : open ? "Fold the similar finds (s)" : "Show the similar finds after this one (s)";
+    card.classList.toggle("member", this.members.has(find.key));
+    card.classList.toggle("family-open", open);
+    const label = card.dataset.label + (count ? `, ${count} similar ${open ? "shown after it" : "folded"}` : "") +
+      (this.members.has(find.key) ? ", similar to the one before" : "");
+    if (card.getAttribute("aria-label") !== label) card.setAttribute("aria-label", label);
   }
 
   clicked(event) {
@@ -172,7 +206,8 @@ export class FindGrid {
     const index = this.indexOfKey.get(card.dataset.key);
     if (index === undefined) return;
     event.preventDefault();
-    this.onOpen(this.finds[index]);
+    if (event.target.closest(".similar")) this.onFamily(this.finds[index]);
+    else this.onOpen(this.finds[index]);
   }
 
   keyed(event) {
@@ -185,7 +220,11 @@ export class FindGrid {
     if (event.key in steps) target = index + steps[event.key];
     else if (event.key === "Home") target = 0;
     else if (event.key === "End") target = this.finds.length - 1;
-    else return;
+    else if (event.key === "s" && (this.similar.has(card.dataset.key) || this.members.has(card.dataset.key))) {
+      event.preventDefault();
+      this.onFamily(this.finds[index]);
+      return;
+    } else return;
     event.preventDefault();
     this.focusIndex(Math.max(0, Math.min(this.finds.length - 1, target)));
   }

@@ -4,10 +4,11 @@
 //
 // Keys: on a card, Enter opens it, arrows / Home / End move between cards;
 // in the large view, Left / Right step through the finds shown and Esc goes
-// back to the grid; "/" goes to the code filter.
+// back to the grid; "/" goes to the code filter; "s" on a card shows or
+// folds the similar finds of its family.
 import { HISTOGRAM_FIELDS, buildHistograms, buildToolbar, fieldName, rangeKeys } from "./columns.js";
 import { formatClock, formatCount } from "./format.js";
-import { RANGE_KEYS, SORTS, fragmentOf, parseBound, parseFragment, sameSelection, sameViewState } from "./fragment.js";
+import { DEFAULT_SORT, RANGE_KEYS, SORTS, fragmentOf, parseBound, parseFragment, sameSelection, sameViewState } from "./fragment.js";
 import { selectFinds } from "./selection.js";
 import { GallerySources } from "./sources.js";
 import { FindGrid } from "./grid.js";
@@ -34,6 +35,8 @@ import { FindView } from "./view.js";
     hrefOf: (find) => "#" + fragmentOf({ ...state, find: find.code }),
     onOpen: (find) => openFind(find),
     topInset: () => toolbar.offsetHeight,
+    onFamily: (find) => toggleFamily(find),
+    onMissing: (find) => sources.readAgain(find),
   });
   const view = new FindView($("view"), { onStep: step, onClose: closeView });
   const sources = new GallerySources(files, dataChanged);
@@ -69,7 +72,7 @@ import { FindView } from "./view.js";
   }
 
   function readControls() {
-    state.sort = SORTS.includes(controls.sort.value) ? controls.sort.value : "found-asc";
+    state.sort = SORTS.includes(controls.sort.value) ? controls.sort.value : DEFAULT_SORT;
     for (const key of RANGE_KEYS) state[key] = parseBound(controls[key].value);
     state.q = controls.q.value.trim();
   }
@@ -101,11 +104,14 @@ import { FindView } from "./view.js";
   // Picks the finds to show anew; `keepPlace` for new data (the find at the
   // top of the viewport stays there).
   function reselect(keepPlace) {
-    shown = selectFinds(sources.finds, state);
-    grid.setFinds(shown, keepPlace);
+    const selection = selectFinds(sources.finds, state);
+    shown = selection.shown;
+    grid.setFinds(shown, keepPlace, selection);
     const held = sources.finds.length, total = sources.total();
-    $("count").textContent = `${formatCount(shown.length)} of ${formatCount(held)}` +
-      (total > held ? ` kept finds shown; ${formatCount(total)} finds in all` : " shown");
+    const folded = selection.passing - shown.length;
+    $("count").textContent = `${formatCount(selection.passing)} of ${formatCount(held)}` +
+      (total > held ? ` kept finds shown; ${formatCount(total)} finds in all` : " shown") +
+      (folded > 0 ? `; ${formatCount(folded)} similar ones folded into their family's card` : "");
     const empty = $("empty");
     empty.hidden = shown.length > 0 || sources.status().pending > 0;
     empty.textContent = total === 0 ? "No finds yet." : held === 0 ? "No find has kept its pictures." :
@@ -136,6 +142,12 @@ import { FindView } from "./view.js";
     if (st.allEnded) {
       kind = "ended";
       text = `Run ended: ${formatCount(sources.total())} finds` + (st.listed > 1 ? ` from ${st.listed} sources.` : ".");
+      const short = sources.stoppedShort();
+      if (short.length) {
+        text += " Stopped short of its --count: " + short.map((s) =>
+          `${s.source} ${formatCount(s.finds)} of ${formatCount(s.count)}` + (s.by ? ` (ended by a ${s.by})` : ""))
+          .join(", ") + ".";
+      }
     } else if (st.live + st.ended === 0) {
       kind = st.pending ? "loading" : "waiting";
       text = st.pending ? "Loading…" : `Waiting for the run's data (${files.join(", ")}).`;
@@ -230,7 +242,31 @@ import { FindView } from "./view.js";
 
   function openByCode(code) {
     const find = shown.find((f) => f.code === code) || sources.finds.find((f) => f.code === code);
-    if (find) showInView(find);
+    if (!find) return;
+    // A find folded into its family's card: the family opens.
+    const family = find.record.family;
+    if (!grid.indexOfKey.has(find.key) && typeof family === "string" && family && state.family !== family) {
+      state.family = family;
+      writeFragment(false);
+      reselect();
+      if (!grid.indexOfKey.has(find.key)) {
+        state.family = null;   // the filters leave it out anyway
+        writeFragment(false);
+        reselect();
+      }
+    }
+    showInView(find);
+  }
+
+  // Shows the similar finds of a find's family after its first, or folds
+  // them again; the family's first card gets the focus.
+  function toggleFamily(find) {
+    const family = find.record.family;
+    state.family = state.family === family ? null : family;
+    writeFragment(false);
+    reselect(true);
+    const head = shown.find((f) => f.record.family === family);
+    grid.focusKey(head ? head.key : find.key);
   }
 
   function step(delta) {

@@ -1,6 +1,11 @@
 // Which finds the grid shows, and in what order: the filters of the view's
 // state (the ranges of the filtered fields, both ends included; a piece of
-// the code, any case), then its sort. Ties keep the order found.
+// the code, any case), then its sort (ties keep the order found), then one
+// card per family: the finds of one family (the same shape turned,
+// mirrored, scaled, moved or recoloured: the record's `family`) are folded
+// into the first of them in that order, which tells how many similar ones
+// it holds; the family of the state's `family` shows them all, right after
+// it. A find without a family is a family of its own.
 import { FILTER_FIELDS, rangeKeys } from "./columns.js";
 
 function passesRange(value, min, max) {
@@ -30,8 +35,41 @@ function compareBy(field, descending) {
   };
 }
 
-// The finds to show, from `finds` (in the order found) and the view's state.
+function familyOf(find) {
+  const family = find.record.family;
+  return typeof family === "string" && family !== "" ? family : null;
+}
+
+// The finds to show, from `finds` (in the order found) and the view's state:
+// `shown`, the cards in their order; `passing`, how many finds pass the
+// filters; `similar`, for the first find of each family of several, the key
+// of that find and how many others of its family pass; `members`, the keys
+// of the others shown after it (the open family's), and `openHead`, the key
+// of its first find (null: every family folded).
 export function selectFinds(finds, state) {
+  const sorted = sortedFinds(finds, state);
+  const heads = new Map();   // family -> its first find
+  const similar = new Map();
+  for (const find of sorted) {
+    const family = familyOf(find);
+    if (family === null) continue;
+    const head = heads.get(family);
+    if (!head) heads.set(family, find);
+    else similar.set(head.key, (similar.get(head.key) || 0) + 1);
+  }
+  const shown = sorted.filter((find) => familyOf(find) === null || heads.get(familyOf(find)) === find);
+  const members = new Set();
+  const head = state.family === null ? undefined : heads.get(state.family);
+  if (head) {
+    const rest = sorted.filter((find) => find !== head && familyOf(find) === state.family);
+    shown.splice(shown.indexOf(head) + 1, 0, ...rest);
+    for (const find of rest) members.add(find.key);
+  }
+  return { shown, passing: sorted.length, similar, members, openHead: head ? head.key : null };
+}
+
+// The finds that pass the filters, in the order of the sort.
+function sortedFinds(finds, state) {
   const needle = state.q.toLowerCase();
   const shown = finds.filter((find) => passesFilters(find, state, needle));
   const at = state.sort.lastIndexOf("-");

@@ -181,6 +181,15 @@ export class GallerySources {
     this.finds = finds;
   }
 
+  // A find's picture is not there: its source is read again now, if it
+  // goes on (a run's index drops a find before its pictures go, so the
+  // index read next no longer keeps it, and its card goes with it).
+  readAgain(find) {
+    const entry = this.entries.find((e) => find.key.startsWith(e.file + "#"));
+    if (!entry || entry.state !== "live" || entry.loading) return;
+    this.load(entry);
+  }
+
   tick() {
     const now = Date.now();
     for (const entry of this.entries) {
@@ -226,6 +235,23 @@ export class GallerySources {
       }
     }
     return { values, weights };
+  }
+
+  // The ended sources whose run made fewer finds than its --count (a
+  // signal or a key ended it): each with its finds, its count and what
+  // ended it ("signal", "key" or "").
+  stoppedShort() {
+    const short = [];
+    for (const entry of this.entries) {
+      if (entry.state !== "ended" || !entry.data) continue;
+      const run = entry.data.run;
+      const count = Number(run.count) || 0;
+      const finds = entry.data.index ? Number(entry.data.index.count) || 0 : entry.data.finds.length;
+      if (count > 0 && finds < count) {
+        short.push({ source: entry.data.source, finds, count, by: run.ended_by === "count" ? "" : run.ended_by || "" });
+      }
+    }
+    return short;
   }
 
   // Counts for the status line and the funnel.

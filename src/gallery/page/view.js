@@ -81,15 +81,16 @@ export class FindView {
 
   fillFields(find) {
     const rows = recordRows(find.record);
-    rows.push(["Source", find.source + (find.run.shard ? ` (shard ${find.run.shard})` : "")]);
-    rows.push(["Found", `#${find.order + 1}`]);
-    this.fields.replaceChildren(...rows.map(([label, text]) => {
+    rows.push(["Source", find.source + (find.run.shard ? ` (shard ${find.run.shard})` : ""), ""]);
+    rows.push(["Found", `#${find.order + 1}`, ""]);
+    this.fields.replaceChildren(...rows.map(([label, text, full]) => {
       const tr = document.createElement("tr");
       const th = document.createElement("th");
       th.scope = "row";
       th.textContent = label;
       const td = document.createElement("td");
       td.textContent = text;
+      if (full) td.title = full;   // the number in full, as the catalogue has it
       tr.append(th, td);
       return tr;
     }));

@@ -19,6 +19,7 @@
 #include "film/series_smoothing.h"
 #include "poster/render_image.h"
 #include "poster/render_measure.h"
+#include "poster/test_looks.h"
 #include "state/code.h"
 
 namespace ifs::film {
@@ -133,16 +134,10 @@ TEST(FrameRenderer, FramesBetweenCodesAreTheEnginesAndTheSameOnAnyThreads) {
   const FrameSurvey& middle = survey.frames[3];
   ASSERT_TRUE(middle.attractor());
   // The vector kernel on coefficients off the grid of tenths.
-  RenderRequest request;
-  request.coef = middle.coef;
-  request.width = 64;
-  request.height = 48;
-  request.points = 60000;
-  request.seed = 3;
-  request.map_colouring = true;
-  RenderRequest engine = request;
-  engine.kernel = ChainKernel::kEngine;
-  const RenderedImage a = RenderImage(request, middle.box), b = RenderImage(engine, middle.box);
+  PictureLook cells = PlainLook(64, 48, 60000, 3);
+  cells.map_colouring = true;
+  const RenderedImage a = RenderImage(cells, middle.coef, middle.box, {}),
+                      b = RenderImage(cells, middle.coef, middle.box, {.kernel = ChainKernel::kEngine});
   for (std::uint32_t y = 0; y < 48; ++y) {
     for (std::uint32_t x = 0; x < 64; ++x) ASSERT_EQ(a.cells->Totals(x, y), b.cells->Totals(x, y)) << x << "," << y;
   }

@@ -47,12 +47,14 @@ Find SampleEntry() {
 
 TEST(GalleryNamesTest, EachSourceHasItsFilesAndTheirNamesReadBack) {
   struct Case {
-    Shard source;
+    GallerySource source;
     const char* id;
     const char* script;
-  } cases[] = {{{0, 1}, "catalogue", "gallery-data.js"},
-               {{0, 2}, "catalogue-0-of-2", "gallery-data-0-of-2.js"},
-               {{11, 12}, "catalogue-11-of-12", "gallery-data-11-of-12.js"}};
+  } cases[] = {{Shard{0, 1}, "catalogue", "gallery-data.js"},
+               {Shard{0, 2}, "catalogue-0-of-2", "gallery-data-0-of-2.js"},
+               {Shard{11, 12}, "catalogue-11-of-12", "gallery-data-11-of-12.js"},
+               {{Shard{0, 1}, 2}, "catalogue-run2", "gallery-data-run2.js"},
+               {{Shard{3, 4}, 17}, "catalogue-run17-3-of-4", "gallery-data-run17-3-of-4.js"}};
   for (const Case& c : cases) {
     EXPECT_EQ(SourceId(c.source), c.id);
     EXPECT_EQ(CatalogueName(c.source), std::string(c.id) + ".jsonl");
@@ -66,12 +68,15 @@ TEST(GalleryNamesTest, EachSourceHasItsFilesAndTheirNamesReadBack) {
   }
   for (const char* name : {"catalogue-2-of-2.jsonl", "catalogue-01-of-4.jsonl", "catalogue-0-of-1.jsonl",
                            "catalogue-0-of-.jsonl", "catalogue-0-2.jsonl", "catalogueX.jsonl", "catalogue-1-of-2.json",
-                           "catalogue-1-of-2.jsonl.tmp", "records.jsonl"}) {
+                           "catalogue-1-of-2.jsonl.tmp", "records.jsonl", "catalogue-run1.jsonl", "catalogue-run.jsonl",
+                           "catalogue-run02.jsonl", "catalogue-run2-.jsonl", "catalogue-0-of-2-run2.jsonl"}) {
     EXPECT_FALSE(SourceOfCatalogue(name)) << name;
   }
-  EXPECT_EQ(RunDataScripts(1), std::vector<std::string>{"gallery-data.js"});
-  EXPECT_EQ(RunDataScripts(3),
+  EXPECT_EQ(RunDataScripts(Shard{}), std::vector<std::string>{"gallery-data.js"});
+  EXPECT_EQ(RunDataScripts(Shard{1, 3}),
             (std::vector<std::string>{"gallery-data-0-of-3.js", "gallery-data-1-of-3.js", "gallery-data-2-of-3.js"}));
+  EXPECT_EQ(RunDataScripts({Shard{0, 2}, 3}),
+            (std::vector<std::string>{"gallery-data-run3-0-of-2.js", "gallery-data-run3-1-of-2.js"}));
   EXPECT_EQ(ThumbPath("aFISIIAWONGAR"), "thumbs/aFISIIAWONGAR.png");
 }
 
@@ -164,16 +169,23 @@ TEST(RecordLineTest, ReadsTheSearchsRecordsAndSummary) {
   EXPECT_NE(why.find("seed"), std::string::npos) << why;
 }
 
-TEST(CatalogueFileTest, LinesAreAppendedWholeAndReadBackInOrder) {
+TEST(CatalogueFileTest, LinesAreAppendedWholeAfterThoseThereAndOneWriterAtATime) {
   TempDir dir;
   const auto path = dir / "catalogue.jsonl";
-  WriteText(path, "left over from an earlier run\n");
-  std::vector<std::string> lines;
+  Find earlier = SampleEntry();
+  earlier.candidate = 1;
+  std::vector<std::string> lines = {CatalogueLine(earlier)};
+  WriteText(path, lines[0] + "\n");
   {
     CatalogueAppender appender;
     std::string why;
-    ASSERT_TRUE(appender.Start(path, why)) << why;
-    EXPECT_EQ(ReadText(path), "") << "a run starts its catalogue anew";
+    ASSERT_EQ(appender.Claim(path, why), FileLock::kTaken) << why;
+    {
+      // A second writer is refused while the first holds the file.
+      CatalogueAppender second;
+      EXPECT_EQ(second.Claim(path, why), FileLock::kHeld);
+    }
+    EXPECT_EQ(ReadText(path), lines[0] + "\n") << "a line not its own stays";
     for (unsigned k = 0; k < 5; ++k) {
       Find e = SampleEntry();
       e.candidate = 10 + k;
@@ -182,7 +194,7 @@ TEST(CatalogueFileTest, LinesAreAppendedWholeAndReadBackInOrder) {
       // Each line is on the disk, whole, before Append returns.
       std::vector<Find> so_far;
       ASSERT_TRUE(ReadCatalogueFile(path, so_far, why)) << why;
-      EXPECT_EQ(so_far.size(), k + 1);
+      EXPECT_EQ(so_far.size(), k + 2);
     }
   }
   std::vector<Find> entries;
@@ -190,6 +202,9 @@ TEST(CatalogueFileTest, LinesAreAppendedWholeAndReadBackInOrder) {
   ASSERT_TRUE(ReadCatalogueFile(path, entries, why)) << why;
   ASSERT_EQ(entries.size(), lines.size());
   for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(CatalogueLine(entries[k]), lines[k]);
+  // Its writer gone, the catalogue can be claimed again.
+  CatalogueAppender again;
+  EXPECT_EQ(again.Claim(path, why), FileLock::kTaken) << why;
 }
 
 // A full disk: the line is refused with the reason, nothing of it stays,
@@ -198,7 +213,7 @@ TEST(CatalogueFileTest, AFullDiskRefusesTheLineWithTheReason) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   CatalogueAppender appender;
   std::string why;
-  ASSERT_TRUE(appender.Start("/dev/full", why)) << why;
+  ASSERT_NE(appender.Claim("/dev/full", why), FileLock::kFailed) << why;
   for (int k = 0; k < 2; ++k) {
     why.clear();
     EXPECT_FALSE(appender.Append(CatalogueLine(SampleEntry()), why));
@@ -352,13 +367,13 @@ TEST(GalleryPageTest, IsSelfContainedAndListsItsDataScripts) {
   for (const char* outside : {"<script src=", "<link rel=\"stylesheet\"", "http://", "https://", "fetch("}) {
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
   }
-  const std::string filled = GalleryPage(RunDataScripts(2));
+  const std::string filled = GalleryPage(RunDataScripts(Shard{0, 2}));
   EXPECT_EQ(filled.find(placeholder), std::string::npos);
   EXPECT_NE(filled.find("const IFS_GALLERY_SOURCES = [\"gallery-data-0-of-2.js\",\"gallery-data-1-of-2.js\"];"),
             std::string::npos);
   TempDir dir;
   std::string why;
-  ASSERT_TRUE(WriteGalleryPage(dir.path(), RunDataScripts(2), why)) << why;
+  ASSERT_TRUE(WriteGalleryPage(dir.path(), RunDataScripts(Shard{0, 2}), why)) << why;
   EXPECT_EQ(ReadText(dir / "index.html"), filled);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"index.html"});
 }

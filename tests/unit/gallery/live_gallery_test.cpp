@@ -61,9 +61,17 @@ TEST(LiveGalleryTest, KeepsEveryFindsFilesAndTellsTheEnd) {
   std::vector<std::string> warnings;
   o.warn = [&warnings](const std::string& line) { warnings.push_back(line); };
   LiveGallery gallery(o);
-  gallery.Start();
+  std::string why;
+  ASSERT_TRUE(gallery.Start(why)) << why;
+  {
+    // A second process for the same catalogue is refused while this one writes it.
+    LiveGallery second(o);
+    EXPECT_FALSE(second.Start(why));
+    EXPECT_NE(why.find("catalogue.jsonl is being written by a run that is still going"), std::string::npos) << why;
+  }
   // At the start: the page, an empty catalogue and data of no finds.
-  EXPECT_EQ(h.dir.Entries(), (std::vector<std::string>{"catalogue.jsonl", "gallery-data.js", "index.html", "thumbs"}));
+  EXPECT_EQ(h.dir.Entries(), (std::vector<std::string>{"catalogue.jsonl", "films", "gallery-data.js", "index.html",
+                                                        "posters", "thumbs"}));
   EXPECT_EQ(DataOf(folder / "gallery-data.js")["count"], 0);
   EXPECT_EQ(DataOf(folder / "gallery-data.js")["tail"].size(), 0u);
   EXPECT_FALSE(DataOf(folder / "gallery-data.js")["run"]["ended"]);
@@ -76,7 +84,6 @@ TEST(LiveGalleryTest, KeepsEveryFindsFilesAndTellsTheEnd) {
   EXPECT_EQ(warnings, std::vector<std::string>{});
 
   std::vector<Find> entries;
-  std::string why;
   ASSERT_TRUE(ReadCatalogueFile(folder / "catalogue.jsonl", entries, why)) << why;
   ASSERT_EQ(entries.size(), 3u);
   const nlohmann::json data = DataOf(folder / "gallery-data.js");
@@ -121,7 +128,8 @@ TEST(LiveGalleryTest, FilesThatCannotBeWrittenAreWarnedAbout) {
   o.warn = [&warnings](const std::string& line) { warnings.push_back(line); };
   {
     LiveGallery gallery(o);
-    gallery.Start();
+    std::string why;
+    EXPECT_TRUE(gallery.Start(why)) << "a folder that cannot be written is warned about, not refused";
     EndAfterOne stop;
     h.ctx.options.output_dir = o.folder;
     h.ctx.options.files = {.png = true, .thumb = true};

@@ -21,6 +21,7 @@
 #include "poster/flame_genome.h"
 #include "poster/poster_palette.h"
 #include "poster/render_accumulator.h"
+#include "poster/test_looks.h"
 #include "poster/tone_map.h"
 #include "state/code.h"
 #include "test_support.h"
@@ -277,7 +278,7 @@ std::unique_ptr<RenderAccumulator> TwoCells(const Palette& pal) {
 TEST(ToneMapTest, VibrancyZeroGammaCorrectsEachChannelAlone) {
   const Palette pal = BuildPalette();
   const auto acc = TwoCells(pal);
-  ToneOptions o{1, 2.0, 8};
+  PictureLook o = ToneLook(1, 2.0, 8);
   o.vibrancy = 0;
   const ToneMap map(*acc, o, 8);
   const double r = 2 * pal[1].red + pal[85].red, g = 2 * pal[1].green + pal[85].green,
@@ -297,12 +298,12 @@ TEST(ToneMapTest, VibrancyZeroGammaCorrectsEachChannelAlone) {
 TEST(ToneMapTest, AbsoluteBrightnessAndTheMapColouringsMeanHue) {
   PosterPalette pal = *NamedPalette("ocean", true);
   const auto acc = TwoCells(pal.entries);
-  ToneOptions o{1, 1.0, 8};
+  PictureLook o = ToneLook(1, 1.0, 8);
   o.brightness = 4;
-  o.cells_per_point = 0.01;  // each point a hundredth of what the cell's share would be at a uniform density
-  o.mean_hue = true;
-  o.full = 255;
-  const ToneMap map(*acc, o, 8);
+  o.map_colouring = true;
+  o.palette.full = 255;
+  const ToneScale scale{.cells_per_point = 0.01};  // each point a hundredth of its cell's share at a uniform density
+  const ToneMap map(*acc, o, 8, scale);
   const double alpha = std::min(1.0, 4 * 268.0 / 256 * std::log1p(3 * 0.01));
   // The mean colour, lifted where its brightest channel is below kLeastHue.
   const double mean[3] = {(2.0 * pal.entries[1].red + pal.entries[85].red) / (3 * 255),
@@ -313,7 +314,7 @@ TEST(ToneMapTest, AbsoluteBrightnessAndTheMapColouringsMeanHue) {
   EXPECT_NEAR(map.Brightness(3), alpha, 1e-12);
   EXPECT_NEAR(map.Pixel(0, 0)[0], alpha * red, 1e-12);
   o.brightness = 1000;  // saturates: alpha 1, the palette's mean colour itself
-  const ToneMap bright(*acc, o, 8);
+  const ToneMap bright(*acc, o, 8, scale);
   EXPECT_NEAR(bright.Pixel(0, 0)[0], red, 1e-12);
 }
 
@@ -323,9 +324,9 @@ TEST(ToneMapTest, TheMapColouringLiftsADarkHueAndKeepsABrightOne) {
   pal[1] = {40, 0, 0};
   pal[2] = {255, 128, 0};
   const auto acc = Cells(2, 1, {{0, 0, 4, 1}, {1, 0, 4, 2}}, pal);
-  ToneOptions o{1, 1.0, 8};
-  o.mean_hue = true;
-  o.full = 255;
+  PictureLook o = ToneLook(1, 1.0, 8);
+  o.map_colouring = true;
+  o.palette.full = 255;
   const ToneMap map(*acc, o, 4);
   // Full brightness: the dark red at kLeastHue, its hue kept; the orange as it is.
   const auto dark = map.Pixel(0, 0), bright = map.Pixel(1, 0);
@@ -338,18 +339,17 @@ TEST(ToneMapTest, TheMapColouringLiftsADarkHueAndKeepsABrightOne) {
 TEST(ToneMapTest, BackgroundShowsWhereTheDensityFallsAndTransparencyKeepsIt) {
   const Palette pal = BuildPalette();
   const auto acc = Cells(2, 2, {{0, 0, 1, 170}, {1, 1, 50, 170}}, pal);
-  ToneOptions o{2, 2.2, 8};
-  o.background = {0.2, 0.4, 0.6};
+  PictureLook o = ToneLook(2, 2.2, 8);
+  o.background.colour = {0.2, 0.4, 0.6};
   const ToneMap over(*acc, o, 50);
-  ToneOptions plain{2, 2.2, 8};
-  const ToneMap black(*acc, plain, 50);
+  const ToneMap black(*acc, ToneLook(2, 2.2, 8), 50);
   const double alpha = (black.Brightness(1) + black.Brightness(50)) / 4;
   const auto p = over.Pixel(0, 0), q = black.Pixel(0, 0);
   for (int ch = 0; ch < 3; ++ch) {
-    EXPECT_NEAR(p[std::size_t(ch)], q[std::size_t(ch)] + (1 - alpha) * o.background[std::size_t(ch)], 1e-12);
+    EXPECT_NEAR(p[std::size_t(ch)], q[std::size_t(ch)] + (1 - alpha) * o.background.colour[std::size_t(ch)], 1e-12);
   }
-  ToneOptions t{2, 2.2, 8};
-  t.transparent = true;
+  PictureLook t = ToneLook(2, 2.2, 8);
+  t.background.transparent = true;
   const ToneMap clear(*acc, t, 50);
   EXPECT_EQ(clear.channels(), 4);
   const auto a = clear.PixelWithAlpha(0, 0);
@@ -372,9 +372,9 @@ TEST(ToneMapTest, EveryPixelsSamplesAreItsColourEmptyOrNot) {
   for (const int depth : {8, 16}) {
     for (const int k : {1, 2}) {
       for (const int look : {0, 1, 2}) {  // black, a background, transparent
-        ToneOptions o{k, 2.2, depth};
-        if (look == 1) o.background = {0.2, 0.4, 0.6};
-        o.transparent = look == 2;
+        PictureLook o = ToneLook(k, 2.2, depth);
+        if (look == 1) o.background.colour = {0.2, 0.4, 0.6};
+        o.background.transparent = look == 2;
         for (const bool estimated : {false, true}) {
           const ToneMap map = estimated ? ToneMap(estimate, o) : ToneMap(*acc, o, 40);
           const int channels = map.channels(), bytes = depth / 8;
@@ -411,7 +411,7 @@ TEST(FlameGenomeTest, OneLineFlameTagSelfClosedXformsEscapedAttributes) {
   g.frame.x0 = -2;
   g.frame.y0 = 1;
   g.frame.sx = g.frame.sy = 10;
-  g.palette = NamedPalette("dusk", true)->entries;
+  g.look.palette = *NamedPalette("dusk", true);
   const std::string xml = FlameXml(g);
   const auto first_line = xml.substr(0, xml.find('\n'));
   EXPECT_EQ(first_line.rfind("<flame name=\"aRHRRMMHHRHWM\" size=\"40 30\" center=\"0 0.5\" scale=\"10\"", 0), 0u)

@@ -19,6 +19,7 @@
 #include "poster/render_accumulator.h"
 #include "poster/render_image.h"
 #include "poster/render_measure.h"
+#include "poster/test_looks.h"
 #include "poster/tone_map.h"
 #include "state/code.h"
 
@@ -256,7 +257,7 @@ TEST(ToneMapTest, BrightnessIsTheLogOfTheCountWithTheGamma) {
        {Case{2.2, 0, 0}, Case{2.2, 99, 1}, Case{2.2, 1, std::pow(std::log(2.0) / std::log(100.0), 1 / 2.2)},
         Case{1.0, 9, std::log(10.0) / std::log(100.0)}, Case{1.0, 1000, std::log(1001.0) / std::log(100.0)},
         Case{0.5, 1, std::pow(std::log(2.0) / std::log(100.0), 2.0)}}) {
-    const ToneMap map(*acc, {1, c.gamma, 8}, acc->MaxCount());
+    const ToneMap map(*acc, ToneLook(1, c.gamma, 8), acc->MaxCount());
     EXPECT_NEAR(map.Brightness(c.count), c.want, 1e-12) << c.gamma << ", " << c.count;
   }
 }
@@ -270,9 +271,7 @@ TEST(ExposureTest, ACoreHoldingNearlyEveryPointIsSaturatedAndTheRestLit) {
   EXPECT_EQ(MedianLitCount(*core), 2);
   const double full = OwnExposure(double(core->MaxCount()), MedianLitCount(*core), 2.2);
   EXPECT_LT(full, 1000);
-  ToneOptions tone{1, 2.2, 8};
-  tone.full_count = full;
-  const ToneMap map(*core, tone, core->MaxCount());
+  const ToneMap map(*core, ToneLook(1, 2.2, 8), core->MaxCount(), {.full_count = full});
   EXPECT_NEAR(map.Brightness(2), kMedianBrightness, 1e-9);
   EXPECT_EQ(map.Brightness(100000), 1);
   // A picture whose points are spread keeps its densest cell's count.
@@ -301,7 +300,7 @@ TEST(ToneMapTest, HueIsTheMeanColourAtTheBrightnessOfTheDensity) {
     w.Take(
         BatchOf({{0.5, 0.5, 1}, {0.5, 0.5, 85}, {1.5, 0.5, 170}, {1.5, 0.5, 170}, {1.5, 0.5, 170}, {1.5, 0.5, 170}}));
   }
-  const ToneMap map(*acc, {1, 2.2, 8}, acc->MaxCount());
+  const ToneMap map(*acc, ToneLook(1, 2.2, 8), acc->MaxCount());
   const double r = pal[1].red + pal[85].red, g = pal[1].green + pal[85].green, b = pal[1].blue + pal[85].blue;
   const double top = std::max({r, g, b});
   const double bright = map.Brightness(2);
@@ -319,7 +318,7 @@ TEST(ToneMapTest, HueIsTheMeanColourAtTheBrightnessOfTheDensity) {
   EXPECT_EQ(row8[3], 255);
   EXPECT_EQ(row8[4], std::uint8_t(std::nearbyint(255 * p1[1])));
   EXPECT_EQ(row8[0], std::uint8_t(std::nearbyint(255 * p0[0])));
-  const ToneMap deep(*acc, {1, 2.2, 16}, acc->MaxCount());
+  const ToneMap deep(*acc, ToneLook(1, 2.2, 16), acc->MaxCount());
   deep.FillRow(0, row16);
   EXPECT_EQ(row16[6], 0xff);  // 65535, most significant byte first
   EXPECT_EQ(row16[7], 0xff);
@@ -331,8 +330,8 @@ TEST(ToneMapTest, HueIsTheMeanColourAtTheBrightnessOfTheDensity) {
 TEST(ToneMapTest, SupersampledCellsAreToneMappedThenAveraged) {
   // One 2 x 2 pixel of cells: two empty, one with 1 point, one with 8.
   const auto acc = Fill(2, 2, {{0, 0, 1, 43}, {1, 1, 8, 43}});
-  const ToneMap cells(*acc, {1, 2.2, 8}, acc->MaxCount());
-  const ToneMap pixels(*acc, {2, 2.2, 8}, acc->MaxCount());
+  const ToneMap cells(*acc, ToneLook(1, 2.2, 8), acc->MaxCount());
+  const ToneMap pixels(*acc, ToneLook(2, 2.2, 8), acc->MaxCount());
   EXPECT_EQ(pixels.width(), 1u);
   EXPECT_EQ(pixels.height(), 1u);
   const auto a = cells.Pixel(0, 0), b = cells.Pixel(1, 1), p = pixels.Pixel(0, 0);
@@ -342,7 +341,7 @@ TEST(ToneMapTest, SupersampledCellsAreToneMappedThenAveraged) {
 
 TEST(ToneMapTest, AnEmptyImageIsBlack) {
   RenderAccumulator acc(3, 2);
-  const ToneMap map(acc, {1, 2.2, 8}, acc.MaxCount());
+  const ToneMap map(acc, ToneLook(1, 2.2, 8), acc.MaxCount());
   std::uint8_t row[9];
   map.FillRow(1, row);
   EXPECT_TRUE(std::all_of(std::begin(row), std::end(row), [](std::uint8_t v) { return v == 0; }));
@@ -354,17 +353,9 @@ TEST(RenderImageTest, SmallRendersAreTheSameForAnyThreadsAndEitherKernel) {
   const auto coef = *CoefficientsOf("aOUKYRJTHQNNX");
   const OrbitMeasurement m = MeasureOrbit(coef, Random(11));
   const OrbitBox box{m.xmin, m.xmax, m.ymin, m.ymax};
-  RenderRequest r;
-  r.coef = coef;
-  r.width = 96;
-  r.height = 64;
-  r.points = 300000;
-  r.seed = 11;
+  const PictureLook r = PlainLook(96, 64, 300000, 11);
   auto render = [&](unsigned threads, ChainKernel kernel) {
-    RenderRequest q = r;
-    q.threads = threads;
-    q.kernel = kernel;
-    return RenderImage(q, box);
+    return RenderImage(r, coef, box, {.threads = threads, .kernel = kernel});
   };
   const RenderedImage one = render(1, ChainKernel::kAuto);
   std::uint64_t total = 0;
@@ -412,17 +403,11 @@ TEST(RenderImageTest, ACancelledRenderEndsAndSaysSo) {
   const auto coef = *CoefficientsOf("aOUKYRJTHQNNX");
   const OrbitMeasurement m = MeasureOrbit(coef, Random(11));
   std::atomic<bool> cancel{false};
-  RenderRequest r;
-  r.coef = coef;
-  r.width = 96;
-  r.height = 64;
-  r.points = std::uint64_t{1} << 40;  // hours of work
-  r.seed = 11;
-  r.threads = 3;
-  r.cancel = &cancel;
-  const RenderedImage image = RenderImage(r, {m.xmin, m.xmax, m.ymin, m.ymax}, [&](std::uint64_t done) {
-    if (done > 0) cancel.store(true);
-  });
+  const PictureLook r = PlainLook(96, 64, std::uint64_t{1} << 40, 11);  // hours of work
+  const RenderedImage image = RenderImage(r, coef, {m.xmin, m.xmax, m.ymin, m.ymax}, {.threads = 3, .cancel = &cancel},
+                                          0, {}, [&](std::uint64_t done) {
+                                            if (done > 0) cancel.store(true);
+                                          });
   EXPECT_TRUE(image.cancelled);
   EXPECT_LT(image.counts.iterations, r.points / 1000);
 }

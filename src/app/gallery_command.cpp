@@ -43,6 +43,7 @@ std::string SummaryLine(const RebuildReport& report, const std::string& folder) 
   if (report.kept_sets) line += "; " + Counted(report.kept, "find") + " kept with their pictures";
   if (report.removed > 0) line += ", " + Counted(report.removed, "picture") + " of the others removed";
   if (made.failed > 0) line += ", " + Counted(made.failed, "find") + " without them";
+  if (made.foreign > 0) line += "; " + Counted(made.foreign, "file") + " not the gallery's left in place";
   if (report.unnamed > 0) line += "; " + Counted(report.unnamed, "picture") + " that no line names cleared away";
   if (!report.page_written) return line + "; the page was not written";
   return line + "; open " + (std::filesystem::path(folder) / kGalleryPageName).string();

@@ -20,6 +20,11 @@
 namespace ifs {
 
 constexpr std::string_view kGalleryPageName = "index.html";
+// Where the commands the page offers write, beside the gallery's own files
+// and never over them: posters/<code>.png, films/<code>-<next>.mp4. The
+// gallery makes the folders; the page is told their names by the build.
+constexpr std::string_view kPosterFolder = "posters";
+constexpr std::string_view kFilmFolder = "films";
 
 // One process of one run made in the folder: its shard, and the run's
 // number (1 for the first, whose names carry none).

@@ -10,6 +10,7 @@
 #include "gallery/find_measures.h"
 #include "gallery/gallery_names.h"
 #include "gallery/gallery_page.h"
+#include "gallery/own_pictures.h"
 #include "output/atomic_file.h"
 #include "output/image_names.h"
 #include "output/png_check.h"
@@ -30,7 +31,9 @@ bool WriteText(const std::filesystem::path& path, const std::string& text, std::
 // they are there, "" where not.
 Find AsFound(const std::filesystem::path& folder, Find entry) {
   std::error_code ec;
-  entry.png = std::filesystem::exists(folder / PngFileName(entry.code), ec) ? PngFileName(entry.code) : "";
+  std::string foreign;
+  const std::filesystem::path png = folder / PngFileName(entry.code);
+  entry.png = std::filesystem::exists(png, ec) && !ForeignPng(png, entry.code, foreign) ? PngFileName(entry.code) : "";
   entry.thumb = std::filesystem::exists(folder / ThumbPath(entry.code), ec) ? ThumbPath(entry.code) : "";
   return entry;
 }
@@ -234,7 +237,8 @@ std::size_t RemoveUnkept(const std::filesystem::path& folder, const std::vector<
     if (!in.run.keep || !in.usable()) continue;
     for (const Find& e : in.entries) {
       if (codes.count(e.code) == 0) {
-        gone.insert(folder / PngFileName(e.code));
+        std::string foreign;  // another's file at the name stays
+        if (!ForeignPng(folder / PngFileName(e.code), e.code, foreign)) gone.insert(folder / PngFileName(e.code));
         gone.insert(folder / ThumbPath(e.code));
       }
       if (pcx.count(ImageFileName(e.code)) == 0) gone.insert(folder / ImageFileName(e.code));
@@ -250,18 +254,6 @@ std::size_t RemoveUnkept(const std::filesystem::path& folder, const std::vector<
     }
   }
   return removed;
-}
-
-// Whether the PNG at `path` is a find's of the gallery's making, of `code`:
-// its texts name the code and the find's stream (a poster's name neither).
-bool IsFindPng(const std::filesystem::path& path, const std::string& code) {
-  std::vector<std::pair<std::string, std::string>> texts;
-  std::string why;
-  if (!ReadPngTexts(path, texts, why)) return false;
-  const bool named = std::find(texts.begin(), texts.end(), std::pair<std::string, std::string>(png_key::kCode, code)) !=
-                     texts.end();
-  const bool stream = std::any_of(texts.begin(), texts.end(), [](const auto& t) { return t.first == png_key::kStream; });
-  return named && stream;
 }
 
 // Removes the pictures of the gallery's making that no line of any source
@@ -282,7 +274,7 @@ std::size_t RemoveUnnamed(const std::filesystem::path& folder, const std::vector
       const std::string code = path.stem().string();
       if (path.extension() != ".png" || !IsValidCode(code) || named.count(code) != 0) continue;
       if (!item.is_regular_file(ec)) continue;
-      if (thumbs || IsFindPng(path, code)) gone.push_back(path);
+      if (thumbs || GalleryPng(path, code)) gone.push_back(path);
     }
   }
   std::size_t removed = 0;
@@ -393,6 +385,8 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
     why = "could not make " + (folder / kThumbFolder).string() + ": " + ec.message();
     return RebuildStatus::kFailed;
   }
+  // The folders the page's commands write into (a file in the way is left, and only the commands fail).
+  for (const std::string_view name : {kPosterFolder, kFilmFolder}) std::filesystem::create_directories(folder / name, ec);
 
   GiveWorth(sources, options.threads);
   ChooseRules(options, sources);
@@ -455,7 +449,7 @@ RebuildStatus RebuildGallery(const RebuildOptions& options, RebuildReport& repor
   }
   report.page_written = true;
   if (report.images.failed > 0) return RebuildStatus::kFailed;
-  return damaged ? RebuildStatus::kPartly : RebuildStatus::kDone;
+  return damaged || report.images.foreign > 0 ? RebuildStatus::kPartly : RebuildStatus::kDone;
 }
 
 }  // namespace ifs

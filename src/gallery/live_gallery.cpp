@@ -98,6 +98,8 @@ bool LiveGallery::Start(std::string& refused) {
   const std::filesystem::path thumbs = options_.folder / kThumbFolder;
   std::filesystem::create_directories(thumbs, ec);
   if (ec) Warn("could not make " + thumbs.string() + ": " + ec.message());
+  // The folders the page's commands write into (where they cannot be made, only the commands fail).
+  for (const std::string_view name : {kPosterFolder, kFilmFolder}) std::filesystem::create_directories(options_.folder / name, ec);
   if (!WriteGalleryPage(options_.folder, FolderDataScripts(options_.folder, RunDataScripts(source_)), why)) {
     Warn("could not save " + (options_.folder / kGalleryPageName).string() + ": " + why);
   }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "gallery/gallery_names.h"
 #include "search/find_lines.h"
 #include "search/run_summary.h"
 
@@ -30,7 +31,12 @@ int main(int argc, char** argv) {
       "// In the summary's order: key, rejected (under \"rejected\"), and the funnel's\n"
       "// bar: funnel (total, rejected, accepted), label, title.\n"
       "export const SUMMARY_FIELDS = " +
-      ifs::StatsFieldsJson() + ";\n";
+      ifs::StatsFieldsJson() +
+      ";\n\n"
+      "// The folders in the gallery's folder that the page's commands write into\n"
+      "// (src/gallery/gallery_names.h).\n"
+      "export const POSTER_FOLDER = \"" +
+      std::string(ifs::kPosterFolder) + "\";\nexport const FILM_FOLDER = \"" + std::string(ifs::kFilmFolder) + "\";\n";
   const std::string tmp = std::string(argv[1]) + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary);

@@ -8,6 +8,7 @@
 #include "drawing/captions.h"
 #include "gallery/for_each_on_threads.h"
 #include "gallery/gallery_names.h"
+#include "gallery/own_pictures.h"
 #include "output/image_names.h"
 #include "output/pcx_file.h"
 #include "output/png_check.h"
@@ -179,6 +180,28 @@ class Remaker {
     }
   }
 
+  // Whether the PNG at the find's name is another's (gallery/own_pictures.h):
+  // then it is left in place and said so, the find goes without its PNG,
+  // and only a missing thumbnail is made, by playing its search again.
+  bool Foreign(Job& job, const std::filesystem::path& png) {
+    std::string what;
+    if (!ForeignPng(png, job.entry->code, what)) return false;
+    Warn(png.string() + " is " + what + ": it is not the gallery's, and is left in place (the find goes without its "
+         "PNG)");
+    Count(&RemakeCounts::foreign);
+    const std::filesystem::path thumb = o_.folder / ThumbPath(job.entry->code);
+    std::error_code ec;
+    std::string why;
+    job.png = false;
+    job.thumb = !std::filesystem::exists(thumb, ec) || !PngDecodes(thumb, kThumbWidth, kThumbHeight, why);
+    job.write_pcx = false;
+    if (job.thumb) {
+      std::lock_guard<std::mutex> hold(mutex_);
+      replays_.push_back(job);
+    }
+    return true;
+  }
+
   // A find of a kept set: its PNG when that is its own (its texts name
   // it), the rest from it; without a PNG, its PCX file where that was
   // written for it last and shows its code; else its search played again
@@ -192,6 +215,7 @@ class Remaker {
     std::string why;
     bool png_missing = !std::filesystem::exists(png, ec);
     bool png_other = false;
+    if (!png_missing && Foreign(job, png)) return;
     if (!png_missing && !PngLooksWhole(png, Screen::kWidth, Screen::kHeight, why)) {
       Warn(png.string() + " does not decode (" + why + "): it is made again");
       Count(&RemakeCounts::undecodable);
@@ -238,6 +262,7 @@ class Remaker {
     std::error_code ec;
     std::string why;
     job.png = !std::filesystem::exists(png, ec);
+    if (!job.png && Foreign(job, png)) return;
     if (!job.png && !PngLooksWhole(png, Screen::kWidth, Screen::kHeight, why)) {
       Warn(png.string() + " does not decode (" + why + "): it is made again");
       Count(&RemakeCounts::undecodable);

@@ -43,6 +43,7 @@ struct RemakeCounts {
   std::size_t pcx = 0;          // PCX files of kept finds made
   std::size_t failed = 0;       // finds whose missing images could not be made (each warned about)
   std::size_t undecodable = 0;  // images that were there but did not decode: made again (each warned about)
+  std::size_t foreign = 0;      // PNGs at a find's name that are another's: left in place (each warned about)
 };
 
 RemakeCounts RemakeImages(const std::vector<GallerySourceInput>& sources, const RemakeOptions& options);

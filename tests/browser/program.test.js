@@ -110,11 +110,21 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
     assert.equal(shown.rows["Seed"], "17");
     // The page names the program as it was run (its path here), so the command runs as shown.
     assert.equal(shown.inspect, `${BINARY} inspect ${find.code} --seed 17 --stream ${find.stream}`);
-    assert.ok(shown.render.startsWith(`${BINARY} render ${find.code} `), shown.render);
     const [, ...args] = shown.inspect.split(" ");
     const repeated = JSON.parse(execFileSync(BINARY, [...args, "--json"], { encoding: "utf8" }));
     assert.deepEqual([repeated.verdict, repeated.candidate, repeated.lyapunov, repeated.dimension],
       ["accepted", find.candidate, find.lyapunov, find.dimension]);
+
+    // The render command, run as shown in the gallery's folder, writes the
+    // poster beside the gallery's pictures; a rebuild leaves both alone.
+    assert.equal(shown.render, `${BINARY} render ${find.code} --from . -o posters/${find.code}.png`);
+    const screen = fs.readFileSync(path.join(dir, `${find.code}.png`));
+    const [, ...renderArgs] = shown.render.split(" ");
+    execFileSync(BINARY, [...renderArgs, "--size", "320x240", "--points", "200000"], { cwd: dir, stdio: "ignore" });
+    const poster = fs.readFileSync(path.join(dir, "posters", `${find.code}.png`));
+    execFileSync(BINARY, ["gallery", dir], { stdio: "ignore" });
+    assert.ok(fs.readFileSync(path.join(dir, "posters", `${find.code}.png`)).equals(poster), "the poster is untouched");
+    assert.ok(fs.readFileSync(path.join(dir, `${find.code}.png`)).equals(screen), "the gallery's picture is its own");
 
     await page.keyboard.press("ArrowRight");
     await page.waitForFunction((c) => document.getElementById("view-code").textContent === c, {}, order[6].code);

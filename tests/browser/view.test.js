@@ -99,8 +99,8 @@ describe("the large view and the keys", () => {
         src: find.png, natural: [800, 600], rendering: "pixelated", alt: `Attractor ${find.code}, the full 800 × 600 screen`,
         rows: expectedRows(find),
         inspect: `ifs-search inspect ${find.code} --seed ${find.seed} --stream ${find.stream}`,
-        render: `ifs-search render ${find.code} --from . -o ${find.code}.png`,
-        film: `ifs-search film ${find.code} ${next.code} --from . -o ${find.code}-${next.code}.mp4`,
+        render: `ifs-search render ${find.code} --from . -o posters/${find.code}.png`,
+        film: `ifs-search film ${find.code} ${next.code} --from . -o films/${find.code}-${next.code}.mp4`,
       });
       await page.click("#view-close");
       await page.waitForSelector("#view:not([open])");
@@ -121,7 +121,7 @@ describe("the large view and the keys", () => {
     assert.equal(await page.evaluate(() => document.title.startsWith(document.getElementById("view-code").textContent)), true);
 
     const filmFrom = (i) =>
-      `ifs-search film ${order[i].code} ${order[i + 1].code} --from . -o ${order[i].code}-${order[i + 1].code}.mp4`;
+      `ifs-search film ${order[i].code} ${order[i + 1].code} --from . -o films/${order[i].code}-${order[i + 1].code}.mp4`;
     assert.equal(await page.$eval("#cmd-film", (e) => e.textContent), filmFrom(6), "the film to the next in the order shown");
     const steps = [["ArrowRight", 7], ["ArrowRight", 8], ["ArrowLeft", 7], ["ArrowLeft", 6]];
     for (const [key, index] of steps) {

@@ -150,6 +150,35 @@ class Meeting(unittest.TestCase):
                     self.assertTrue(os.path.exists(os.path.join(d, name)), f"{name} of a kept find is gone")
 
 
+class OthersFiles(unittest.TestCase):
+    def test_a_rebuild_never_replaces_or_removes_a_file_it_did_not_write(self):
+        # A poster rendered to a find's own name (as an older page said to),
+        # of a kept find and of one that falls out when the set shrinks.
+        with tempfile.TemporaryDirectory() as d:
+            ok(["--headless", "--quiet", "--gallery", "--output", d, "--seed", 5, "--count", 6])
+            self.assertTrue(os.path.isdir(os.path.join(d, "posters")) and os.path.isdir(os.path.join(d, "films")))
+            catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
+            posters = {}
+            for find in catalogue:
+                name = os.path.join(d, find["code"] + ".png")
+                ok(["render", find["code"], "--from", d, "-o", name, "--size", "320x240", "--points", 100000])
+                with open(name, "rb") as f:
+                    posters[name] = f.read()
+            p = run(["gallery", d, "--keep", 3])
+            self.assertEqual(p.returncode, 1, p.stderr)
+            for name, data in posters.items():
+                with open(name, "rb") as f:
+                    self.assertEqual(f.read(), data, f"{name} was replaced or removed")
+            rows = read_data(os.path.join(d, "gallery-data.js"))["finds"]
+            self.assertEqual(len(rows), 3)
+            self.assertIn("3 files not the gallery's left in place", p.stderr)
+            for row in rows:
+                self.assertIn(f"{os.path.join(d, row['code'] + '.png')} is a 320 x 240 PNG, not a find's screen: it is "
+                              "not the gallery's, and is left in place (the find goes without its PNG)", p.stderr)
+                self.assertEqual(row["png"], "", "a find is not shown with another's picture")
+                self.assertTrue(os.path.exists(os.path.join(d, row["thumb"])))
+
+
 class PartStoppedShort(unittest.TestCase):
     def test_a_killed_part_merges_its_whole_records_and_says_how_to_run_it_again(self):
         with tempfile.TemporaryDirectory() as d:
@@ -161,7 +190,8 @@ class PartStoppedShort(unittest.TestCase):
                 records.append(os.path.join(d, f"part-{part}.jsonl"))
                 with open(records[-1], "w") as f:
                     f.write(p.stdout)
-            whole = open(records[1]).read().splitlines()
+            with open(records[1]) as f:
+                whole = f.read().splitlines()
             # Killed: no summary, and its last line cut off in the middle.
             with open(records[1], "w") as f:
                 f.write("\n".join(whole[:5]) + "\n" + whole[5][:40])

@@ -1,5 +1,5 @@
 // How the page writes numbers, records and the commands that reproduce a find.
-import { FIND_FIELDS } from "./fields.js";
+import { FILM_FOLDER, FIND_FIELDS, POSTER_FOLDER } from "./fields.js";
 
 // A number for a card: fixed decimals, ASCII minus, "–" for none.
 export function formatFixed(value, decimals) {
@@ -92,8 +92,8 @@ export function reproduceCommands(find, next = null) {
   const values = { code: rec.code, seed: seedText(rec.seed) || seedText(run.seed), stream: rec.stream };
   return {
     inspect: template.replace(/\{(code|seed|stream)\}/g, (all, key) => String(values[key])),
-    render: `${program} render ${rec.code} --from . -o ${rec.code}.png`,
-    film: next ? `${program} film ${rec.code} ${next.code} --from . -o ${rec.code}-${next.code}.mp4` : "",
+    render: `${program} render ${rec.code} --from . -o ${POSTER_FOLDER}/${rec.code}.png`,
+    film: next ? `${program} film ${rec.code} ${next.code} --from . -o ${FILM_FOLDER}/${rec.code}-${next.code}.mp4` : "",
   };
 }
 

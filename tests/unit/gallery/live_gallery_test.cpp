@@ -70,7 +70,8 @@ TEST(LiveGalleryTest, KeepsEveryFindsFilesAndTellsTheEnd) {
     EXPECT_NE(why.find("catalogue.jsonl is being written by a run that is still going"), std::string::npos) << why;
   }
   // At the start: the page, an empty catalogue and data of no finds.
-  EXPECT_EQ(h.dir.Entries(), (std::vector<std::string>{"catalogue.jsonl", "gallery-data.js", "index.html", "thumbs"}));
+  EXPECT_EQ(h.dir.Entries(), (std::vector<std::string>{"catalogue.jsonl", "films", "gallery-data.js", "index.html",
+                                                        "posters", "thumbs"}));
   EXPECT_EQ(DataOf(folder / "gallery-data.js")["count"], 0);
   EXPECT_EQ(DataOf(folder / "gallery-data.js")["tail"].size(), 0u);
   EXPECT_FALSE(DataOf(folder / "gallery-data.js")["run"]["ended"]);

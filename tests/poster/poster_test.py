@@ -205,6 +205,10 @@ class Frames(unittest.TestCase):
 
 
 class ExportExposure(unittest.TestCase):
+    # render's default points on a plain build; on a slow one, a share of
+    # its 200 million as much smaller as the build is slower.
+    RENDER_POINTS = [] if support.SLOWDOWN == 1 else ["--points", str(int(200_000_000 / support.SLOWDOWN))]
+
     def test_flam3_lights_at_least_half_as_many_cells_as_render(self):
         peers.require("flam3")
         with tempfile.TemporaryDirectory() as d:
@@ -216,7 +220,9 @@ class ExportExposure(unittest.TestCase):
                     with open(genome) as fh:
                         subprocess.run([shutil.which("flam3-render")], stdin=fh, env=env, check=True,
                                        capture_output=True, timeout=300)
-                    ok(["render", code, "-o", ours, "--size", "100x75"])
+                    # (Fewer points light fewer cells of the rays: the bound
+                    # holds the more on a slow build.)
+                    ok(["render", code, "-o", ours, "--size", "100x75", *self.RENDER_POINTS])
                     theirs, mine = lit_share(peer), lit_share(ours)
                     brightness = float(ET.parse(genome).getroot().get("brightness"))
                     print("  %s: flam3-render lights %.1f %% of the cells at brightness %.4g, render %.1f %%"

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace ifs {
 namespace {
@@ -25,8 +26,22 @@ ToneMap::ToneMap(const RenderAccumulator& cells, const PictureLook& look, std::u
   Init(scale.full_count > 0 ? scale.full_count : static_cast<long double>(max_count));
   // The small counts, which are nearly all cells, come from a table made
   // by the same formula.
-  table_.resize(std::min(kTableSize, max_count + 1));
-  for (std::uint64_t k = 0; k < table_.size(); ++k) table_[k] = Compute(k);
+  const std::uint64_t size = std::min(kTableSize, max_count + 1);
+  if (std::uint64_t(cells.width()) * cells.height() >= size) {
+    table_.resize(size);
+    for (std::uint64_t k = 0; k < size; ++k) table_[k] = Compute(k);
+    return;
+  }
+  // Fewer cells than counts (a small picture): only the counts some cell
+  // holds are worked out; the others stay unknown (NaN), and Brightness
+  // works such a count out itself, as it does one past the table.
+  table_.assign(size, std::numeric_limits<double>::quiet_NaN());
+  for (std::uint32_t y = 0; y < cells.height(); ++y) {
+    for (std::uint32_t x = 0; x < cells.width(); ++x) {
+      const std::uint64_t count = cells.Totals(x, y).count;
+      if (count < size && std::isnan(table_[count])) table_[count] = Compute(count);
+    }
+  }
 }
 
 ToneMap::ToneMap(const DensityEstimate& cells, const PictureLook& look, const ToneScale& scale)
@@ -82,7 +97,10 @@ double ToneMap::Compute(std::uint64_t count) const {
   return double(Alpha(Level(static_cast<long double>(count))));
 }
 
-double ToneMap::Brightness(std::uint64_t count) const { return count < table_.size() ? table_[count] : Compute(count); }
+double ToneMap::Brightness(std::uint64_t count) const {
+  if (count < table_.size() && !std::isnan(table_[count])) return table_[count];
+  return Compute(count);
+}
 
 // One cell's colour and alpha into the pixel's sums.
 void ToneMap::AddCell(long double count, long double red, long double green, long double blue, long double alpha,

@@ -10,6 +10,7 @@ namespace ifs {
 namespace {
 
 constexpr std::uint64_t kTableSize = 1 << 16;
+constexpr std::uint64_t kCellsPerCount = 32;
 constexpr long double kBrightnessUnit = 268.0L / 256.0L;
 constexpr std::uint32_t kSmoothShift = 13;
 constexpr std::uint32_t kSmoothFirst = std::bit_cast<std::uint32_t>(0x1p-32f) >> kSmoothShift;
@@ -27,14 +28,17 @@ ToneMap::ToneMap(const RenderAccumulator& cells, const PictureLook& look, std::u
   // The small counts, which are nearly all cells, come from a table made
   // by the same formula.
   const std::uint64_t size = std::min(kTableSize, max_count + 1);
-  if (std::uint64_t(cells.width()) * cells.height() >= size) {
+  // A cell is looked at in far less time than a count is worked out (a
+  // power and a logarithm): with fewer than kCellsPerCount cells for each
+  // count of the table (a small picture), only the counts some cell holds
+  // are worked out.
+  if (std::uint64_t(cells.width()) * cells.height() >= kCellsPerCount * size) {
     table_.resize(size);
     for (std::uint64_t k = 0; k < size; ++k) table_[k] = Compute(k);
     return;
   }
-  // Fewer cells than counts (a small picture): only the counts some cell
-  // holds are worked out; the others stay unknown (NaN), and Brightness
-  // works such a count out itself, as it does one past the table.
+  // The others stay unknown (NaN), and Brightness works such a count out
+  // itself, as it does one past the table.
   table_.assign(size, std::numeric_limits<double>::quiet_NaN());
   for (std::uint32_t y = 0; y < cells.height(); ++y) {
     for (std::uint32_t x = 0; x < cells.width(); ++x) {

@@ -56,6 +56,11 @@ struct PageIndex {
 constexpr std::size_t kChunkRows = 1000;
 
 std::string IndexScript(std::string_view source_id, const GalleryRun& run, const PageIndex& index);
+
+// A rule of the kept pictures as JSON ({"count":..,"by":..,"pcx":..,"per_family":..}),
+// as the run's "keep" and the rule's own file carry it, and read back.
+std::string KeepRuleJson(const KeepRule& rule);
+std::optional<KeepRule> KeepRuleOfJson(std::string_view text);
 // ifsGalleryChunk({"version":3,"source":..,"chunk":k,"first":row,"rows":[..]});
 std::string ChunkScript(std::string_view source_id, std::size_t chunk, std::uint64_t first_row,
                         const std::vector<std::string>& rows);

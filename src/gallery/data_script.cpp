@@ -155,6 +155,15 @@ std::optional<GalleryRun> RunOfDataScript(std::string_view text, std::string_vie
   return run;
 }
 
+bool IsChunkScript(std::string_view text, std::string_view source_id) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  if (!text.starts_with(kChunkCallStart) || !text.ends_with(");")) return false;
+  text = text.substr(kChunkCallStart.size(), text.size() - kChunkCallStart.size() - 2);
+  const nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
+  return !data.is_discarded() && data.is_object() && data.value("source", "") == source_id &&
+         data.contains("rows") && data["rows"].is_array();
+}
+
 std::string KeepRuleJson(const KeepRule& rule) {
   JsonObject keep;
   keep.Add("count", std::uint64_t(rule.count)).Add("by", KeepOrderName(rule.by)).Add("pcx", rule.pcx);

@@ -64,6 +64,8 @@ std::optional<KeepRule> KeepRuleOfJson(std::string_view text);
 // ifsGalleryChunk({"version":3,"source":..,"chunk":k,"first":row,"rows":[..]});
 std::string ChunkScript(std::string_view source_id, std::size_t chunk, std::uint64_t first_row,
                         const std::vector<std::string>& rows);
+// Whether `text` is a whole chunk of `source_id`'s rows, as ChunkScript writes one.
+bool IsChunkScript(std::string_view text, std::string_view source_id);
 
 // The script: ifsGallery({"version":2,"source":..,"run":{..},"finds":[..]}); with one find a line
 // (`find_lines`: FindPageJson's). Version 2 carries the seeds as strings and

@@ -16,6 +16,7 @@
 #include "output/png_check.h"
 #include "output/thumbnail.h"
 #include "output/png_keys.h"
+#include "output/text_file.h"
 #include "state/code.h"
 
 namespace ifs {
@@ -56,6 +57,18 @@ bool WarnOfDamage(const RebuildOptions& options, const std::vector<GallerySource
     if (!in.stopped_short.empty()) {
       warn(in.stopped_short);
       damaged = true;
+    }
+    if (in.usable()) {
+      // The chunks of its rows are written again; a damaged one is named.
+      for (std::size_t chunk = 0;; ++chunk) {
+        const std::filesystem::path path = folder / ChunkScriptName(in.source, chunk);
+        std::string text, ignored;
+        if (!ReadTextFile(path, text, ignored)) break;
+        if (IsChunkScript(text, SourceId(in.source))) continue;
+        warn(path.string() + " is not a chunk of the page's rows (cut off, emptied or another file): it is written "
+             "again from " + CatalogueName(in.source));
+        damaged = true;
+      }
     }
     if (!in.damaged_script.empty() && !in.live) {
       warn(in.damaged_script + (in.run.keep ? " (its pictures kept by the rule in " + KeepRuleFileName(in.source) + ")"

@@ -155,6 +155,22 @@ class Damaged(Checks):
                 self.assertEqual(len([n for n in os.listdir(d) if n.endswith(".png")]), 3)
                 self.assertEqual(len(catalogue), 8)
 
+    def test_a_damaged_chunk_of_rows_is_named_and_written_again(self):
+        with tempfile.TemporaryDirectory() as d:
+            search(d, "--seed", 13, "--jobs", 2, "--count", 1010)
+            chunk = os.path.join(d, "gallery-data.c000000.js")
+            with open(chunk, "rb") as f:
+                data = f.read()
+            with open(chunk, "wb") as f:
+                f.write(data[:len(data) // 3])
+            p = run(["gallery", d])
+            self.assertEqual(p.returncode, 1, p.stderr)
+            self.assertIn(f"ifs-search: gallery: {chunk} is not a chunk of the page's rows (cut off, emptied or another "
+                          "file): it is written again from catalogue.jsonl", p.stderr)
+            with open(chunk, "rb") as f:
+                self.assertEqual(f.read(), data)
+            self.assertEqual(len(read_data(os.path.join(d, "gallery-data.js"))["finds"]), 1010)
+
     def test_a_folder_of_catalogues_alone_gets_no_pcx_files_unless_asked(self):
         with tempfile.TemporaryDirectory() as d:
             self.folder(d)

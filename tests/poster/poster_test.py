@@ -144,18 +144,23 @@ class ExportToPeer(unittest.TestCase):
 
 class Frames(unittest.TestCase):
     def test_the_default_frame_holds_the_bulk_and_starbursts_fill_their_posters(self):
+        # At render's default points; a slow build draws posters of half the
+        # sides with a quarter of them, as many points a pixel.
+        size, points = (["--size", "400x300"], []) if support.SLOWDOWN == 1 else \
+            (["--size", "200x150"], ["--points", "50000000"])
         with tempfile.TemporaryDirectory() as d:
             def poster(code, *extra):
                 path = os.path.join(d, "%s%s.png" % (code, "".join(extra)))
-                ok(["render", code, "-o", path, "--size", "400x300"] + list(extra))
+                ok(["render", code, "-o", path] + size + list(extra) + (points if "--points" not in extra else []))
                 return path
 
             for code in STARBURSTS:
                 with self.subTest(code=code):
                     share = lit_share(poster(code))
-                    everything = lit_share(poster(code, "--frame", "all", "--points", "20000000"))
-                    print("  %s: %.1f %% of the pixels lit (%.1f %% with --frame all at 2e7 points)"
-                          % (code, 100 * share, 100 * everything), file=sys.stderr)
+                    every = int(2e7 / support.SLOWDOWN)
+                    everything = lit_share(poster(code, "--frame", "all", "--points", str(every)))
+                    print("  %s: %.1f %% of the pixels lit (%.1f %% with --frame all at %d points)"
+                          % (code, 100 * share, 100 * everything, every), file=sys.stderr)
                     self.assertGreaterEqual(share, 0.08)
             share, everything = lit_share(poster(DRAGON)), lit_share(poster(DRAGON, "--frame", "all"))
             print("  dragon: %.1f %% of the pixels lit (%.1f %% with --frame all)" % (100 * share, 100 * everything),

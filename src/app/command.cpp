@@ -22,14 +22,25 @@ int Interrupted(const std::string& command, int signal, const std::string& detai
 }
 
 std::string ParseRefusal(CLI::App& app, const CLI::ParseError& error) {
-  if (dynamic_cast<const CLI::RequiredError*>(&error) == nullptr) return error.what();
+  // A required argument missing because an unknown option stood in its
+  // place, or arguments left over: the first unknown option is named, else
+  // the first argument too many.
+  const bool extra = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
+  if (dynamic_cast<const CLI::RequiredError*>(&error) == nullptr && !extra) return error.what();
   std::vector<CLI::App*> apps = app.get_subcommands();
   apps.insert(apps.begin(), &app);
+  auto command = [&app](const CLI::App* given) { return given == &app ? std::string() : given->get_name() + ": "; };
   for (CLI::App* given : apps) {
     for (const std::string& arg : given->remaining()) {
       if (arg.size() < 2 || arg.front() != '-') continue;
-      const std::string command = given == &app ? "" : given->get_name() + ": ";
-      return command + Quoted(arg) + " is not an option";
+      return command(given) + Quoted(arg) + " is not an option";
+    }
+  }
+  if (extra) {
+    for (CLI::App* given : apps) {
+      for (const std::string& arg : given->remaining()) {
+        return command(given) + Quoted(arg) + " is an argument too many";
+      }
     }
   }
   return error.what();

@@ -400,9 +400,9 @@ int RunFilm(const FilmArgs& args) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::uint64_t drawn = chosen.empty() ? timing.frames : chosen.size();
   std::fprintf(stderr,
-               "ifs-search: film: %s%s in %.2f s (%.1f frames/s, %u threads, seed %" PRIu64 ") -> %s, %u x %u\n",
+               "ifs-search: film: %s%s in %.2f s (%.1f frames/s, %s, seed %" PRIu64 ") -> %s, %u x %u\n",
                Counted(drawn, "frame").c_str(), chosen.empty() ? "" : (" of " + std::to_string(timing.frames)).c_str(),
-               seconds, double(drawn) / seconds, threads, choice.look.seed, Visible(args.output).c_str(),
+               seconds, double(drawn) / seconds, Counted(threads, "thread").c_str(), choice.look.seed, Visible(args.output).c_str(),
                choice.look.width, choice.look.height);
   return kExitOk;
 }

@@ -11,6 +11,7 @@
 #include "app/output_folder.h"
 #include "gallery/gallery_names.h"
 #include "gallery/gallery_rebuild.h"
+#include "plan/run_plan.h"
 #include "platform/cores.h"
 #include "platform/counted.h"
 #include "platform/signal_watch.h"
@@ -40,7 +41,8 @@ std::string SummaryLine(const RebuildReport& report, const std::string& folder) 
   if (made.pcx > 0) line += " and " + Counted(made.pcx, "PCX file");
   if (made.undecodable > 0)
     line += " (" + std::to_string(made.undecodable) + " in place of images that did not decode)";
-  if (report.kept_sets) line += "; " + Counted(report.kept, "find") + " kept with their pictures";
+  if (report.kept_sets) line += "; " + Counted(report.kept, "find") + " kept with " +
+                                     (report.kept == 1 ? "its" : "their") + " pictures";
   if (report.removed > 0) line += ", " + Counted(report.removed, "picture") + " of the others removed";
   if (made.failed > 0) line += ", " + Counted(made.failed, "find") + " without them";
   if (made.foreign > 0) line += "; " + Counted(made.foreign, "file") + " not the gallery's left in place";
@@ -115,7 +117,7 @@ void AddGalleryCommand(CLI::App& app, Action& action, const std::string& program
                  "others' removed");
   sub->add_option("--jobs", o->threads, "Make the images on N threads (0 = one per core this process may use)")
       ->capture_default_str()
-      ->check(WholeNumber(0));
+      ->check(WholeRange(0, kMaxJobs));
   sub->callback([&action, o, program] { action = [o, program] { return RunGallery(*o, program); }; });
 }
 

@@ -86,7 +86,10 @@ CLI::Validator WholeNumber(std::uint64_t least) {
       [least](std::string& text) -> std::string {
         errno = 0;
         const unsigned long long value = AllDigits(text) ? std::strtoull(text.c_str(), nullptr, 10) : 0;
-        if (AllDigits(text) && errno == ERANGE) return Quoted(text) + " is too large";
+        if (AllDigits(text) && errno == ERANGE) {
+          return Quoted(text) + " is not a whole number from " + std::to_string(least) + " to " +
+                 std::to_string(std::numeric_limits<std::uint64_t>::max());
+        }
         if (!AllDigits(text) || value < least) {
           return Quoted(text) + " is not a whole number of " + std::to_string(least) + " or more";
         }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/number_check.h"
+#include "plan/run_plan.h"
 #include "platform/visible_text.h"
 #include "state/code.h"
 
@@ -82,7 +83,7 @@ void AddPointsOptions(CLI::App& sub, LookOptions& o, const char* points_help) {
 void AddThreadsOption(CLI::App& sub, unsigned& threads, const char* unchanged) {
   sub.add_option("--jobs", threads, std::string("Threads; 0 for one per core this process may use. ") + unchanged)
       ->capture_default_str()
-      ->check(WholeRange(0, 1024));
+      ->check(WholeRange(0, kMaxJobs));
 }
 
 void AddSeedOption(CLI::App& sub, LookOptions& o, const char* help) {

@@ -23,11 +23,12 @@ bool ParseSize(const std::string& text, std::uint32_t& width, std::uint32_t& hei
 
 bool PosterSize(const std::string& text, std::uint32_t& width, std::uint32_t& height, std::string& why) {
   if (!ParseSize(text, width, height)) {
-    why = "--size must be WIDTHxHEIGHT in pixels, such as 2400x1800, not " + Quoted(text);
+    why = "--size: " + Quoted(text) + " is not WIDTHxHEIGHT in pixels, such as 2400x1800";
     return false;
   }
   if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
-    why = "--size " + text + ": each side must be a whole number of pixels from 1 to " + std::to_string(kMaxSide);
+    why = "--size: " + Quoted(text) + " is not WIDTHxHEIGHT with each side a whole number from 1 to " +
+          std::to_string(kMaxSide);
     return false;
   }
   return true;
@@ -109,7 +110,7 @@ std::string FrameShareText(double share) {
 bool PosterFrameShare(const std::string& text, double& share, std::string& why) {
   const std::optional<double> parsed = ParseFrameShare(text);
   if (!parsed) {
-    why = "--frame must be \"all\" or a percentage above 0 and at most 100, such as 99.5, not " + Quoted(text);
+    why = "--frame: " + Quoted(text) + " is not all or a number above 0 and at most 100 (a percentage, such as 99.5)";
     return false;
   }
   share = *parsed;

@@ -167,7 +167,7 @@ void AddSearchOptions(CLI::App& app, Action& action, const std::string& program)
                  "Run N independent searches in parallel on in-memory screens, each on its own random stream of the "
                  "seed, up to 8 side by side on each core this process may use; with --count the finds are shared "
                  "out among them in advance. 0 = as many as make the machine fastest (cores x 8, said on stderr)")
-      ->check(WholeNumber(0));
+      ->check(WholeRange(0, kMaxJobs));
   app.add_flag("--engine-steps", o->engine_steps,
                "Run every search through the engine's scalar steps, one thread each (the reference; the same "
                "records and bytes, only slower)");

@@ -49,13 +49,19 @@ std::string RunJson(const GalleryRun& run) {
       .Add("command", run.command)
       .Add("inspect", run.inspect);
   if (!run.summary.empty()) r.AddRaw("summary", run.summary);
-  if (run.keep) {
-    JsonObject keep;
-    keep.Add("count", std::uint64_t(run.keep->count)).Add("by", KeepOrderName(run.keep->by)).Add("pcx", run.keep->pcx);
-    keep.Add("per_family", std::uint64_t(run.keep->per_family));
-    r.Add("keep", keep);
-  }
+  if (run.keep) r.AddRaw("keep", KeepRuleJson(*run.keep));
   return r.str();
+}
+
+// The rule in a JSON object; none when it is not one.
+std::optional<KeepRule> KeepRuleOf(const nlohmann::json& keep) {
+  if (!keep.is_object()) return std::nullopt;
+  const std::optional<KeepOrder> by = KeepOrderNamed(keep.value("by", ""));
+  if (!by) return std::nullopt;
+  // A run from before PCX files were left out kept them, and one from
+  // before families kept any number of one.
+  return KeepRule{keep.value("count", std::size_t{0}), *by, keep.value("pcx", true),
+                  keep.value("per_family", std::size_t{0})};
 }
 
 // The run's seed: a string of digits, or a number in the scripts of older
@@ -142,19 +148,37 @@ std::optional<GalleryRun> RunOfDataScript(std::string_view text, std::string_vie
     const auto summary = j.find("summary");
     if (summary != j.end() && summary->is_object()) run.summary = summary->dump();
     const auto keep = j.find("keep");
-    if (keep != j.end() && keep->is_object()) {
-      const std::optional<KeepOrder> by = KeepOrderNamed(keep->value("by", ""));
-      // A run from before PCX files were left out kept them, and one from
-      // before families kept any number of one.
-      if (by) {
-        run.keep = KeepRule{keep->value("count", std::size_t{0}), *by, keep->value("pcx", true),
-                            keep->value("per_family", std::size_t{0})};
-      }
-    }
+    if (keep != j.end()) run.keep = KeepRuleOf(*keep);
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;  // a field of another type: not one of ours
   }
   return run;
+}
+
+bool IsChunkScript(std::string_view text, std::string_view source_id) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  if (!text.starts_with(kChunkCallStart) || !text.ends_with(");")) return false;
+  text = text.substr(kChunkCallStart.size(), text.size() - kChunkCallStart.size() - 2);
+  const nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
+  return !data.is_discarded() && data.is_object() && data.value("source", "") == source_id &&
+         data.contains("rows") && data["rows"].is_array();
+}
+
+std::string KeepRuleJson(const KeepRule& rule) {
+  JsonObject keep;
+  keep.Add("count", std::uint64_t(rule.count)).Add("by", KeepOrderName(rule.by)).Add("pcx", rule.pcx);
+  keep.Add("per_family", std::uint64_t(rule.per_family));
+  return keep.str();
+}
+
+std::optional<KeepRule> KeepRuleOfJson(std::string_view text) {
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded()) return std::nullopt;
+  try {
+    return KeepRuleOf(j);
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace ifs

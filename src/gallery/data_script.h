@@ -56,9 +56,16 @@ struct PageIndex {
 constexpr std::size_t kChunkRows = 1000;
 
 std::string IndexScript(std::string_view source_id, const GalleryRun& run, const PageIndex& index);
+
+// A rule of the kept pictures as JSON ({"count":..,"by":..,"pcx":..,"per_family":..}),
+// as the run's "keep" and the rule's own file carry it, and read back.
+std::string KeepRuleJson(const KeepRule& rule);
+std::optional<KeepRule> KeepRuleOfJson(std::string_view text);
 // ifsGalleryChunk({"version":3,"source":..,"chunk":k,"first":row,"rows":[..]});
 std::string ChunkScript(std::string_view source_id, std::size_t chunk, std::uint64_t first_row,
                         const std::vector<std::string>& rows);
+// Whether `text` is a whole chunk of `source_id`'s rows, as ChunkScript writes one.
+bool IsChunkScript(std::string_view text, std::string_view source_id);
 
 // The script: ifsGallery({"version":2,"source":..,"run":{..},"finds":[..]}); with one find a line
 // (`find_lines`: FindPageJson's). Version 2 carries the seeds as strings and

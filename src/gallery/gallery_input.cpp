@@ -42,6 +42,13 @@ std::optional<GalleryRun> RunOfScript(const std::filesystem::path& folder, const
   return RunOfDataScript(text, SourceId(source));
 }
 
+// The rule of the kept pictures in a rule's file, if it is there and whole.
+std::optional<KeepRule> RuleOfFile(const std::filesystem::path& path) {
+  std::string text, ignored;
+  if (!ReadTextFile(path, text, ignored)) return std::nullopt;
+  return KeepRuleOfJson(text);
+}
+
 bool ReadCatalogues(const std::filesystem::path& folder, const std::string& program,
                     std::vector<GallerySourceInput>& sources, std::string& why) {
   std::error_code ec;
@@ -65,6 +72,15 @@ bool ReadCatalogues(const std::filesystem::path& folder, const std::string& prog
     if (!ReadCatalogueFile(folder / CatalogueName(source), in.entries, in.damage, in.unreadable)) in.entries.clear();
     in.script_only = in.live || (!in.usable() && run);
     in.run = run ? *run : RunOfFinds(in, program);
+    if (!run) {
+      std::error_code exists;
+      const std::filesystem::path script = folder / DataScriptName(source);
+      if (std::filesystem::exists(script, exists)) {
+        in.damaged_script = script.string() + " is not a data script of the page (cut off, emptied or another "
+                            "file): it is written again from " + CatalogueName(source);
+      }
+      in.run.keep = RuleOfFile(folder / KeepRuleFileName(source));
+    }
     sources.push_back(std::move(in));
   }
   // A data script whose catalogue is gone.

@@ -28,6 +28,10 @@ struct GallerySourceInput {
   // Of records that stop without their summary (a part killed): the line
   // that names it, its whole records taken, and how to run it again.
   std::string stopped_short;
+  // A data script of it that is there but cannot be read as one (cut off,
+  // emptied): the line that names it; its run taken from its catalogue and
+  // its rule's file.
+  std::string damaged_script;
   CatalogueDamage damage;     // the lines of its catalogue left out, and the repeats
   std::string unreadable;     // why its catalogue could not be read at all ("" when it could)
   bool has_catalogue = true;  // false: only its data script is there

@@ -66,6 +66,8 @@ std::string CatalogueName(const GallerySource& source) { return SourceId(source)
 
 std::string DataScriptName(const GallerySource& source) { return "gallery-data" + Tag(source) + ".js"; }
 
+std::string KeepRuleFileName(const GallerySource& source) { return SourceId(source) + ".keep.json"; }
+
 std::string ChunkScriptName(const GallerySource& source, std::size_t chunk) {
   std::string number = std::to_string(chunk);
   if (number.size() < 6) number.insert(0, 6 - number.size(), '0');

@@ -50,6 +50,9 @@ std::string PageUrl(const std::filesystem::path& folder);
 std::string SourceId(const GallerySource& source);
 std::string CatalogueName(const GallerySource& source);   // id + ".jsonl"
 std::string DataScriptName(const GallerySource& source);  // "gallery-data[-runK][-I-of-N].js"
+// Its run's rule of the kept pictures, beside its catalogue, where a
+// damaged index cannot take it with it: id + ".keep.json".
+std::string KeepRuleFileName(const GallerySource& source);
 // Its chunk k of the page's rows: "gallery-data[-runK][-I-of-N].c000123.js".
 std::string ChunkScriptName(const GallerySource& source, std::size_t chunk);
 

@@ -16,6 +16,7 @@
 #include "output/png_check.h"
 #include "output/thumbnail.h"
 #include "output/png_keys.h"
+#include "output/text_file.h"
 #include "state/code.h"
 
 namespace ifs {
@@ -57,6 +58,23 @@ bool WarnOfDamage(const RebuildOptions& options, const std::vector<GallerySource
       warn(in.stopped_short);
       damaged = true;
     }
+    if (in.usable()) {
+      // The chunks of its rows are written again; a damaged one is named.
+      for (std::size_t chunk = 0;; ++chunk) {
+        const std::filesystem::path path = folder / ChunkScriptName(in.source, chunk);
+        std::string text, ignored;
+        if (!ReadTextFile(path, text, ignored)) break;
+        if (IsChunkScript(text, SourceId(in.source))) continue;
+        warn(path.string() + " is not a chunk of the page's rows (cut off, emptied or another file): it is written "
+             "again from " + CatalogueName(in.source));
+        damaged = true;
+      }
+    }
+    if (!in.damaged_script.empty() && !in.live) {
+      warn(in.damaged_script + (in.run.keep ? " (its pictures kept by the rule in " + KeepRuleFileName(in.source) + ")"
+                                            : ""));
+      damaged = true;
+    }
     for (const CatalogueDamage::Line& line : in.damage.skipped) {
       warn(catalogue + " line " + std::to_string(line.number) + " " + line.why + ": left out");
     }
@@ -79,13 +97,15 @@ bool WarnOfDamage(const RebuildOptions& options, const std::vector<GallerySource
 // The rule each usable source's pictures are kept by: its run's own, with
 // the options over it; none where neither has one (every find keeps its
 // pictures, as galleries made before kept sets, whose finds all had their
-// PCX files).
+// PCX files). Options over no rule keep PCX files only where asked, or
+// where the catalogue's lines name them (a gallery from before kept sets).
 void ChooseRules(const RebuildOptions& options, std::vector<GallerySourceInput>& sources) {
   for (GallerySourceInput& in : sources) {
     if (!in.usable()) continue;
     std::optional<KeepRule> rule = in.run.keep;
     if (options.keep_count || options.keep_by || options.keep_per_family || options.keep_pcx) {
-      KeepRule given = rule.value_or(KeepRule{kDefaultKeep, kDefaultKeepOrder, true});
+      const bool names_pcx = std::any_of(in.entries.begin(), in.entries.end(), [](const Find& e) { return !e.file.empty(); });
+      KeepRule given = rule.value_or(KeepRule{kDefaultKeep, kDefaultKeepOrder, names_pcx});
       if (options.keep_count) given.count = *options.keep_count;
       if (options.keep_by) given.by = *options.keep_by;
       if (options.keep_per_family) given.per_family = *options.keep_per_family;
@@ -322,6 +342,9 @@ bool WriteSourceData(const std::filesystem::path& folder, const GallerySourceInp
   index.tail.assign(rows.begin() + std::ptrdiff_t(index.first_tail_row), rows.end());
   index.finds = in.entries.size();
   index.histograms = histograms.Json();
+  if (in.run.keep && !WriteText(folder / KeepRuleFileName(in.source), KeepRuleJson(*in.run.keep) + "\n", why)) {
+    return false;
+  }
   if (!WriteText(folder / DataScriptName(in.source), IndexScript(source_id, in.run, index), why)) return false;
   for (;; ++chunk) {
     std::error_code ec;

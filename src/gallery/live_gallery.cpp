@@ -94,6 +94,11 @@ bool LiveGallery::Start(std::string& refused) {
   }
   index_path_ = options_.folder / DataScriptName(source_);
   std::string why;
+  if (options_.keep) {
+    // The rule, where a damaged index cannot take it with it.
+    bool failing = false;
+    Publish(options_.folder / KeepRuleFileName(source_), KeepRuleJson(*options_.keep) + "\n", failing);
+  }
   std::error_code ec;
   const std::filesystem::path thumbs = options_.folder / kThumbFolder;
   std::filesystem::create_directories(thumbs, ec);

@@ -16,7 +16,7 @@ bool PlanRun(const RunRequest& r, const Machine& machine, RunPlan& plan, std::st
     return false;
   }
   if (r.jobs > kMaxJobs) {
-    why = "--jobs: " + std::to_string(r.jobs) + " is more than " + std::to_string(kMaxJobs);
+    why = "--jobs: \"" + std::to_string(r.jobs) + "\" is not a whole number from 0 to " + std::to_string(kMaxJobs);
     return false;
   }
   RunPlan p;

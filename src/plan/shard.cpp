@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/visible_text.h"
+
 namespace ifs {
 namespace {
 
@@ -22,11 +24,11 @@ bool ParseShard(std::string_view text, Shard& shard, std::string& why) {
   Shard s;
   if (slash == std::string_view::npos || !ParseCount(text.substr(0, slash), s.index) ||
       !ParseCount(text.substr(slash + 1), s.parts)) {
-    why = "--shard must be I/N (this process is part I of N, counted from 0), not '" + std::string(text) + "'";
+    why = "--shard: " + Quoted(std::string(text)) + " is not I/N (this process is part I of N, counted from 0)";
     return false;
   }
   if (s.parts == 0 || s.index >= s.parts) {
-    why = "--shard " + std::string(text) + ": the part I must be below the number of parts N (0 <= I < N)";
+    why = "--shard: " + Quoted(std::string(text)) + " is not I/N with the part I a whole number from 0 to N - 1";
     return false;
   }
   shard = s;

@@ -83,21 +83,27 @@ RenderedImage RenderImage(const PictureLook& look, const std::array<double, 13>&
     const std::lock_guard<std::mutex> hold(merge);
     if (--running == 0) finished.notify_all();
   };
-  std::vector<std::thread> pool;
-  pool.reserve(threads);
-  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-  {
-    std::unique_lock<std::mutex> wait(merge);
-    while (running > 0) {
-      if (progress) {
-        wait.unlock();
-        progress(done.load(std::memory_order_relaxed));
-        wait.lock();
+  if (threads == 1 && !progress) {
+    // One chain runner and no one to tell: on this thread (a thumbnail's,
+    // for each find, spares starting and ending a thread).
+    work();
+  } else {
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    {
+      std::unique_lock<std::mutex> wait(merge);
+      while (running > 0) {
+        if (progress) {
+          wait.unlock();
+          progress(done.load(std::memory_order_relaxed));
+          wait.lock();
+        }
+        finished.wait_for(wait, std::chrono::milliseconds(100), [&] { return running == 0; });
       }
-      finished.wait_for(wait, std::chrono::milliseconds(100), [&] { return running == 0; });
     }
+    for (auto& t : pool) t.join();
   }
-  for (auto& t : pool) t.join();
   if (failure) std::rethrow_exception(failure);
   image.cancelled = how.cancel != nullptr && how.cancel->load();
   if (progress) progress(done.load());

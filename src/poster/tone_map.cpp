@@ -4,11 +4,13 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace ifs {
 namespace {
 
 constexpr std::uint64_t kTableSize = 1 << 16;
+constexpr std::uint64_t kCellsPerCount = 32;
 constexpr long double kBrightnessUnit = 268.0L / 256.0L;
 constexpr std::uint32_t kSmoothShift = 13;
 constexpr std::uint32_t kSmoothFirst = std::bit_cast<std::uint32_t>(0x1p-32f) >> kSmoothShift;
@@ -25,8 +27,25 @@ ToneMap::ToneMap(const RenderAccumulator& cells, const PictureLook& look, std::u
   Init(scale.full_count > 0 ? scale.full_count : static_cast<long double>(max_count));
   // The small counts, which are nearly all cells, come from a table made
   // by the same formula.
-  table_.resize(std::min(kTableSize, max_count + 1));
-  for (std::uint64_t k = 0; k < table_.size(); ++k) table_[k] = Compute(k);
+  const std::uint64_t size = std::min(kTableSize, max_count + 1);
+  // A cell is looked at in far less time than a count is worked out (a
+  // power and a logarithm): with fewer than kCellsPerCount cells for each
+  // count of the table (a small picture), only the counts some cell holds
+  // are worked out.
+  if (std::uint64_t(cells.width()) * cells.height() >= kCellsPerCount * size) {
+    table_.resize(size);
+    for (std::uint64_t k = 0; k < size; ++k) table_[k] = Compute(k);
+    return;
+  }
+  // The others stay unknown (NaN), and Brightness works such a count out
+  // itself, as it does one past the table.
+  table_.assign(size, std::numeric_limits<double>::quiet_NaN());
+  for (std::uint32_t y = 0; y < cells.height(); ++y) {
+    for (std::uint32_t x = 0; x < cells.width(); ++x) {
+      const std::uint64_t count = cells.Totals(x, y).count;
+      if (count < size && std::isnan(table_[count])) table_[count] = Compute(count);
+    }
+  }
 }
 
 ToneMap::ToneMap(const DensityEstimate& cells, const PictureLook& look, const ToneScale& scale)
@@ -82,7 +101,10 @@ double ToneMap::Compute(std::uint64_t count) const {
   return double(Alpha(Level(static_cast<long double>(count))));
 }
 
-double ToneMap::Brightness(std::uint64_t count) const { return count < table_.size() ? table_[count] : Compute(count); }
+double ToneMap::Brightness(std::uint64_t count) const {
+  if (count < table_.size() && !std::isnan(table_[count])) return table_[count];
+  return Compute(count);
+}
 
 // One cell's colour and alpha into the pixel's sums.
 void ToneMap::AddCell(long double count, long double red, long double green, long double blue, long double alpha,

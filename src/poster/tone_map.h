@@ -106,7 +106,7 @@ class ToneMap {
   ToneScale scale_;
   std::uint32_t width_, height_;
   long double log_max_ = 0;
-  std::vector<double> table_;  // alpha of the small counts
+  std::vector<double> table_;  // alpha of the small counts (NaN: not worked out)
   // Alpha at every float from 2^-32 (or the least count above zero) to
   // twice the largest count whose low 13 bits are zero (1024 steps a
   // binade), for the estimated counts; in between, the straight line

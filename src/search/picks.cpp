@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "output/json.h"
+#include "platform/visible_text.h"
 
 namespace ifs {
 
@@ -43,7 +44,8 @@ bool PickedThresholds(const Picks& picks, Thresholds& bounds, std::string& why) 
     const double x = *picks.min_dimension;
     if (!Finite("--min-dimension", x, why)) return false;
     if (x < DIM_MIN) {
-      why = "--min-dimension " + JsonNumber(x) + " would loosen the search's own bound of 1: it can only tighten it";
+      why = "--min-dimension: " + Quoted(JsonNumber(x)) +
+            " is not a number of 1 or more: it would loosen the search's own bound of 1, and a pick only tightens it";
       return false;
     }
   }
@@ -51,7 +53,9 @@ bool PickedThresholds(const Picks& picks, Thresholds& bounds, std::string& why) 
     const double y = *picks.max_lyapunov;
     if (!Finite("--max-lyapunov", y, why)) return false;
     if (double(float(y)) > LYAP_MAX) {
-      why = "--max-lyapunov " + JsonNumber(y) + " would loosen the search's own bound of -0.2: it can only tighten it";
+      why = "--max-lyapunov: " + Quoted(JsonNumber(y)) +
+            " is not a number of -0.2 or less: it would loosen the search's own bound of -0.2, and a pick only "
+            "tightens it";
       return false;
     }
   }
@@ -60,7 +64,7 @@ bool PickedThresholds(const Picks& picks, Thresholds& bounds, std::string& why) 
     if (!value) continue;
     if (!Finite(option, *value, why)) return false;
     if (*value < 0 || *value > 1) {
-      why = std::string(option) + " " + JsonNumber(*value) + " must be from 0 to 1: a find's " + measure +
+      why = std::string(option) + ": " + Quoted(JsonNumber(*value)) + " is not a number from 0 to 1: a find's " + measure +
             " lies between them, so " + (*value < 0 ? "it would keep every find" : "it would keep none");
       return false;
     }

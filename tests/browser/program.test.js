@@ -169,6 +169,52 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
       await page.close();
     });
 
+  test("a run whose kept set turns over: no card stays without its picture", { timeout: 180000 }, async () => {
+    const dir = h.tempDir("ifs-gallery-turnover-");
+    dirs.push(dir);
+    // Twelve kept of the many it finds: every read of its index drops some.
+    const child = spawn(BINARY, ["--headless", "--quiet", "--seed", "29", "--jobs", "2", "--keep", "12", "--gallery",
+      "--output", dir], { stdio: ["ignore", "ignore", "pipe"] });
+    let stderr = "";
+    child.stderr.on("data", (chunk) => { stderr += chunk; });
+    const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+    try {
+      for (let i = 0; i < 100 && !fs.existsSync(path.join(dir, "index.html")); i++) {
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      const page = await h.openPage(browser, 1280, 1400);   // room for every card
+      let reads = 0;
+      page.on("requestfinished", (req) => { if (/gallery-data\.js\?t=/.test(req.url())) reads += 1; });
+      await page.goto(h.galleryUrl(dir));
+      const brokenCards = () => page.$$eval("#grid .card", (cards) => cards
+        .filter((c) => { const img = c.querySelector("img"); return img.complete && img.naturalWidth === 0; })
+        .map((c) => c.dataset.key));
+      let shown = 0;
+      for (let round = 0; round < 6; round++) {
+        const until = reads + 1;
+        while (reads < until) await new Promise((r) => setTimeout(r, 50));
+        shown += (await page.$$eval("#grid .card img", (imgs) => imgs.filter((i) => i.naturalWidth === 200))).length;
+        // A picture that went is the find's that fell out: its card goes at the next read.
+        for (const key of await brokenCards()) {
+          await page.waitForFunction((k) => ![...document.querySelectorAll("#grid .card")].some((c) =>
+            c.dataset.key === k && c.querySelector("img").naturalWidth === 0), { timeout: 20000 }, key);
+        }
+      }
+      assert.ok(shown > 0, "cards with their pictures were shown");
+      child.kill("SIGTERM");
+      assert.deepEqual(await exited, { code: 143, signal: null }, stderr);
+      await page.waitForFunction(() => document.getElementById("run-status").dataset.state === "ended",
+        { timeout: 20000 });
+      await page.waitForFunction(() => [...document.querySelectorAll("#grid .card img")].every((img) => img.complete),
+        { timeout: 20000 });
+      assert.deepEqual(await brokenCards(), [], "no card of the ended run is without its picture");
+      assert.equal((await page.$$("#grid .card")).length, 12);
+      await page.close();
+    } finally {
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+    }
+  });
+
   test("a run that goes on: its finds appear on the open page, and its end is told", { timeout: 180000 }, async () => {
     const dir = h.tempDir("ifs-gallery-live-");
     dirs.push(dir);

@@ -291,7 +291,12 @@ class Reproducible(unittest.TestCase):
             (["--png"], ["pcx", "png"], 0),
             (["--gallery"], ["png"], 0),
             (["--gallery", "--pcx"], ["pcx", "png"], 0),
-            (["--gallery", "--keep", "1", "--keep-by", "coverage"], ["png"], 1),  # the fourth covers less
+            # The fourth covers less than the third: never kept. Each of the
+            # others is the best so far when it is found, and kept unless a
+            # better one came before its pictures were written (their
+            # writes wait for the disk together on a slow machine); the
+            # last is the best of all.
+            (["--gallery", "--keep", "1", "--keep-by", "coverage"], ["png"], None),
         ]
         for args, saved, line_only in cases:
             with self.subTest(args=args), tempfile.TemporaryDirectory() as d:
@@ -299,6 +304,14 @@ class Reproducible(unittest.TestCase):
                 self.assertEqual(p.returncode, 0, p.stderr)
                 lines = p.stdout.splitlines()
                 self.assertEqual(len(lines), 6, p.stdout)
+                if line_only is None:
+                    found = sorted(lines, key=lambda l: int(re.search(r"  candidate (\d+)", l).group(1)))
+                    covers = [float(re.search(r"  coverage (\S+)", l).group(1)) for l in found]
+                    never = [k for k in range(6) if covers[k] < max(covers[:k + 1])]
+                    self.assertEqual(never, [3], p.stdout)
+                    self.assertNotIn("  line only  ", found[-1])
+                    line_only = sum("  line only  " in l for l in lines)
+                    self.assertIn("  line only  ", found[3])
                 for line in lines:
                     code, rest = line.split("  ", 1)
                     if rest.startswith("line only  lyapunov "):

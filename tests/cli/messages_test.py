@@ -79,6 +79,23 @@ class FullDisk(unittest.TestCase):
                         os.remove(path)
 
 
+class Counts(unittest.TestCase):
+    def test_one_of_a_thing_is_said_in_the_singular(self):
+        with tempfile.TemporaryDirectory() as d:
+            ok(["--headless", "--quiet", "--count", "1", "--seed", "3", "--gallery", "--keep", "1", "--output", d])
+            cases = [
+                (["gallery", d], "1 find kept with its pictures"),
+                (["render", DRAGON, "-o", d + "/p.png", "--size", "16x12", "--points", "1000", "--jobs", "1"],
+                 "1 thread,"),
+                (["film", DRAGON, OTHER, "-o", d + "/f/", "--jobs", "1"] + SMALL_FILM, "1 thread,"),
+            ]
+            for args, says in cases:
+                with self.subTest(args=args[0]):
+                    p = ok(args)
+                    self.assertIn(says, p.stderr)
+                    self.assertNotRegex(p.stderr, r"\b1 (finds|threads|frames|thumbnails|files)\b")
+
+
 class Refused(unittest.TestCase):
     def refused(self, args, says, cwd=None):
         p = run(args, cwd=cwd)
@@ -109,7 +126,13 @@ class Refused(unittest.TestCase):
     def test_an_argument_that_is_not_an_option_is_named(self):
         for args, says in ((["gallery", "-dash"], 'gallery: "-dash" is not an option'),
                            (["render", "-x", "-o", "p.png"], 'render: "-x" is not an option'),
-                           (["inspect", "--bogus"], 'inspect: "--bogus" is not an option')):
+                           (["inspect", "--bogus"], 'inspect: "--bogus" is not an option'),
+                           (["inspect", "aFISIIAWONGAR", "--bogus"], 'inspect: "--bogus" is not an option'),
+                           (["gallery", ".", "--bogus"], 'gallery: "--bogus" is not an option'),
+                           (["--headless", "--bogus", "3"], 'ifs-search: "--bogus" is not an option'),
+                           (["--headless", "stray"], 'ifs-search: "stray" is an argument too many'),
+                           (["render", "aFISIIAWONGAR", "stray", "-o", "p.png"],
+                            'render: "stray" is an argument too many')):
             with self.subTest(args=args), tempfile.TemporaryDirectory() as d:
                 self.refused(args, says, cwd=d)
                 self.assertEqual(os.listdir(d), [])

@@ -53,10 +53,13 @@ class EveryCommand(unittest.TestCase):
     # What each command writes in the folder {d}, and what it needs there
     # first (a gallery needs a run's catalogue). A film's frames folder is
     # the film's alone, and its own rule clears what killed films left there.
+    # A search and a gallery write thumbnails in {d}/thumbs too.
     COMMANDS = [
         ("search", None, ["--headless", "--quiet", "--count", "1", "--seed", "3", "--output", "{d}"]),
         ("gallery", ["--headless", "--quiet", "--count", "1", "--seed", "3", "--gallery", "--output", "{d}"],
          ["gallery", "{d}"]),
+        ("search --gallery", None, ["--headless", "--quiet", "--count", "1", "--seed", "3", "--gallery", "--output",
+                                    "{d}"]),
         ("render", None, ["render", CODE, "-o", "{d}/p.png", "--size", "16x12", "--points", "5000"]),
         ("export", None, ["export", CODE, "-o", "{d}/g.flam3"]),
         ("export --film", None, ["export", "--film", DRAGON, OTHER, "-o", "{d}/f.flam3", "--seconds", "0.2"]),
@@ -75,17 +78,22 @@ class EveryCommand(unittest.TestCase):
             with self.subTest(command=name), tempfile.TemporaryDirectory() as d:
                 if before:
                     ok([a.format(d=d) for a in before])
-                stale = temporary("p.png", gone_pid(), 1, host)
+                stale = [temporary("p.png", gone_pid(), 1, host)]
+                if name.startswith(("search", "gallery")):
+                    os.makedirs(os.path.join(d, "thumbs"), exist_ok=True)
+                    stale.append(os.path.join("thumbs", temporary("t.png", gone_pid(), 1, host)))
                 kept = [temporary("q.png", os.getpid(), start_of(os.getpid()), host),  # a process that runs
                         temporary("r.png", gone_pid(), 1, other_host),  # another machine's
                         ".notes.tmp"]
-                for n in [stale] + kept:
+                for n in stale + kept:
                     with open(os.path.join(d, n), "w") as f:
                         f.write("x")
                 p = run([a.format(d=d) for a in args])
                 self.assertEqual(p.returncode, 0, p.stderr)
-                self.assertIn('removed 1 temporary file in "%s" that commands killed' % d, p.stderr)
-                self.assertFalse(os.path.exists(os.path.join(d, stale)))
+                said = "1 temporary file" if len(stale) == 1 else "%d temporary files" % len(stale)
+                self.assertIn('removed %s in "%s" that commands killed' % (said, d), p.stderr)
+                for n in stale:
+                    self.assertFalse(os.path.exists(os.path.join(d, n)), n)
                 for n in kept:
                     self.assertTrue(os.path.exists(os.path.join(d, n)), n)
                 # Nothing to clear the next time, and nothing said.

@@ -126,13 +126,16 @@ class Escapes(unittest.TestCase):
 
     def test_check_names_the_seconds_without_an_attractor_and_draws_nothing(self):
         with tempfile.TemporaryDirectory() as d:
-            p = ok(["film", *ESCAPES, "--check", "--seconds", "1", "--fps", "10", "-o", "f.mp4"], cwd=d)
+            # The escapes are the measurement's: frames drawn sparsely for
+            # their worth and exposure say the same.
+            p = ok(["film", *ESCAPES, "--check", "--seconds", "1", "--fps", "10", "--points", "50000", "-o", "f.mp4"],
+                   cwd=d)
             self.assertIn("no attractor (the orbit escapes): 0.400 s to 0.800 s (frames 4 to 7)", p.stdout)
             self.assertIn("escaping frames: 4 of 10", p.stdout)
             self.assertEqual(os.listdir(d), [])
             # The straight line between the same codes escapes elsewhere:
             # the report is the path's own.
-            p = ok(["film", *ESCAPES, "--check", "--seconds", "4", "--path", "straight"], cwd=d)
+            p = ok(["film", *ESCAPES, "--check", "--seconds", "4", "--path", "straight", "--points", "50000"], cwd=d)
             self.assertIn("escaping frames: 37 of 120", p.stdout)
 
     def test_the_film_says_so_first_and_draws_them_black(self):
@@ -399,8 +402,11 @@ class FramesFolder(unittest.TestCase):
             before = self.contents(d + "/f")
             for sig in (signal.SIGTERM, signal.SIGKILL):
                 with self.subTest(signal=sig.name):
-                    p = subprocess.Popen([BINARY, "film", DRAGON, OTHER, "--seconds", "20", "--fps", "30", "--size",
-                                          "320x240", "--points", "1000000", "--jobs", "2", "-o", d + "/f/"],
+                    # 60 frames: dozens still to come when the first two are
+                    # written, each slow enough on any build.
+                    p = subprocess.Popen([BINARY, "film", DRAGON, OTHER, "--seconds", "2", "--fps", "30", "--size",
+                                          "320x240", "--points", str(int(1000000 / support.SLOWDOWN)), "--jobs", "2",
+                                          "-o", d + "/f/"],
                                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                          text=True)
                     hidden = begun_temporary(d + "/f", p, prefix=".frames.")
@@ -458,11 +464,15 @@ class Video(unittest.TestCase):
 
 
 class Ending(unittest.TestCase):
-    def start(self, d, sig_ignored=False, seconds="10"):
+    # Frames sparse enough for a slow build, dense enough that the film is
+    # still encoding seconds after its first frames are in the file.
+    POINTS = str(int(2000000 / support.SLOWDOWN))
+
+    def start(self, d, sig_ignored=False, seconds="6"):
         pre = (lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)) if sig_ignored else None
         return subprocess.Popen([BINARY, "film", DRAGON, OTHER, THIRD, "-o", os.path.join(d, "film.mp4"),
-                                 "--seconds", seconds, "--fps", "12", "--points", "4000000", "--jobs", "2",
-                                 "--brightness", "4"],
+                                 "--seconds", seconds, "--fps", "12", "--size", "320x240", "--points", self.POINTS,
+                                 "--jobs", "2", "--brightness", "4"],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                 preexec_fn=pre)
 
@@ -473,8 +483,9 @@ class Ending(unittest.TestCase):
                 begun = begun_temporary(d, p, tries=2400)
                 self.assertIsNotNone(begun, "the film's file was not begun")
                 # The file is opened before the frames are measured: wait
-                # for a few frames in it.
-                while p.poll() is None and os.path.getsize(os.path.join(d, begun)) < 100000:
+                # for its first frames in it (the encoder's first packets
+                # come in one piece of many kilobytes, after its header).
+                while p.poll() is None and os.path.getsize(os.path.join(d, begun)) < 10000:
                     time.sleep(0.02)
                 self.assertIsNone(p.poll(), "the film ended before a frame was encoded")
                 p.send_signal(sig)
@@ -564,9 +575,11 @@ class BadInput(unittest.TestCase):
             start = time.monotonic()
             p = run(["film", DRAGON, OTHER, "-o", "f.mp4", "--size", "16384x16384", "--seconds", "60"], cwd=d)
             self.assertEqual(p.returncode, 2, p.stderr)
-            self.assertLess(time.monotonic() - start, 10, "refused only after the work")
-            # The largest it names is taken.
-            p = run(["film", DRAGON, OTHER, "-o", "f.mp4", "--size", "16384x16128", "--check"], cwd=d)
+            self.assertLess(time.monotonic() - start, 10 * support.SLOWDOWN, "refused only after the work")
+            # The largest it names is taken (a few frames measured, sparsely:
+            # the size is what is checked).
+            p = run(["film", DRAGON, OTHER, "-o", "f.mp4", "--size", "16384x16128", "--check", "--seconds", "0.1",
+                     "--points", "1000"], cwd=d)
             self.assertEqual(p.returncode, 0, p.stderr)
 
 

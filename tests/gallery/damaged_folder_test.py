@@ -123,6 +123,68 @@ class Damaged(Checks):
                           "left out", p.stderr)
             self.assertEqual(sources_of(d), ["gallery-data-0-of-2.js"])
 
+    def test_a_damaged_index_is_named_and_the_run_keeps_its_rule(self):
+        # Cut in half, emptied, gone: the run's --keep 3 survives it (in the
+        # rule's own file), and the damage is named by file.
+        for spoil in ("cut", "empty", "gone"):
+            with self.subTest(spoil=spoil), tempfile.TemporaryDirectory() as d:
+                catalogue = self.folder(d, "--keep", "3")
+                index = os.path.join(d, "gallery-data.js")
+                kept = {row["code"] for row in read_data(index)["finds"]}
+                with open(index, "rb") as f:
+                    data = f.read()
+                if spoil == "gone":
+                    os.remove(index)
+                else:
+                    with open(index, "wb") as f:
+                        f.write(data[:len(data) // 2] if spoil == "cut" else b"")
+                p = run(["gallery", d])
+                named = (f"ifs-search: gallery: {index} is not a data script of the page (cut off, emptied or another "
+                         "file): it is written again from catalogue.jsonl (its pictures kept by the rule in "
+                         "catalogue.keep.json)")
+                if spoil == "gone":
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    self.assertNotIn("is not a data script", p.stderr)
+                else:
+                    self.assertEqual(p.returncode, 1, p.stderr)
+                    self.assertIn(named, p.stderr)
+                self.assertIn("made 0 PNGs", p.stderr, "no search played again for finds that were not kept")
+                rebuilt = read_data(index)
+                self.assertEqual(rebuilt["run"]["keep"]["count"], 3)
+                self.assertEqual({row["code"] for row in rebuilt["finds"]}, kept)
+                self.assertEqual(len([n for n in os.listdir(d) if n.endswith(".png")]), 3)
+                self.assertEqual(len(catalogue), 8)
+
+    def test_a_damaged_chunk_of_rows_is_named_and_written_again(self):
+        with tempfile.TemporaryDirectory() as d:
+            search(d, "--seed", 13, "--jobs", 2, "--count", 1010)
+            chunk = os.path.join(d, "gallery-data.c000000.js")
+            with open(chunk, "rb") as f:
+                data = f.read()
+            with open(chunk, "wb") as f:
+                f.write(data[:len(data) // 3])
+            p = run(["gallery", d])
+            self.assertEqual(p.returncode, 1, p.stderr)
+            self.assertIn(f"ifs-search: gallery: {chunk} is not a chunk of the page's rows (cut off, emptied or another "
+                          "file): it is written again from catalogue.jsonl", p.stderr)
+            with open(chunk, "rb") as f:
+                self.assertEqual(f.read(), data)
+            self.assertEqual(len(read_data(os.path.join(d, "gallery-data.js"))["finds"]), 1010)
+
+    def test_a_folder_of_catalogues_alone_gets_no_pcx_files_unless_asked(self):
+        with tempfile.TemporaryDirectory() as d:
+            self.folder(d)
+            alone = os.path.join(d, "alone")
+            os.mkdir(alone)
+            os.rename(os.path.join(d, "catalogue.jsonl"), os.path.join(alone, "catalogue.jsonl"))
+            p = run(["gallery", alone, "--keep", "2"])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertEqual([n for n in os.listdir(alone) if n.endswith(".PCX")], [])
+            self.assertEqual(len([n for n in os.listdir(alone) if n.endswith(".png")]), 2)
+            p = run(["gallery", alone, "--keep", "2", "--pcx"])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertEqual(len([n for n in os.listdir(alone) if n.endswith(".PCX")]), 2)
+
     def test_no_page_no_word_of_opening_it(self):
         # A file-size limit below the page's size: the data script is
         # written, the page is not, and nothing tells to open it.

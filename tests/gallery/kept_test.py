@@ -185,55 +185,68 @@ class Kept(Checks):
 SYNC_CALLS = {"74", "75", "277", "306"}
 
 
-def commits_now(pid):
-    """Whether the thread that commits the finds' files (named ifs-commit)
-    is inside a sync just now."""
+def commit_thread(pid):
+    """The /proc folder of the process's thread that commits the finds'
+    files (named ifs-commit), or None while it has none."""
     try:
         tasks = os.listdir(f"/proc/{pid}/task")
     except FileNotFoundError:
-        return False
+        return None
     for tid in tasks:
         try:
             with open(f"/proc/{pid}/task/{tid}/comm") as f:
-                if f.read().strip() != "ifs-commit":
-                    continue
-            with open(f"/proc/{pid}/task/{tid}/syscall") as f:
-                return f.read().split(" ", 1)[0] in SYNC_CALLS
+                if f.read().strip() == "ifs-commit":
+                    return f"/proc/{pid}/task/{tid}"
         except (FileNotFoundError, ProcessLookupError, PermissionError):
             pass
-    return False
+    return None
+
+
+def syncs_now(thread):
+    """Whether the thread is inside a sync just now."""
+    try:
+        with open(thread + "/syscall") as f:
+            return f.read().split(" ", 1)[0] in SYNC_CALLS
+    except (FileNotFoundError, ProcessLookupError, PermissionError):
+        return False
 
 
 class KilledInASync(Checks):
     def test_sigkill_while_a_commit_waits_for_the_disk_leaves_whole_lines_and_files(self):
         # The files of many finds are synced together: a run killed while it
         # waits for the disk leaves every line whole and naming images that
-        # are there and decode, and no temporary file of a find.
+        # are there and decode, and no temporary file of a find. Killed in
+        # its first commit's sync, and in the first after 5 and 40 lines.
         if os.uname().machine != "x86_64":
             self.skipTest("the sync calls are looked for by their x86-64 numbers")
-        for nth in (1, 5, 40):
-            with self.subTest(nth=nth), tempfile.TemporaryDirectory() as d:
+        for lines in (0, 5, 40):
+            with self.subTest(lines=lines), tempfile.TemporaryDirectory() as d:
                 env = dict(os.environ)
                 env.pop("DISPLAY", None)
                 p = subprocess.Popen([gallery_test.BINARY, "--headless", "--quiet", "--gallery", "--seed", "21", "--jobs", "6",
                                       "--output", d], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL, env=env)
-                seen, deadline = 0, time.monotonic() + 60 * SLOWDOWN
-                while seen < nth and time.monotonic() < deadline and p.poll() is None:
-                    if commits_now(p.pid):
-                        seen += 1
-                        if seen == nth:
-                            p.send_signal(signal.SIGKILL)
-                            break
-                        while commits_now(p.pid):
-                            pass
-                    time.sleep(0.0005)
-                if seen < nth:
+                catalogue_path = os.path.join(d, "catalogue.jsonl")
+                thread = []
+
+                def begun():
+                    thread[:] = [commit_thread(p.pid)] if support.lines_in(catalogue_path) >= lines else [None]
+                    return thread[0] is not None
+                ready = support.wait_for(begun, p)
+                caught, deadline = False, time.monotonic() + 60 * SLOWDOWN
+                while ready and not caught and time.monotonic() < deadline and p.poll() is None:
+                    if syncs_now(thread[0]):
+                        p.send_signal(signal.SIGKILL)
+                        caught = True
+                    else:
+                        time.sleep(0.0005)
+                if not caught:
                     p.kill()
                 p.wait(timeout=30)
-                if seen < nth:
-                    self.skipTest(f"the run waited for the disk only {seen} times (a folder in memory?)")
-                catalogue = read_catalogue(os.path.join(d, "catalogue.jsonl"))
+                if not caught:
+                    self.skipTest(f"the run was not seen waiting for the disk after {lines} lines (a folder in memory?)")
+                catalogue = read_catalogue(catalogue_path)
+                self.assertGreaterEqual(len(catalogue), lines)
                 for c in catalogue:
                     self.assert_images(d, c)
                 # A find's files have no names until they are whole; only one

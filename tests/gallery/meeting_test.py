@@ -73,14 +73,17 @@ class Meeting(unittest.TestCase):
             with self.subTest(live=live_args, second=second_args), tempfile.TemporaryDirectory() as d:
                 live = start(d, "--seed", 9, "--jobs", 2, "--keep", 20, *live_args)
                 path = os.path.join(d, catalogue)
-                until_lines(self, live, path, 1)
-                p = run(["--headless", "--quiet", "--gallery", "--output", d, "--jobs", 2, "--count", 5, *second_args])
+                try:
+                    until_lines(self, live, path, 1)
+                    p = run(["--headless", "--quiet", "--gallery", "--output", d, "--jobs", 2, "--count", 5,
+                             *second_args])
+                finally:
+                    err = end(live)
                 self.assertEqual(p.returncode, 2, p.stderr)
                 self.assertEqual(p.stderr.splitlines(), [
                     f"ifs-search: {path} is being written by a run that is still going: give another --output, or "
                     "wait for it to end"])
-                self.assertEqual(sorted(n for n in os.listdir(d) if n.startswith("catalogue")), [catalogue])
-                err = end(live)
+                self.assertEqual(sorted(n for n in os.listdir(d) if n.endswith(".jsonl")), [catalogue])
                 self.assertEqual(live.returncode, 128 + signal.SIGTERM, err)
                 catalogue_lines = read_catalogue(path)
                 self.assertEqual({c["seed"] for c in catalogue_lines}, {9})

@@ -144,18 +144,23 @@ class ExportToPeer(unittest.TestCase):
 
 class Frames(unittest.TestCase):
     def test_the_default_frame_holds_the_bulk_and_starbursts_fill_their_posters(self):
+        # At render's default points; a slow build draws posters of half the
+        # sides with a quarter of them, as many points a pixel.
+        size, points = (["--size", "400x300"], []) if support.SLOWDOWN == 1 else \
+            (["--size", "200x150"], ["--points", "50000000"])
         with tempfile.TemporaryDirectory() as d:
             def poster(code, *extra):
                 path = os.path.join(d, "%s%s.png" % (code, "".join(extra)))
-                ok(["render", code, "-o", path, "--size", "400x300"] + list(extra))
+                ok(["render", code, "-o", path] + size + list(extra) + (points if "--points" not in extra else []))
                 return path
 
             for code in STARBURSTS:
                 with self.subTest(code=code):
                     share = lit_share(poster(code))
-                    everything = lit_share(poster(code, "--frame", "all", "--points", "20000000"))
-                    print("  %s: %.1f %% of the pixels lit (%.1f %% with --frame all at 2e7 points)"
-                          % (code, 100 * share, 100 * everything), file=sys.stderr)
+                    every = int(2e7 / support.SLOWDOWN)
+                    everything = lit_share(poster(code, "--frame", "all", "--points", str(every)))
+                    print("  %s: %.1f %% of the pixels lit (%.1f %% with --frame all at %d points)"
+                          % (code, 100 * share, 100 * everything, every), file=sys.stderr)
                     self.assertGreaterEqual(share, 0.08)
             share, everything = lit_share(poster(DRAGON)), lit_share(poster(DRAGON, "--frame", "all"))
             print("  dragon: %.1f %% of the pixels lit (%.1f %% with --frame all)" % (100 * share, 100 * everything),
@@ -205,6 +210,10 @@ class Frames(unittest.TestCase):
 
 
 class ExportExposure(unittest.TestCase):
+    # render's default points on a plain build; on a slow one, a share of
+    # its 200 million as much smaller as the build is slower.
+    RENDER_POINTS = [] if support.SLOWDOWN == 1 else ["--points", str(int(200_000_000 / support.SLOWDOWN))]
+
     def test_flam3_lights_at_least_half_as_many_cells_as_render(self):
         peers.require("flam3")
         with tempfile.TemporaryDirectory() as d:
@@ -216,7 +225,9 @@ class ExportExposure(unittest.TestCase):
                     with open(genome) as fh:
                         subprocess.run([shutil.which("flam3-render")], stdin=fh, env=env, check=True,
                                        capture_output=True, timeout=300)
-                    ok(["render", code, "-o", ours, "--size", "100x75"])
+                    # (Fewer points light fewer cells of the rays: the bound
+                    # holds the more on a slow build.)
+                    ok(["render", code, "-o", ours, "--size", "100x75", *self.RENDER_POINTS])
                     theirs, mine = lit_share(peer), lit_share(ours)
                     brightness = float(ET.parse(genome).getroot().get("brightness"))
                     print("  %s: flam3-render lights %.1f %% of the cells at brightness %.4g, render %.1f %%"

@@ -76,7 +76,7 @@ BAD_RENDERS = [
     ("seed in hex", [CODE, "-o", "OUT", "--seed", "0x10"], "is not a seed"),
     ("points in hex", [CODE, "-o", "OUT", "--points", "0x10"], "--points"),
     ("code and a newline", [CODE + "\n", "-o", "OUT"], "not \"aFISIIAWONGAR\\n\""),
-    ("size and a newline", [CODE, "-o", "OUT", "--size", "40x\n30"], "not \"40x\\n30\""),
+    ("size and a newline", [CODE, "-o", "OUT", "--size", "40x\n30"], "\"40x\\n30\" is not WIDTHxHEIGHT"),
     ("palette file a FIFO", [CODE, "-o", "OUT", "--palette", "3", "--palette-file", "FIFO"], "is a FIFO"),
     ("palette file a folder", [CODE, "-o", "OUT", "--palette", "3", "--palette-file", "DIR"], "is a folder"),
     ("palette file a device", [CODE, "-o", "OUT", "--palette", "3", "--palette-file", "/dev/zero"], "is a device"),

@@ -14,11 +14,14 @@ const OVERSCAN_ROWS = 2;   // rows kept above and below the viewport
 export class FindGrid {
   // `hrefOf(find)`: the link of a card; `onOpen(find)`: a card was chosen;
   // `topInset()`: how much of the viewport's top the sticky toolbar covers;
-  // `onFamily(find)`: the similar finds of a card were asked for, or to fold.
-  constructor(element, { hrefOf, onOpen, topInset, onFamily }) {
+  // `onFamily(find)`: the similar finds of a card were asked for, or to fold;
+  // `onMissing(find)`: a card's picture is not there (its find no longer
+  // kept, most likely: its source is read again, and the card goes).
+  constructor(element, { hrefOf, onOpen, topInset, onFamily, onMissing }) {
     this.el = element;
     this.hrefOf = hrefOf;
     this.onOpen = onOpen;
+    this.onMissing = onMissing;
     this.topInset = topInset;
     this.onFamily = onFamily;
     this.finds = [];
@@ -152,7 +155,10 @@ export class FindGrid {
     img.width = 200;
     img.height = 150;
     img.alt = `Attractor ${find.code}`;
-    img.addEventListener("error", () => img.classList.add("broken"), { once: true });
+    img.addEventListener("error", () => {
+      img.classList.add("broken");
+      if (this.onMissing) this.onMissing(find);
+    }, { once: true });
     img.src = rec.thumb || `thumbs/${find.code}.png`;
     const code = document.createElement("span");
     code.className = "code mono";

@@ -36,6 +36,7 @@ import { FindView } from "./view.js";
     onOpen: (find) => openFind(find),
     topInset: () => toolbar.offsetHeight,
     onFamily: (find) => toggleFamily(find),
+    onMissing: (find) => sources.readAgain(find),
   });
   const view = new FindView($("view"), { onStep: step, onClose: closeView });
   const sources = new GallerySources(files, dataChanged);

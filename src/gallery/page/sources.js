@@ -181,6 +181,15 @@ export class GallerySources {
     this.finds = finds;
   }
 
+  // A find's picture is not there: its source is read again now, if it
+  // goes on (a run's index drops a find before its pictures go, so the
+  // index read next no longer keeps it, and its card goes with it).
+  readAgain(find) {
+    const entry = this.entries.find((e) => find.key.startsWith(e.file + "#"));
+    if (!entry || entry.state !== "live" || entry.loading) return;
+    this.load(entry);
+  }
+
   tick() {
     const now = Date.now();
     for (const entry of this.entries) {

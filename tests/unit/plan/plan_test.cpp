@@ -175,7 +175,7 @@ TEST(RunPlanTest, PlansOrRefusesEveryCombination) {
       {"part 0 of 1", {.count = 3, .shard = "0/1"}, {4, true}, "", 1, 1, 0, 1, 1, true, true},
       {"--window with one search", {.window = true}, {4, true}, "", 1, 1, 0, 1, 1, true, true},
       {"--window and --headless", {.window = true, .headless = true}, {4, true}, "exclude each other"},
-      {"too many jobs", {.jobs = kMaxJobs + 1}, {4, true}, "is more than 1024"},
+      {"too many jobs", {.jobs = kMaxJobs + 1}, {4, true}, "--jobs: \"1025\" is not a whole number from 0 to 1024"},
       {"--window with several: the first shown", {.jobs = 2, .window = true}, {4, true}, "", 2, 2, 1, 2, 2, true, true},
       {"a display named: the first shown", {.jobs = 3}, {4, true, true}, "", 3, 3, 2, 3, 2, true, true},
       {"a display named, but --headless",
@@ -191,11 +191,11 @@ TEST(RunPlanTest, PlansOrRefusesEveryCombination) {
        true},
       {"--rate with several", {.jobs = 2, .watching = true}, {4, true}, "for watching one search"},
       {"--rate with --jobs 0", {.jobs = 0, .watching = true}, {4, true}, "for watching one search"},
-      {"a bad shard", {.shard = "2/2"}, {4, true}, "--shard 2/2"},
+      {"a bad shard", {.shard = "2/2"}, {4, true}, "--shard: \"2/2\" is not I/N"},
       {"a part of as many as the cores make", {.jobs = 0, .shard = "1/4"}, {4, true}, "the same --jobs N to every part"},
       {"--jobs 0 as part 0 of 1", {.jobs = 0, .shard = "0/1"}, {3, true}, "", 24, 24, 24, 24, 1, false, true},
       {"too many streams", {.jobs = 1024, .shard = "0/1025"}, {4, true}, "more than 1048576 searches"},
-      {"a loosening pick", {.picks = loose}, {4, true}, "--min-dimension 0.9 would loosen"},
+      {"a loosening pick", {.picks = loose}, {4, true}, "--min-dimension: \"0.9\" is not a number of 1 or more"},
   };
   for (const auto& c : kCases) {
     RunPlan plan;

@@ -93,7 +93,8 @@ class Counts(unittest.TestCase):
                 with self.subTest(args=args[0]):
                     p = ok(args)
                     self.assertIn(says, p.stderr)
-                    self.assertNotRegex(p.stderr, r"\b1 (finds|threads|frames|thumbnails|files)\b")
+                    # a count of one, not the end of a rate ("35.1 frames/s")
+                    self.assertNotRegex(p.stderr, r"(?<![\d.])1 (finds|threads|frames|thumbnails|files)\b")
 
 
 class Refused(unittest.TestCase):

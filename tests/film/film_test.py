@@ -577,10 +577,13 @@ class BadInput(unittest.TestCase):
             self.assertEqual(p.returncode, 2, p.stderr)
             self.assertLess(time.monotonic() - start, 10 * support.SLOWDOWN, "refused only after the work")
             # The largest it names is taken (a few frames measured, sparsely:
-            # the size is what is checked).
-            p = run(["film", DRAGON, OTHER, "-o", "f.mp4", "--size", "16384x16128", "--check", "--seconds", "0.1",
-                     "--points", "1000"], cwd=d)
-            self.assertEqual(p.returncode, 0, p.stderr)
+            # the size is what is checked). Its frame's cells and pixels are
+            # about 3 GB, which a sanitizer's shadow multiplies past what the
+            # machine holds beside the other tests: a release build checks it.
+            if support.SLOWDOWN == 1:
+                p = run(["film", DRAGON, OTHER, "-o", "f.mp4", "--size", "16384x16128", "--check", "--seconds", "0.1",
+                         "--points", "1000"], cwd=d)
+                self.assertEqual(p.returncode, 0, p.stderr)
 
 
 class ExportFilm(unittest.TestCase):

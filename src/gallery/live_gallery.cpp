@@ -293,7 +293,10 @@ std::size_t LiveGallery::KeptCount() const {
 }
 
 void LiveGallery::End(const SearchStats& stats, double seconds, const std::string& ended_by) {
-  options_.run.ended_by = ended_by;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);  // the writer copies the run into each index
+    options_.run.ended_by = ended_by;
+  }
   SyncCatalogue();
   RemoveFreed();
   {

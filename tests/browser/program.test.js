@@ -32,6 +32,24 @@ function search(dir, ...args) {
     { stdio: ["ignore", "ignore", "pipe"] });
 }
 
+// A search writing its gallery into `dir` as the page reads it: the child,
+// how it exited (a promise) and what it has said on stderr so far.
+function liveSearch(dir, ...args) {
+  const child = spawn(BINARY, ["--headless", "--quiet", "--gallery", "--output", dir, ...args.map(String)],
+    { stdio: ["ignore", "ignore", "pipe"] });
+  let said = "";
+  child.stderr.on("data", (chunk) => { said += chunk; });
+  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+  return { child, exited, stderr: () => said };
+}
+
+// Waits (10 s at most) for the live search to write its page.
+async function pageWritten(dir) {
+  for (let i = 0; i < 100 && !fs.existsSync(path.join(dir, "index.html")); i++) {
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 async function shownCount(page) {
   const m = /^([\d,]+) of ([\d,]+) shown(;.*)?$/.exec(await h.countText(page));
   return m ? Number(m[2].replace(/,/g, "")) : -1;
@@ -173,15 +191,9 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
     const dir = h.tempDir("ifs-gallery-turnover-");
     dirs.push(dir);
     // Twelve kept of the many it finds: every read of its index drops some.
-    const child = spawn(BINARY, ["--headless", "--quiet", "--seed", "29", "--jobs", "2", "--keep", "12", "--gallery",
-      "--output", dir], { stdio: ["ignore", "ignore", "pipe"] });
-    let stderr = "";
-    child.stderr.on("data", (chunk) => { stderr += chunk; });
-    const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+    const { child, exited, stderr } = liveSearch(dir, "--seed", 29, "--jobs", 2, "--keep", 12);
     try {
-      for (let i = 0; i < 100 && !fs.existsSync(path.join(dir, "index.html")); i++) {
-        await new Promise((r) => setTimeout(r, 100));
-      }
+      await pageWritten(dir);
       const page = await h.openPage(browser, 1280, 1400);   // room for every card
       let reads = 0;
       page.on("requestfinished", (req) => { if (/gallery-data\.js\?t=/.test(req.url())) reads += 1; });
@@ -202,7 +214,7 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
       }
       assert.ok(shown > 0, "cards with their pictures were shown");
       child.kill("SIGTERM");
-      assert.deepEqual(await exited, { code: 143, signal: null }, stderr);
+      assert.deepEqual(await exited, { code: 143, signal: null }, stderr());
       await page.waitForFunction(() => document.getElementById("run-status").dataset.state === "ended",
         { timeout: 20000 });
       await page.waitForFunction(() => [...document.querySelectorAll("#grid .card img")].every((img) => img.complete),
@@ -219,15 +231,9 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
     const dir = h.tempDir("ifs-gallery-live-");
     dirs.push(dir);
     // About one find a second: each accepted candidate runs 201,001 iterations.
-    const child = spawn(BINARY, ["--headless", "--quiet", "--seed", "23", "--rate", "300000", "--gallery",
-      "--count", "100000", "--output", dir], { stdio: ["ignore", "ignore", "pipe"] });
-    let stderr = "";
-    child.stderr.on("data", (chunk) => { stderr += chunk; });
-    const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+    const { child, exited, stderr } = liveSearch(dir, "--seed", 23, "--rate", 300000, "--count", 100000);
     try {
-      for (let i = 0; i < 100 && !fs.existsSync(path.join(dir, "index.html")); i++) {
-        await new Promise((r) => setTimeout(r, 100));
-      }
+      await pageWritten(dir);
       const page = await h.openPage(browser);
       await page.goto(h.galleryUrl(dir, "sort=dimension-desc"));
       await page.waitForFunction(() => document.getElementById("run-status").dataset.state === "live",
@@ -245,7 +251,7 @@ describe("the gallery of a real search", { skip: BINARY ? false : "IFS_SEARCH is
 
       child.kill("SIGTERM");
       const end = await exited;
-      assert.deepEqual(end, { code: 143, signal: null }, stderr);
+      assert.deepEqual(end, { code: 143, signal: null }, stderr());
       await page.waitForFunction(() => document.getElementById("run-status").dataset.state === "ended",
         { timeout: 20000 });
       const finds = h.expectedFinds(dir, 1);

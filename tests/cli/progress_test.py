@@ -25,6 +25,7 @@ from support import SLOWDOWN  # noqa: E402
 PROGRESS = re.compile(r"^ifs-search: (\d+ s|\d+ min \d\d s|\d+ h \d\d min): ([\d,]+) finds?(?:, ([\d,]+) kept)?"
                       r"(?:, (\d+) % of --count ([\d,]+))?; ([\d,]+) candidates/s, [\d.]+[kM]? iterations/s$")
 RECORD = re.compile(r"^a[A-Z]{12}  (pcx|png|line only)")
+LISTED = re.compile(r"(?:^|\n|\x1b\[K)a[A-Z]{12}  (?:pcx|png|line only)")
 
 
 def number(text):
@@ -87,13 +88,14 @@ class OnATerminal(unittest.TestCase):
         """The program with stdout and stderr on a terminal of their own,
         ended by a key once `enough(output so far)`: (its output with the
         terminal's line ends as \\n, its status, the seconds from its first
-        find to the key)."""
+        find to its end: finds found before the key may still be listed
+        after it while the run winds down)."""
         times = {}
 
         def key_when_enough(text, pid, fd):
             # The first find: its count on the status line, or its record
             # (with --json a quick run's records may come before the line).
-            if "first" not in times and (" finds  " in text or '{"code"' in text):
+            if "first" not in times and (" finds  " in text or '{"code"' in text or LISTED.search(text)):
                 times["first"] = time.monotonic()
             if "key" not in times and enough(text):
                 os.write(fd, b"q")
@@ -101,8 +103,9 @@ class OnATerminal(unittest.TestCase):
 
         text, status = support.on_a_terminal([support.BINARY, "--headless", "--quiet"] + args, key_when_enough,
                                              120 * SLOWDOWN, env=support.headless_env())
+        ended = time.monotonic()
         self.assertIn("key", times, text)
-        return text.replace("\r\n", "\n"), status, times["key"] - times["first"]
+        return text.replace("\r\n", "\n"), status, ended - times["first"]
 
     def test_the_page_the_counts_and_the_finds_at_the_pace_of_reading(self):
         def status_finds(text):

@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ifs {
 namespace {
 
@@ -16,7 +20,8 @@ constexpr std::uint32_t kAdlerBase = 65521;
 constexpr std::uint64_t kAdlerUnreduced = std::uint64_t(1) << 16;
 constexpr std::uint64_t kAdlerRun = std::uint64_t(1) << 16;
 constexpr std::uint32_t kLongestRepeat = 258;
-constexpr std::uint16_t kRepeatFlag = 0x8000;
+constexpr std::uint16_t kRepeatBase = 256;  // a repeat of length n is the symbol 256 + n
+constexpr std::size_t kSymbols = kRepeatBase + kLongestRepeat + 1;
 constexpr std::size_t kLiteralCodes = 286;  // 0-255 bytes, 256 the block's end, 257-285 lengths
 constexpr unsigned kEndOfBlock = 256;
 constexpr unsigned kLongestCode = 15;
@@ -117,19 +122,20 @@ void CanonicalCodes(const std::uint8_t* lengths, std::size_t n, std::uint16_t* c
   }
 }
 
-// Where the bytes from `p` on stop being `byte`.
-const std::uint8_t* SameUntil(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t byte) {
-  if constexpr (std::endian::native == std::endian::little) {
-    const std::uint64_t all = 0x0101010101010101ull * byte;
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if (const std::uint64_t differ = word ^ all; differ != 0) return p + (std::countr_zero(differ) >> 3);
-      p += 8;
-    }
-  }
-  while (p < end && *p == byte) ++p;
-  return p;
+// Bit k set where p[k] differs from p[k - 1], for k = 0 to 31.
+std::uint32_t ChangesOf32(const std::uint8_t* p) {
+#if defined(__SSE2__)
+  const auto same = [p](int at) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 1));
+    return std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(here, before)));
+  };
+  return ~(same(0) | same(16) << 16);
+#else
+  std::uint32_t changes = 0;
+  for (int k = 0; k < 32; ++k) changes |= std::uint32_t(p[k] != p[k - 1]) << k;
+  return changes;
+#endif
 }
 
 // Bits into bytes from the first bit on, into room made beforehand.
@@ -154,8 +160,7 @@ struct BitSink {
 
 }  // namespace
 
-RunDeflate::RunDeflate() {
-  symbols_.reserve(kBlockSymbols);
+RunDeflate::RunDeflate() : symbols_(kBlockSymbols + 2) {
   // Deflate with a 32 KiB window, the fastest level, no dictionary.
   out_ = {0x78, 0x01};
 }
@@ -163,39 +168,35 @@ RunDeflate::RunDeflate() {
 void RunDeflate::Add(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* p = bytes.data();
   const std::uint8_t* const end = p + bytes.size();
-  while (p < end) {
-    if (int(*p) == last_) {
-      const std::uint8_t* q = SameUntil(p, end, *p);
-      const std::uint64_t n = std::uint64_t(q - p);
-      if (n > kAdlerRun || unreduced_ > kAdlerUnreduced) ReduceAdler();
-      // n more bytes of the last: a grows by n x byte, b by n x a and by
-      // byte x (1 + 2 + ... + n), both well short of overflowing (below).
-      if (n > kAdlerRun) {
-        const std::uint64_t m = n % kAdlerBase;
-        adler_b_ = (adler_b_ + m * adler_a_ + std::uint64_t(last_) * ((n * (n + 1) / 2) % kAdlerBase)) % kAdlerBase;
-        adler_a_ = (adler_a_ + m * std::uint64_t(last_)) % kAdlerBase;
-      } else {
-        adler_b_ += n * adler_a_ + std::uint64_t(last_) * (n * (n + 1) / 2);
-        adler_a_ += n * std::uint64_t(last_);
-        unreduced_ += n;
-      }
-      run_ += n;
-      while (run_ >= kLongestRepeat) {
-        Repeat(kLongestRepeat);
-        run_ -= kLongestRepeat;
-      }
-      p = q;
-    } else {
-      if (run_ > 0) EndRun();
-      if (unreduced_ > kAdlerUnreduced) ReduceAdler();
-      const std::uint8_t byte = *p++;
-      adler_a_ += byte;
-      adler_b_ += adler_a_;
-      ++unreduced_;
-      Literal(byte);
-      last_ = byte;
+  if (p == end) return;
+  // The first byte against the last one before it; from then on each
+  // against the one before it in `bytes`, many at a time.
+  if (pending_ > 0 && *p == last_) {
+    ++pending_;
+  } else {
+    if (pending_ > 0) EndRun();
+    last_ = *p;
+    pending_ = 1;
+  }
+  ++p;
+  const std::uint8_t* counted = p;  // the bytes before it are in pending_ or gone
+  auto change = [&](const std::uint8_t* q) {
+    pending_ += std::uint64_t(q - counted);
+    EndRun();
+    last_ = *q;
+    pending_ = 1;
+    counted = q + 1;
+  };
+  for (; end - p >= 32; p += 32) {
+    // Bit k: byte k differs from the one before it.
+    for (std::uint32_t changes = ChangesOf32(p); changes != 0; changes &= changes - 1) {
+      change(p + std::countr_zero(changes));
     }
   }
+  for (; p < end; ++p) {
+    if (*p != p[-1]) change(p);
+  }
+  pending_ += std::uint64_t(end - counted);
 }
 
 void RunDeflate::ReduceAdler() {
@@ -205,8 +206,9 @@ void RunDeflate::ReduceAdler() {
 }
 
 std::vector<std::uint8_t> RunDeflate::Finish() {
-  EndRun();
-  WriteBlock(true);
+  if (pending_ > 0) EndRun();
+  WriteBlock(true, count_);
+  count_ = 0;
   while (bit_count_ > 0) {
     out_.push_back(std::uint8_t(bits_));
     bits_ >>= 8;
@@ -220,29 +222,55 @@ std::vector<std::uint8_t> RunDeflate::Finish() {
   return std::move(out_);
 }
 
-void RunDeflate::Literal(std::uint8_t byte) {
-  symbols_.push_back(byte);
-  if (symbols_.size() == kBlockSymbols) WriteBlock(false);
-}
-
-void RunDeflate::Repeat(std::uint32_t length) {
-  symbols_.push_back(std::uint16_t(kRepeatFlag | length));
-  if (symbols_.size() == kBlockSymbols) WriteBlock(false);
-}
-
 void RunDeflate::EndRun() {
-  if (run_ >= 3) {
-    Repeat(std::uint32_t(run_));
+  const std::uint64_t n = pending_;
+  const std::uint64_t byte = std::uint64_t(last_);
+  pending_ = 0;
+  // n bytes of one value: a grows by n x byte, b by n x a and by byte x
+  // (1 + 2 + ... + n), both well short of overflowing (above).
+  if (n > kAdlerRun || unreduced_ > kAdlerUnreduced) ReduceAdler();
+  if (n > kAdlerRun) {
+    const std::uint64_t m = n % kAdlerBase;
+    adler_b_ = (adler_b_ + m * adler_a_ + byte * ((n * (n + 1) / 2) % kAdlerBase)) % kAdlerBase;
+    adler_a_ = (adler_a_ + m * byte) % kAdlerBase;
   } else {
-    for (std::uint64_t k = 0; k < run_; ++k) Literal(std::uint8_t(last_));
+    adler_b_ += n * adler_a_ + byte * (n * (n + 1) / 2);
+    adler_a_ += n * byte;
+    unreduced_ += n;
   }
-  run_ = 0;
+  // Its first byte, repeats of the longest length while they last, then
+  // one repeat of the rest, or as many literals when it is too short
+  // (both written, the one kept counted: no branch to guess wrong).
+  symbols_[count_++] = std::uint16_t(byte);
+  std::uint64_t rest = n - 1;
+  for (; rest >= kLongestRepeat; rest -= kLongestRepeat) {
+    CarryBlock();
+    symbols_[count_++] = std::uint16_t(kRepeatBase + kLongestRepeat);
+  }
+  CarryBlock();
+  const bool repeat = rest >= 3;
+  symbols_[count_] = repeat ? std::uint16_t(kRepeatBase + rest) : std::uint16_t(byte);
+  symbols_[count_ + 1] = std::uint16_t(byte);
+  count_ += repeat ? 1 : std::size_t(rest);
+  CarryBlock();
 }
 
-void RunDeflate::WriteBlock(bool last) {
+void RunDeflate::CarryBlock() {
+  if (count_ < kBlockSymbols) return;
+  WriteBlock(false, kBlockSymbols);
+  std::copy(symbols_.begin() + std::ptrdiff_t(kBlockSymbols), symbols_.begin() + std::ptrdiff_t(count_),
+            symbols_.begin());
+  count_ -= kBlockSymbols;
+}
+
+void RunDeflate::WriteBlock(bool last, std::size_t symbols) {
+  const std::span<const std::uint16_t> block(symbols_.data(), symbols);
+  std::array<std::uint32_t, kSymbols> tally{};
+  for (const std::uint16_t s : block) ++tally[s];
   std::array<std::uint32_t, kLiteralCodes> frequencies{};
-  for (const std::uint16_t s : symbols_) {
-    ++frequencies[(s & kRepeatFlag) != 0 ? 257 + kLengthSlot[s & 0x1ff] : s];
+  std::copy(tally.begin(), tally.begin() + 256, frequencies.begin());
+  for (std::uint32_t length = 3; length <= kLongestRepeat; ++length) {
+    frequencies[257 + kLengthSlot[length]] += tally[kRepeatBase + length];
   }
   frequencies[kEndOfBlock] = 1;
   std::array<std::uint8_t, kLiteralCodes> lengths{};
@@ -298,7 +326,7 @@ void RunDeflate::WriteBlock(bool last) {
   // Room for the header (at most 17 + 19 x 3 + 288 x 7 bits) and for 21
   // bits a symbol.
   const std::size_t used = out_.size();
-  out_.resize(used + 300 + 3 * symbols_.size() + 8);
+  out_.resize(used + 300 + 3 * block.size() + 8);
   BitSink sink{out_.data() + used, bits_, bit_count_};
   sink.Put(last ? 1 : 0, 1);
   sink.Put(2, 2);  // Huffman codes of its own
@@ -312,24 +340,27 @@ void RunDeflate::WriteBlock(bool last) {
     if (s.symbol == 17) sink.Put(s.extra, 3);
     if (s.symbol == 18) sink.Put(s.extra, 7);
   }
-  for (const std::uint16_t s : symbols_) {
-    if ((s & kRepeatFlag) == 0) {
-      sink.Put(codes[s], lengths[s]);
-      continue;
-    }
-    const std::uint32_t length = s & 0x1ff;
+  // Each symbol's bits, a repeat's length code, extra bits and distance
+  // code together: one lookup and one put a symbol.
+  struct Bits {
+    std::uint32_t bits;
+    std::uint32_t count;
+  };
+  std::array<Bits, kSymbols> sent_as{};
+  for (std::size_t k = 0; k < 256; ++k) sent_as[k] = {codes[k], lengths[k]};
+  for (std::uint32_t length = 3; length <= kLongestRepeat; ++length) {
     const std::size_t slot = kLengthSlot[length];
     const unsigned code_bits = lengths[257 + slot];
     const unsigned extra_bits = kLengthExtra[slot];
-    sink.Put(
+    sent_as[kRepeatBase + length] = {
         codes[257 + slot] | ((length - kLengthBase[slot]) << code_bits) | (kDistanceOne << (code_bits + extra_bits)),
-        code_bits + extra_bits + 1);
+        code_bits + extra_bits + 1};
   }
+  for (const std::uint16_t s : block) sink.Put(sent_as[s].bits, sent_as[s].count);
   sink.Put(codes[kEndOfBlock], lengths[kEndOfBlock]);
   out_.resize(std::size_t(sink.at - out_.data()));
   bits_ = sink.bits;
   bit_count_ = sink.count;
-  symbols_.clear();
 }
 
 }  // namespace ifs

@@ -4,9 +4,9 @@
 // repeat of the byte before it (a match at distance 1, 3 to 258 bytes
 // long), in blocks of Huffman codes of their own. Made for the search's
 // screens (a dark ground, long runs of one colour), which it encodes
-// several times quicker than zlib does and to about the same size: a run
-// is passed over eight bytes at a time, and its share of the checksum is
-// worked out at once.
+// several times quicker than zlib does and to about the same size: the
+// bytes are compared with the ones before them 32 at a time, and each
+// run's share of the checksum is worked out at once.
 
 #include <cstdint>
 #include <span>
@@ -26,16 +26,20 @@ class RunDeflate {
   std::vector<std::uint8_t> Finish();
 
  private:
-  void Literal(std::uint8_t byte);
-  void Repeat(std::uint32_t length);
-  // The repeats of the last literal not yet taken as symbols.
+  // The run of pending_ bytes of last_ taken as symbols.
   void EndRun();
-  void WriteBlock(bool last);
+  // A block written once its symbols are all there, the few past it kept
+  // for the next.
+  void CarryBlock();
+  // The first `symbols` symbols as a block.
+  void WriteBlock(bool last, std::size_t symbols);
 
-  int last_ = -1;          // the last byte added, -1 before the first
-  std::uint64_t run_ = 0;  // its repeats not yet taken (fewer than 258)
-  // A literal b is b, a repeat of length n is 0x8000 | n.
+  std::uint8_t last_ = 0;      // the last byte added
+  std::uint64_t pending_ = 0;  // the bytes of its run not yet taken as symbols
+  // A literal b is b, a repeat of length n is 256 + n; count_ of them
+  // so far in the block.
   std::vector<std::uint16_t> symbols_;
+  std::size_t count_ = 0;
   void ReduceAdler();
   std::uint64_t adler_a_ = 1;  // the checksum's sums, not yet taken modulo its base
   std::uint64_t adler_b_ = 0;

@@ -36,7 +36,7 @@ bool DrawPosterThumbnail(std::string_view code, std::vector<std::uint8_t>& pixel
   if (!drawn) return false;
   const std::unique_ptr<ToneMap> map = ToneCells(look, *drawn);
   pixels.assign(std::size_t(kThumbWidth) * kThumbHeight * 3, 0);
-  for (std::uint32_t y = 0; y < map->height(); ++y) map->FillRow(y, &pixels[std::size_t(y) * kThumbWidth * 3]);
+  map->FillRows(0, map->height(), pixels.data());
   return true;
 }
 

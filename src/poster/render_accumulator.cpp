@@ -43,20 +43,14 @@ RenderAccumulator::RenderAccumulator(std::uint32_t width, std::uint32_t height)
   band_locks_ = std::make_unique<std::mutex[]>(bands());
 }
 
-CellTotals RenderAccumulator::Totals(std::uint32_t x, std::uint32_t y) const {
-  const std::size_t index = std::size_t(y) * width_ + x;
-  const Cell& c = cells_[index];
-  CellTotals t{c.count, c.red, c.green, c.blue};
-  if (!carries_.empty()) {
-    const auto it = carries_.find(index);
-    if (it != carries_.end()) {
-      t.count += it->second.count << 32;
-      t.red += it->second.red << 32;
-      t.green += it->second.green << 32;
-      t.blue += it->second.blue << 32;
-    }
+void RenderAccumulator::AddCarried(std::size_t index, CellTotals& t) const {
+  const auto it = carries_.find(index);
+  if (it != carries_.end()) {
+    t.count += it->second.count << 32;
+    t.red += it->second.red << 32;
+    t.green += it->second.green << 32;
+    t.blue += it->second.blue << 32;
   }
-  return t;
 }
 
 std::uint64_t RenderAccumulator::MaxCount(unsigned threads) const {

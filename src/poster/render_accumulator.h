@@ -44,7 +44,13 @@ class RenderAccumulator {
 
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
-  CellTotals Totals(std::uint32_t x, std::uint32_t y) const;
+  CellTotals Totals(std::uint32_t x, std::uint32_t y) const {
+    const std::size_t index = std::size_t(y) * width_ + x;
+    const Cell& c = cells_[index];
+    CellTotals t{c.count, c.red, c.green, c.blue};
+    if (!carries_.empty()) AddCarried(index, t);
+    return t;
+  }
   // The largest count of any cell (threads: the caller's, and up to `threads` more).
   std::uint64_t MaxCount(unsigned threads = 1) const;
 
@@ -62,6 +68,8 @@ class RenderAccumulator {
   // One carry out of each word of the cell at `index` whose bit is set in
   // `words` (bit 0: count, 1: red, 2: green, 3: blue).
   void AddCarries(std::size_t index, int words);
+  // The carries kept aside for the cell at `index`, into its totals.
+  void AddCarried(std::size_t index, CellTotals& t) const;
 
   std::uint32_t width_, height_;
   int band_shift_;  // log2 of the cells in a band

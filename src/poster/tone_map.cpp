@@ -150,11 +150,20 @@ ToneMap::Sum ToneMap::Cells(std::uint32_t x, std::uint32_t y) const {
       }
     }
   }
-  const long double cells = static_cast<long double>(k) * k;
-  sum.red /= cells;
-  sum.green /= cells;
-  sum.blue /= cells;
-  sum.alpha /= cells;
+  if (k > 1) {  // one cell a pixel (a thumbnail's) is its own mean
+    const long double cells = static_cast<long double>(k) * k;
+    sum.red /= cells;
+    sum.green /= cells;
+    sum.blue /= cells;
+    sum.alpha /= cells;
+  }
+  return sum;
+}
+
+ToneMap::Sum ToneMap::CellOf(const CellTotals& t) const {
+  Sum sum;
+  AddCell(static_cast<long double>(t.count), static_cast<long double>(t.red), static_cast<long double>(t.green),
+          static_cast<long double>(t.blue), Brightness(t.count), sum);
   return sum;
 }
 
@@ -231,6 +240,38 @@ void ToneMap::FillRow(std::uint32_t y, std::uint8_t* row) const {
       row += bytes;
     } else {
       row = Samples(Cells(x, y), row);
+    }
+  }
+}
+
+void ToneMap::FillRows(std::uint32_t first, std::uint32_t count, std::uint8_t* rows) const {
+  const std::size_t bytes = std::size_t(channels()) * (look_.depth == 16 ? 2 : 1);
+  if (exact_ == nullptr || look_.supersample != 1) {
+    for (std::uint32_t y = first; y < first + count; ++y, rows += bytes * width_) FillRow(y, rows);
+    return;
+  }
+  // The samples of the totals last seen at each slot (a count of 0: none).
+  struct Seen {
+    CellTotals totals;
+    std::array<std::uint8_t, 8> samples;
+  };
+  constexpr int kSlotBits = 12;
+  std::vector<Seen> seen(std::size_t(1) << kSlotBits);
+  for (std::uint32_t y = first; y < first + count; ++y) {
+    for (std::uint32_t x = 0; x < width_; ++x, rows += bytes) {
+      const CellTotals t = exact_->Totals(x, y);
+      if (t.count == 0) {
+        std::memcpy(rows, empty_.data(), bytes);
+        continue;
+      }
+      const std::uint64_t mixed = (t.count * 0x9e3779b97f4a7c15ull) ^ (t.red * 0xc2b2ae3d27d4eb4full) ^
+                                  (t.green * 0x165667b19e3779f9ull) ^ (t.blue * 0x27d4eb2f165667c5ull);
+      Seen& slot = seen[std::size_t(mixed >> (64 - kSlotBits))];
+      if (!(slot.totals == t)) {
+        slot.totals = t;
+        Samples(CellOf(t), slot.samples.data());
+      }
+      std::memcpy(rows, slot.samples.data(), bytes);
     }
   }
 }

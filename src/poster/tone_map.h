@@ -77,6 +77,13 @@ class ToneMap {
   // Output row y: channels() samples per pixel, 8 bits or 16 bits (most
   // significant byte first), rounded to nearest.
   void FillRow(std::uint32_t y, std::uint8_t* row) const;
+  // Rows `first` to `first + count - 1` one after another into `rows`,
+  // the same samples as FillRow's, on this thread alone. With one cell a
+  // pixel and the exact totals a pixel's samples follow from its cell's
+  // totals alone, which a picture's cells repeat (a thumbnail's some
+  // thousand lit cells hold a few hundred different totals): each is
+  // worked out once.
+  void FillRows(std::uint32_t first, std::uint32_t count, std::uint8_t* rows) const;
 
  private:
   struct Sum {
@@ -91,6 +98,8 @@ class ToneMap {
   void AddCell(long double count, long double red, long double green, long double blue, long double alpha,
                Sum& sum) const;
   Sum Cells(std::uint32_t x, std::uint32_t y) const;
+  // The sums of one cell of the exact totals `t`.
+  Sum CellOf(const CellTotals& t) const;
   // No point in any cell of pixel (x, y): the pixel is empty_.
   bool Empty(std::uint32_t x, std::uint32_t y) const;
   // A pixel's colour over the background, and with its alpha, from its

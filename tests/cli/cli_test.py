@@ -103,6 +103,29 @@ class Reproducible(unittest.TestCase):
                     below_caption = im.crop((0, 14, 800, 600)).tobytes()
                 self.assertGreater(len(below_caption) - below_caption.count(0), 0, name + " is blank")
 
+    def test_the_png_copy_is_the_screen_of_the_pcx_file(self):
+        # The program writes the PNG copy itself: Pillow (libpng's peer)
+        # decodes it to the PCX file's pixels and palette, with the find's
+        # texts, and finds the file whole.
+        peers.require("pillow")
+        from PIL import Image
+        with tempfile.TemporaryDirectory() as d:
+            p = run(["--headless", "--quiet", "--seed", "7", "--count", "12", "--jobs", "3", "--json", "--png",
+                     "--output", d])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            finds = [json.loads(line) for line in p.stdout.splitlines()][:-1]
+            self.assertEqual(len(finds), 12)
+            for find in finds:
+                with Image.open(os.path.join(d, find["file"])) as pcx, Image.open(os.path.join(d, find["png"])) as png:
+                    png.load()
+                    self.assertEqual((png.format, png.size, png.mode), ("PNG", (800, 600), "P"))
+                    self.assertEqual(png.text.get("Code"), find["code"])
+                    self.assertEqual(png.text.get("Seed"), "7")
+                    self.assertEqual(png.tobytes(), pcx.tobytes(), find["png"])
+                    self.assertEqual(png.getpalette(), pcx.getpalette(), find["png"])
+                with open(os.path.join(d, find["png"]), "rb") as f:
+                    self.assertTrue(f.read().endswith(b"IEND\xaeB`\x82"), find["png"])
+
     def test_shards_add_up_to_the_whole_run(self):
         # Three processes of two searches each, three finds apiece, in
         # folders of their own (and one shared), against one run of six

@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "drawing/palette.h"
 #include "poster/density_estimate.h"
+#include "poster/drawn_cells.h"
 #include "poster/exposure.h"
 #include "poster/render_accumulator.h"
 #include "poster/render_image.h"
@@ -345,6 +348,53 @@ TEST(ToneMapTest, AnEmptyImageIsBlack) {
   std::uint8_t row[9];
   map.FillRow(1, row);
   EXPECT_TRUE(std::all_of(std::begin(row), std::end(row), [](std::uint8_t v) { return v == 0; }));
+}
+
+// FillRows, which works out each cell's totals once, gives FillRow's
+// samples in every look: one cell a pixel or several, 8 or 16 bits, over a
+// background or transparent, by run or by map colouring, from the exact
+// totals (repeated, and a few sharing a slot of its table) or an estimate;
+// on the dragon.
+TEST(ToneMapTest, RowsTogetherAreTheRowsOneByOne) {
+  const auto coef = *CoefficientsOf("aRHRRMMHHRHWM");
+  const OrbitMeasurement m = MeasureOrbit(coef, Random(11));
+  const OrbitBox box{m.xmin, m.xmax, m.ymin, m.ymax};
+  struct Case {
+    const char* name;
+    int supersample, depth;
+    bool transparent, by_map, grey;
+    double estimator;
+  };
+  const Case cases[] = {
+      {"one cell a pixel", 1, 8, false, false, false, 0}, {"16 bits", 1, 16, false, false, false, 0},
+      {"transparent", 1, 8, true, false, false, 0},       {"by map", 1, 8, false, true, false, 0},
+      {"over grey", 1, 8, false, false, true, 0},         {"supersampled", 2, 8, false, false, false, 0},
+      {"estimated", 1, 8, false, false, false, 2},
+  };
+  for (const Case& c : cases) {
+    PictureLook look = PlainLook(160, 120, 60000, 11);
+    look.supersample = c.supersample;
+    look.depth = c.depth;
+    look.background.transparent = c.transparent;
+    look.map_colouring = c.by_map;
+    look.estimator = c.estimator;
+    if (c.grey) look.background.colour = {0.25, 0.25, 0.25};
+    const std::optional<DrawnCells> drawn = DrawCells(look, coef, box, DrawSettings{});
+    ASSERT_TRUE(drawn) << c.name;
+    const std::unique_ptr<ToneMap> map = ToneCells(look, *drawn);
+    const std::size_t row = std::size_t(map->width()) * std::size_t(map->channels()) * (c.depth == 16 ? 2 : 1);
+    std::vector<std::uint8_t> one_by_one(row * map->height()), together(row * map->height() + 1, 7);
+    for (std::uint32_t y = 0; y < map->height(); ++y) map->FillRow(y, &one_by_one[y * row]);
+    map->FillRows(0, map->height(), together.data());
+    EXPECT_EQ(together.back(), 7) << c.name << ": past the rows";
+    together.pop_back();
+    EXPECT_EQ(together, one_by_one) << c.name;
+    std::vector<std::uint8_t> middle(row * 10);
+    map->FillRows(50, 10, middle.data());
+    EXPECT_TRUE(std::equal(middle.begin(), middle.end(), one_by_one.begin() + std::ptrdiff_t(50 * row))) << c.name;
+    EXPECT_GT(std::count_if(one_by_one.begin(), one_by_one.end(), [](std::uint8_t v) { return v != 0; }), 1000)
+        << c.name << ": lit";
+  }
 }
 
 // A small render: every point is in the cells (or counted outside), the

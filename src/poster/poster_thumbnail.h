@@ -8,10 +8,6 @@
 // measuring orbit (search/form_measures.h), where a poster measures the
 // search's own orbit of 201,000 iterations for its box: the same share of a
 // far shorter orbit, so that a thumbnail costs little more than its points.
-// Half a point a pixel is enough at this size: twice as many give the same
-// picture to the eye, a little less grainy, at half as much again of the
-// thumbnail's time (and the thumbnail is most of what a kept find costs
-// its writer).
 
 #include <cstdint>
 #include <string_view>
@@ -19,7 +15,7 @@
 
 namespace ifs {
 
-constexpr std::uint64_t kThumbPoints = 15'000;
+constexpr std::uint64_t kThumbPoints = 30'000;
 
 // The thumbnail of a valid code (state/code.h) into `pixels`, 200 x 150 x 3
 // bytes; false for an orbit that escapes before it has any points.

@@ -59,8 +59,13 @@ comma := ,
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp \
   IFS_TEST_SLOWDOWN=5
+# Optimised as the release is (at -O1 the suite runs twice as long), with
+# line tables only: a finding's stack still names file and line, and the
+# build takes a quarter less time than with full debug information.
+SANITIZED_FLAGS = -O2 -g1 -DNDEBUG
 define sanitized
-cmake -S . -B build-$(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIFS_SANITIZE=$(2) -DIFS_BUILD_BENCH=OFF
+cmake -S . -B build-$(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$(SANITIZED_FLAGS)" \
+  -DIFS_SANITIZE=$(2) -DIFS_BUILD_BENCH=OFF
 cmake --build build-$(1) -j $(JOBS)
 $(SANITIZER_ENV) ctest --test-dir build-$(1) --output-on-failure -j $(JOBS)
 endef

@@ -184,12 +184,21 @@ Route RouteFilm(const std::vector<std::string>& codes, const std::vector<double>
         continue;
       }
       const std::vector<RouteFind> pool = CandidatesFor(a.code, b.code, goal, finds, kind, threads, cancel);
+      // A candidate's score is the lesser of its worth and its light: the
+      // light (a survey of its frames, most of the cost) is measured only
+      // for those whose worth alone would beat the step as it is.
       std::vector<double> score(pool.size(), -1);
-      ForEachFrame(pool.size(), threads, cancel,
-                   [&](std::uint64_t k) {
-                     const double worth_share = least({&a.code, &pool[k].code, &b.code}) / std::min(a.worth, b.worth);
-                     score[k] = std::min(2 * worth_share, lighting({&a.code, &pool[k].code, &b.code}));
-                   });
+      ForEachFrame(pool.size(), threads, cancel, [&](std::uint64_t k) {
+        score[k] = 2 * least({&a.code, &pool[k].code, &b.code}) / std::min(a.worth, b.worth);
+      });
+      std::vector<std::size_t> lit;
+      for (std::size_t k = 0; k < pool.size(); ++k) {
+        if (score[k] > base) lit.push_back(k);
+      }
+      ForEachFrame(lit.size(), threads, cancel, [&](std::uint64_t j) {
+        const std::size_t k = lit[j];
+        score[k] = std::min(score[k], lighting({&a.code, &pool[k].code, &b.code}));
+      });
       const auto best = std::max_element(score.begin(), score.end());
       if (best == score.end() || !(*best > base)) {
         ++p;

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,10 @@ namespace ifs {
 namespace {
 
 constexpr std::size_t kBufferBytes = 64 * 1024;
+// A commit's files waited for by up to this many threads, each with at
+// least kFilesPerSyncThread of them.
+constexpr std::size_t kMostSyncThreads = 8;
+constexpr std::size_t kFilesPerSyncThread = 4;
 constexpr int kNameAttempts = 16;
 
 std::filesystem::path FolderOf(const std::filesystem::path& target) {
@@ -75,7 +81,9 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
       file_(std::exchange(other.file_, nullptr)),
       error_(std::move(other.error_)),
       failed_(other.failed_),
-      committed_(other.committed_) {}
+      committed_(other.committed_),
+      synced_(other.synced_),
+      sync_errno_(other.sync_errno_) {}
 
 AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
   if (this != &other) {
@@ -88,6 +96,8 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     error_ = std::move(other.error_);
     failed_ = other.failed_;
     committed_ = other.committed_;
+    synced_ = other.synced_;
+    sync_errno_ = other.sync_errno_;
   }
   return *this;
 }
@@ -235,13 +245,21 @@ bool AtomicFile::Place() {
   return true;
 }
 
+void AtomicFile::SyncData() {
+  if (file_ != nullptr && !failed_ && !synced_) {
+    sync_errno_ = ::fdatasync(fileno(file_)) != 0 ? errno : 0;
+    synced_ = true;
+  }
+}
+
 bool AtomicFile::SyncAndPlace() {
   if (file_ == nullptr) {
     if (!failed_) Fail(EBADF);
     Discard();
     return false;
   }
-  if (!failed_ && ::fdatasync(fileno(file_)) != 0) Fail(errno);
+  SyncData();
+  if (sync_errno_ != 0) Fail(sync_errno_);
   if (!failed_) Place();
   const int closed = std::fclose(file_);
   file_ = nullptr;
@@ -269,6 +287,21 @@ void CommitTogether(std::span<AtomicFile* const> files) {
   // quicker, and would wait for other programs' writes too.)
   for (AtomicFile* file : files) {
     if (file->file_ != nullptr && file->Seal()) StartWriting(fileno(file->file_));
+  }
+  // The waits for many files go on side by side, from threads of their
+  // own: each file's sync ends with the disk told to flush its cache, and
+  // flushes asked for together are one flush, where one after another
+  // they are a wait each (which held a busy run's commits, and so its
+  // searches, back).
+  const std::size_t waiters = std::min(kMostSyncThreads, files.size() / kFilesPerSyncThread);
+  if (waiters > 1) {
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < waiters; ++t) {
+      threads.emplace_back([files, t, waiters] {
+        for (std::size_t k = t; k < files.size(); k += waiters) files[k]->SyncData();
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
   }
   std::vector<AtomicFile*> placed;
   for (AtomicFile* file : files) {

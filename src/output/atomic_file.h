@@ -71,6 +71,9 @@ class AtomicFile {
   bool NameTemporary(Make make);
   // The unnamed file under `name`; false with errno.
   bool Link(const std::filesystem::path& name);
+  // The data on the disk, once (on any thread: a failure is kept for
+  // SyncAndPlace).
+  void SyncData();
   // The data on the disk, the file put in place, the stream closed.
   bool SyncAndPlace();
   bool Place();
@@ -83,6 +86,8 @@ class AtomicFile {
   std::string error_;
   bool failed_ = false;
   bool committed_ = false;
+  bool synced_ = false;  // its data on the disk, or
+  int sync_errno_ = 0;   // why not
 };
 
 // Commits every file (each sealed or not yet): the data of all of them

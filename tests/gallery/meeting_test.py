@@ -225,6 +225,10 @@ class KilledInTurnover(unittest.TestCase):
     has run no picture is there that no line names."""
 
     TRIALS = 20
+    # The latest moment of a kill, in catalogue lines: well past the 50 kept
+    # either way; a sanitized build, several times slower at every picture,
+    # kills within the first three turnovers.
+    LATEST = 400 if support.SLOWDOWN == 1 else 150
 
     def test_twenty_kills_at_random_moments(self):
         jobs = max(1, min(4, len(os.sched_getaffinity(0))))
@@ -232,7 +236,7 @@ class KilledInTurnover(unittest.TestCase):
         seed = chooser.randrange(1 << 30)
         chooser.seed(seed)
         for trial in range(self.TRIALS):
-            moment = chooser.randrange(1, 400)  # catalogue lines before the kill
+            moment = chooser.randrange(1, self.LATEST)  # catalogue lines before the kill
             with self.subTest(trial=trial, moment=moment, seed=seed), tempfile.TemporaryDirectory() as d:
                 p = start(d, "--seed", seed + trial, "--jobs", jobs, "--keep", 50)
                 try:

@@ -2,8 +2,7 @@
 // screens of real finds (the PCX files of a folder) encoded as the search
 // encodes them, and as indexed PNGs and RGB thumbnails under each zlib
 // level and strategy (and, for the thumbnails, each row filter), into
-// memory, beside the program's own encoder of the indexed PNG (which
-// compresses as zlib's run-length strategy does). Prints the mean time and size of each; the program's choices are
+// memory. Prints the mean time and size of each; the program's choices are
 // marked. Run it on one core of a quiet machine (taskset -c N).
 //
 //   png_settings_bench FOLDER   (`cmake --build BUILD --target png_bench` makes the finds first)
@@ -19,7 +18,6 @@
 #include <vector>
 
 #include "output/pcx_file.h"
-#include "output/png_file.h"
 #include "output/screen_read.h"
 #include "output/thumbnail.h"
 
@@ -163,12 +161,9 @@ int main(int argc, char** argv) {
             return Encode({level, strategy, -1}, 800, 600, false, palettes[k].data(),
                           [&](int y) { return screens[k].Row(y); });
           },
-          false);
+          strategy == Z_RLE);
     }
   }
-  Report(
-      "  runs, the program's own encoder", n, [&](std::size_t k) { return ifs::ScreenPngBytes(screens[k], {}).size(); },
-      true);
 
   std::printf("\nthe thumbnail as an RGB PNG, 200 x 150\n");
   std::vector<std::vector<std::uint8_t>> thumbs;

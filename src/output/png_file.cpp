@@ -6,10 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <span>
 
 #include "output/atomic_file.h"
-#include "output/run_deflate.h"
 
 namespace ifs {
 namespace {
@@ -149,62 +147,21 @@ bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const 
                          [&](AtomicFile& file) { return EncodePng(file, layout, texts, fill_row, error, cancel); });
 }
 
-namespace {
-
-void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (const int shift : {24, 16, 8, 0}) out.push_back(std::uint8_t(value >> shift));
-}
-
-// A chunk of `type` holding `data`, with its length and CRC.
-void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], std::span<const std::uint8_t> data) {
-  PutBigEndian(out, std::uint32_t(data.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  const uLong crc = crc32_z(0L, out.data() + start, out.size() - start);
-  PutBigEndian(out, std::uint32_t(crc));
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> ScreenPngBytes(const Screen& screen, const PngTexts& texts) {
-  RunDeflate deflate;
-  const std::uint8_t no_filter = 0;
-  for (int y = 0; y < Screen::kHeight; ++y) {
-    deflate.Add({&no_filter, 1});
-    deflate.Add({screen.Row(y), std::size_t(Screen::kWidth)});
-  }
-  const std::vector<std::uint8_t> rows = deflate.Finish();
-  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  out.reserve(rows.size() + 2048);
-  std::vector<std::uint8_t> header;
-  PutBigEndian(header, Screen::kWidth);
-  PutBigEndian(header, Screen::kHeight);
-  header.insert(header.end(), {8, 3, 0, 0, 0});  // 8 bits, indexed; deflate, filters by row, not interlaced
-  PutChunk(out, "IHDR", header);
-  std::vector<std::uint8_t> palette;
-  for (const PaletteEntry& entry : screen.Registers()) {
-    palette.insert(palette.end(), {EightBit(entry.red), EightBit(entry.green), EightBit(entry.blue)});
-  }
-  PutChunk(out, "PLTE", palette);
-  std::vector<std::uint8_t> text;
-  for (const auto& [key, value] : texts) {
-    text.assign(key.begin(), key.end());
-    text.push_back(0);
-    text.insert(text.end(), value.begin(), value.end());
-    PutChunk(out, "tEXt", text);
-  }
-  PutChunk(out, "IDAT", rows);
-  PutChunk(out, "IEND", {});
-  return out;
-}
-
 bool EncodeScreenPng(const Screen& screen, AtomicFile& file, const PngTexts& texts, std::string& error) {
-  if (file.stream() == nullptr) {
-    error = file.error().empty() ? "not open" : file.error();
-    return false;
+  PngLayout layout;
+  layout.width = Screen::kWidth;
+  layout.height = Screen::kHeight;
+  layout.kind = PngLayout::Kind::kIndexed8;
+  layout.compression_level = 1;  // any level but 0 is the same with Z_RLE
+  layout.compression_strategy = Z_RLE;
+  for (const PaletteEntry& entry : screen.Registers()) {
+    layout.palette.push_back(EightBit(entry.red));
+    layout.palette.push_back(EightBit(entry.green));
+    layout.palette.push_back(EightBit(entry.blue));
   }
-  return file.Write(ScreenPngBytes(screen, texts));
+  return EncodePng(
+      file, layout, texts,
+      [&screen](std::uint32_t y, std::uint8_t* row) { std::memcpy(row, screen.Row(int(y)), Screen::kWidth); }, error);
 }
 
 bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path, const PngTexts& texts,

@@ -1,8 +1,7 @@
 #pragma once
-// PNG files: RGB and RGBA (straight alpha) images of 8 or 16 bits per
-// channel through libpng, each with text chunks, their rows asked for one
-// by one, so that a large image never has to be held twice; and an indexed
-// copy of the screen, written by the program itself. Written atomically.
+// PNG files through libpng: an indexed copy of the screen, or RGB and RGBA
+// (straight alpha) images of 8 or 16 bits per channel, each with text chunks. Rows are asked for one by
+// one, so a large image never has to be held twice. Written atomically.
 
 #include <atomic>
 #include <cstdint>
@@ -56,14 +55,10 @@ bool WritePng(const std::filesystem::path& path, const PngLayout& layout, const 
               const std::atomic<bool>* cancel = nullptr);
 
 // The screen as an 8-bit indexed PNG whose palette is the adapter's
-// registers times 4, as in the PCX file, with the texts in tEXt chunks
-// before the image's data. Written by the program itself, not by libpng:
-// its rows are compressed as zlib's run-length strategy compresses them
-// (on the search's screens, a dark ground with long runs of a colour, the
-// smallest and quickest of zlib's ways: bench/png_settings_bench.cpp), by
-// RunDeflate (output/run_deflate.h), several times quicker than zlib.
-std::vector<std::uint8_t> ScreenPngBytes(const Screen& screen, const PngTexts& texts);
-// ... into `file`, opened and not yet committed; false with the reason.
+// registers times 4, as in the PCX file. Its rows go through zlib's
+// run-length strategy: on the search's screens (a dark ground, long runs
+// of a colour) it is both the smallest and the quickest of zlib's ways
+// (bench/png_settings_bench.cpp).
 bool EncodeScreenPng(const Screen& screen, AtomicFile& file, const PngTexts& texts, std::string& error);
 bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path, const PngTexts& texts, std::string& error);
 

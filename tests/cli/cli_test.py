@@ -104,9 +104,8 @@ class Reproducible(unittest.TestCase):
                 self.assertGreater(len(below_caption) - below_caption.count(0), 0, name + " is blank")
 
     def test_the_png_copy_is_the_screen_of_the_pcx_file(self):
-        # The program writes the PNG copy itself: Pillow (libpng's peer)
-        # decodes it to the PCX file's pixels and palette, with the find's
-        # texts, and finds the file whole.
+        # Pillow decodes the PNG copy to the PCX file's pixels and palette,
+        # with the find's texts, and finds the file whole.
         peers.require("pillow")
         from PIL import Image
         with tempfile.TemporaryDirectory() as d:
